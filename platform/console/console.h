@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The text console that both programs write to and read keys from: an 80 x 25 colour screen
+// (or the graphics screen's 80 x 25 cells of 8 x 14 pixels while the graphics mode is set), with
+// one text window, the current attribute, line input and Ctrl-Break handling.
+//
+// Coordinates are 1-based and relative to the window, as on the DOS console. Values a byte
+// parameter takes are used modulo 256, as a caller passing a 16-bit number gets on DOS.
+namespace console {
+
+// The attribute of every console write: foreground in bits 0-3, background in bits 4-6, blink
+// in bit 7.
+extern uint8_t TextAttr;
+
+// The console's start-up: puts the display in 80 x 25 colour text when the current mode is
+// neither 0 to 3 nor 7, takes TextAttr from the cell under the cursor, sets the window to the
+// whole screen and turns Ctrl-Break checking on. Called once by a program's entry before
+// anything else, with the machine already bound.
+void InitConsole();
+
+// Sets the text window. Ignored unless 1 <= x1 <= x2 <= columns and 1 <= y1 <= y2 <= rows of
+// the screen. Moves the cursor to the window's top-left corner.
+void Window(int x1, int y1, int x2, int y2);
+// Moves the cursor within the window; ignored when the cell lies outside it.
+void GotoXY(int x, int y);
+int WhereX();
+int WhereY();
+
+// TextAttr := (TextAttr and 70h) or c, where a c above 15 becomes (c and 15) or 80h first.
+void TextColor(int color);
+// TextAttr := (TextAttr and 8Fh) or ((c and 7) * 16).
+void TextBackground(int color);
+
+// Writes at the cursor in TextAttr, acting on 7 (bell), 8 (back one column, not past the
+// window's left edge), 10 (down one row, scrolling the window at its bottom) and 13 (to the
+// window's left edge); every other code is shown as a character. Text past the window's right
+// edge wraps to the next row, and the window scrolls when the bottom row is passed.
+void Write(std::string_view text);
+void Write(char character);
+void Writeln(std::string_view text = {});
+
+// Line input as DOS's console gives it: at most 126 characters; Backspace or Ctrl-S removes
+// one, Esc or Ctrl-A removes all, Ctrl-D brings back one character and Ctrl-F the rest of the
+// previous, longer line still in the 128-byte line buffer (up to its first control character);
+// other control characters and extended keys are ignored; Enter ends the line, echoed as a
+// carriage return and line feed.
+std::string Readln();
+
+// One key: the character code, or 0 for an extended key, whose scan code is kept back and
+// returned by the next call.
+uint8_t ReadKey();
+// True when a key is waiting (a kept-back scan code counts).
+bool KeyPressed();
+// Waits delay_ms milliseconds.
+void Delay(int delay_ms);
+
+// Clears the window in TextAttr and puts the cursor at its top-left corner.
+void ClrScr();
+// Clears from the cursor to the window's right edge in TextAttr; the cursor stays.
+void ClrEol();
+
+// Checked at every key read and console write: when Ctrl-Break was pressed, discards the
+// pending keys, writes "^C" and a line end and ends the program with exit code 255.
+void CheckBreak();
+
+} // namespace console

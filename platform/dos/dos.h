@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/registers.h"
+
+// The DOS run time that the programs are written against: Halt and run-time errors, text files
+// with the input/output check after every operation, the command line, file attributes, the
+// heap with MaxAvail, software interrupts and Round.
+//
+// File names are DOS names: "\" and "/" both separate directories, and each component is looked
+// up without regard to case (an exact match first), so "CASTLE.RIP" finds "castle.rip".
+namespace dos {
+
+// Ends the program at once with the given exit code.
+[[noreturn]] void Halt(int exit_code);
+
+// Writes "Runtime error NNN at XXXX:XXXX." and a line end at the console's cursor and ends the
+// program with exit code NNN.
+[[noreturn]] void RunError(int error_number);
+
+// DOS error numbers that the run time reports.
+namespace error {
+inline constexpr int FileNotFound = 2;
+inline constexpr int PathNotFound = 3;
+inline constexpr int TooManyOpenFiles = 4;
+inline constexpr int AccessDenied = 5;
+inline constexpr int InvalidHandle = 6;
+inline constexpr int DiskReadError = 100;
+inline constexpr int DiskWriteError = 101; // the disk took fewer bytes than were written
+inline constexpr int FileNotAssigned = 102;
+inline constexpr int FileNotOpen = 103;
+inline constexpr int FileNotOpenForInput = 104;
+inline constexpr int FileNotOpenForOutput = 105;
+inline constexpr int WriteProtected = 150;
+inline constexpr int DriveNotReady = 152;
+inline constexpr int DeviceWriteFault = 160;
+inline constexpr int DeviceReadFault = 161;
+inline constexpr int HardwareFailure = 162;
+} // namespace error
+
+// Maps a Linux errno of a failed file operation to the DOS error number the programs report.
+int DosErrorFromErrno(int errno_value, bool writing);
+
+// A text file: a name, a mode and a buffer (128 bytes unless SetTextBuf gives another size).
+// Every operation below runs the input/output check: a failure calls RunError.
+struct TextFile {
+    TextFile();
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+void Assign(TextFile& file, std::string_view name);
+// Sets the size of the file's buffer; must come before Reset or Rewrite.
+void SetTextBuf(TextFile& file, int size_bytes);
+// Creates the file, or empties the file of that name (in any case), and opens it for writing.
+// A file whose permission forbids writing is refused with 5 even for a process that could
+// override the permission.
+void Rewrite(TextFile& file);
+// Opens an existing file for reading.
+void Reset(TextFile& file);
+// Writes out the buffer and closes the file.
+void Close(TextFile& file);
+void Write(TextFile& file, std::string_view text);
+void Write(TextFile& file, char character);
+void Writeln(TextFile& file, std::string_view text = {});
+// The next byte of the file, or 26 (Ctrl-Z) at the end, where it stays.
+uint8_t Read(TextFile& file);
+// True at the end of the file and in front of a byte 26.
+bool Eof(TextFile& file);
+// The status of the last operation; 0 while the check is on, as it always is in these programs.
+int IOResult();
+
+// The command line: ParamStr(0) is the full path of the running program.
+void SetCommandLine(std::vector<std::string> arguments);
+int ParamCount();
+std::string ParamStr(int index);
+
+// Interrupt 21h, AX = 4300h: the attributes of a file or directory (10h directory, 08h volume
+// label, 01h read-only, 02h hidden, 04h system, 20h archive), or nothing when DOS reports failure.
+std::optional<uint16_t> GetFileAttributes(std::string_view name);
+
+// The Linux path that a DOS name stands for: each existing component found without regard to
+// case (an exact match first); components that do not exist are kept as written.
+std::string ResolvePath(std::string_view dos_name);
+
+// The heap of a DOS program: MaxAvail is the largest free block, a signed 32-bit figure.
+// GetMem and FreeMem take 16-bit sizes, as the run time's do.
+void SetHeapSize(int32_t free_bytes);
+int32_t MaxAvail();
+void* GetMem(uint16_t size_bytes);
+void FreeMem(void* block, uint16_t size_bytes);
+
+// Issues a software interrupt through the machine's BIOS (10h, 16h).
+void Intr(int interrupt_number, pc::Registers& regs);
+
+// Nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3).
+int32_t Round(double value);
+
+// Puts the run time's module state back to its start (file table, heap, command line); called
+// by a program's entry, so that tests can run a program several times in one process.
+void ResetRunTime();
+
+} // namespace dos

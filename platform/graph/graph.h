@@ -1,0 +1,162 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The BGI-style graphics library: the EGA 640 x 350, 16-colour mode, drawn into the machine's
+// EGA frame (pc::Current().ega). Procedures and constants keep the library's documented names.
+//
+// Coordinates are 16-bit signed integers as the library takes them, relative to the viewport
+// for every drawing operation. Drawing is clipped to the viewport when clipping is on and always
+// to the screen. A value that the library refuses sets GraphResult and leaves its state as it
+// was. Angles are degrees counter-clockwise from three o'clock. Circles, arcs and pie slices are
+// corrected for the aspect ratio of the screen so that they look round on it.
+namespace graph {
+
+// Drivers and modes.
+inline constexpr int Detect = 0;
+inline constexpr int EGA = 3;
+inline constexpr int EGAHi = 1;
+
+// GraphResult codes.
+inline constexpr int grOk = 0;
+inline constexpr int grNoInitGraph = -1;
+inline constexpr int grNotDetected = -2;
+inline constexpr int grFileNotFound = -3;
+inline constexpr int grInvalidDriver = -4;
+inline constexpr int grNoLoadMem = -5;
+inline constexpr int grNoScanMem = -6;
+inline constexpr int grNoFloodMem = -7;
+inline constexpr int grFontNotFound = -8;
+inline constexpr int grNoFontMem = -9;
+inline constexpr int grInvalidMode = -10;
+inline constexpr int grError = -11;
+inline constexpr int grIOerror = -12;
+inline constexpr int grInvalidFont = -13;
+inline constexpr int grInvalidFontNum = -14;
+
+// Line styles and widths.
+inline constexpr int SolidLn = 0;
+inline constexpr int DottedLn = 1;
+inline constexpr int CenterLn = 2;
+inline constexpr int DashedLn = 3;
+inline constexpr int UserBitLn = 4;
+inline constexpr int NormWidth = 1;
+inline constexpr int ThickWidth = 3;
+
+// Fill styles 0 to 11 and the user pattern.
+inline constexpr int EmptyFill = 0;
+inline constexpr int SolidFill = 1;
+inline constexpr int UserFill = 12;
+
+// Write modes for lines.
+inline constexpr int CopyPut = 0;
+inline constexpr int XORPut = 1;
+inline constexpr int OrPut = 2;
+inline constexpr int AndPut = 3;
+inline constexpr int NotPut = 4;
+
+// Fonts and text directions. Fonts 1 to 4 are the library's own stroked fonts; 5 and up are
+// those added with InstallUserFont.
+inline constexpr int DefaultFont = 0;
+inline constexpr int TriplexFont = 1;
+inline constexpr int SmallFont = 2;
+inline constexpr int SansSerifFont = 3;
+inline constexpr int GothicFont = 4;
+inline constexpr int HorizDir = 0;
+inline constexpr int VertDir = 1;
+
+inline constexpr int MaxColors = 15;
+
+struct PointType {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// A palette record as SetAllPalette takes it: a size, then the colour for each index.
+struct PaletteType {
+    uint8_t size = 0;
+    std::array<int8_t, MaxColors + 1> colors{};
+};
+
+using FillPatternType = std::array<uint8_t, 8>;
+
+// The EGA/VGA driver, linked into the program. RegisterBGIdriver returns a driver number
+// (>= 0), or a negative GraphResult code when the pointer is not a driver.
+const void* EgaVgaDriver();
+int RegisterBGIdriver(const void* driver);
+// Adds a stroked font by its four-letter name and returns its font number; the font is loaded
+// from NAME.CHR the first time it is selected.
+int InstallUserFont(std::string_view name);
+
+// Enters the graphics mode (EGA, EGAHi: 640 x 350, 16 colours) and sets every default: the
+// whole-screen viewport, colour 15, solid lines, solid white fill, the default font, the
+// default palette, position (0, 0). path_to_driver is where font files are looked for first.
+void InitGraph(int& graph_driver, int& graph_mode, std::string_view path_to_driver);
+// Returns to the text mode in force before InitGraph.
+void CloseGraph();
+// The status of the last operation that sets it, then grOk.
+int GraphResult();
+
+int GetMaxX();
+int GetMaxY();
+int GetMaxColor();
+int GetX();
+int GetY();
+
+void SetAllPalette(const PaletteType& palette);
+void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+// Clears the whole screen to colour 0 and moves the current position to (0, 0) of the viewport.
+void ClearDevice();
+void ClearViewPort();
+
+void SetColor(int color);
+int GetColor();
+void SetBkColor(int color);
+// CopyPut or XORPut, for lines, rectangles, polygons and text.
+void SetWriteMode(int mode);
+int GetPixel(int x, int y);
+void PutPixel(int x, int y, int color);
+
+void MoveTo(int x, int y);
+void MoveRel(int dx, int dy);
+void LineTo(int x, int y);
+void LineRel(int dx, int dy);
+void Line(int x1, int y1, int x2, int y2);
+void Rectangle(int x1, int y1, int x2, int y2);
+void Bar(int x1, int y1, int x2, int y2);
+void Circle(int x, int y, int radius);
+void Arc(int x, int y, int start_angle, int end_angle, int radius);
+void Ellipse(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius);
+void FillEllipse(int x, int y, int x_radius, int y_radius);
+void PieSlice(int x, int y, int start_angle, int end_angle, int radius);
+void Sector(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius);
+void DrawPoly(int num_points, const PointType* points);
+void FillPoly(int num_points, const PointType* points);
+void FloodFill(int x, int y, int border);
+
+void SetLineStyle(int line_style, uint16_t pattern, int thickness);
+void SetFillStyle(int pattern, int color);
+void SetFillPattern(const FillPatternType& pattern, int color);
+
+void SetTextStyle(int font, int direction, int char_size);
+void SetTextJustify(int horizontal, int vertical);
+void SetUserCharSize(int mult_x, int div_x, int mult_y, int div_y);
+void OutText(std::string_view text);
+void OutTextXY(int x, int y, std::string_view text);
+int TextWidth(std::string_view text);
+int TextHeight(std::string_view text);
+
+// Bytes that GetImage needs for the rectangle: ((|x2 - x1| + 1 + 7) div 8) * 4 * (|y2 - y1| + 1)
+// + 6, or 0 when that does not fit in 16 bits.
+uint16_t ImageSize(int x1, int y1, int x2, int y2);
+// Copies the rectangle (any two opposite corners; the smaller first) into bitmap, which must
+// hold ImageSize bytes.
+void GetImage(int x1, int y1, int x2, int y2, void* bitmap);
+// Draws an image taken by GetImage with its top-left corner at (x, y), combining it with the
+// screen by CopyPut, XORPut, OrPut, AndPut or NotPut.
+void PutImage(int x, int y, const void* bitmap, int bit_blt);
+
+} // namespace graph

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string_view>
+
+namespace pc {
+
+struct Machine;
+
+// What a front end offers the machine: it shows the model, feeds keys into it and lets time
+// pass. Program code never sees this interface; the platform calls it.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // The program waits for a key and the queue is empty. Must leave at least one key in the
+    // queue (or press Ctrl-Break) before it returns.
+    virtual void WaitForKey(Machine& machine) = 0;
+    // Moves whatever input has arrived into the queue without waiting.
+    virtual void PollKeys(Machine& machine) = 0;
+    // The program waits delay_ms milliseconds: show the model as it is now and let the time pass.
+    virtual void Delay(Machine& machine, int delay_ms) = 0;
+    // The console wrote characters (code page 437, control characters included). Front ends
+    // that show console output as a text stream, as the viewer's does, take it from here.
+    virtual void ConsoleText(Machine& machine, std::string_view text)
+    {
+        (void)machine;
+        (void)text;
+    }
+    // The screen changed without a wait; a front end may show it now or later.
+    virtual void ScreenChanged(Machine& machine) { (void)machine; }
+};
+
+} // namespace pc

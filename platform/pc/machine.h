@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "attribute_controller.h"
+#include "clock.h"
+#include "dac.h"
+#include "ega_graphics.h"
+#include "host.h"
+#include "keyboard.h"
+
+namespace pc {
+
+// The PC that the programs run on: display memory, BIOS data, the adapters' registers, the
+// keyboard queue and the clock. Front ends read it to show it; the platform layer changes it.
+struct Machine {
+    static constexpr int TextColumns = 80;
+    static constexpr int TextRows = 25;
+    static constexpr int TextBytes = TextColumns * TextRows * 2;
+
+    Machine();
+
+    std::array<uint8_t, TextBytes> color_text{}; // segment B800h, page 0
+    std::array<uint8_t, TextBytes> mono_text{};  // segment B000h
+    std::array<uint8_t, 256> bios_data{};        // segment 0040h
+    Dac dac;
+    AttributeController attribute;
+    EgaGraphics ega;
+    Keyboard keyboard;
+    Clock clock;
+    Host* host = nullptr;
+    bool interrupts_enabled = true;
+    // Grows by one on every change of text memory or of the cursor, so that front ends can
+    // tell that the screen needs drawing.
+    uint32_t text_generation = 0;
+    uint32_t graphics_generation = 0;
+
+    // Port input and output of the adapters this machine has.
+    void Out(uint16_t port, uint8_t value);
+    // A 16-bit OUT: the low byte goes to port, the high byte to port + 1.
+    void OutWord(uint16_t port, uint16_t value);
+    uint8_t In(uint16_t port);
+
+    // BIOS data area.
+    uint8_t DataByte(int offset) const { return bios_data[static_cast<std::size_t>(offset)]; }
+    uint16_t DataWord(int offset) const;
+    void SetDataByte(int offset, uint8_t value) { bios_data[static_cast<std::size_t>(offset)] = value; }
+    void SetDataWord(int offset, uint16_t value);
+
+    uint8_t VideoMode() const;
+    bool InGraphicsMode() const { return VideoMode() == 0x10; }
+    // Page 0 cursor, 0-based.
+    int CursorColumn() const;
+    int CursorRow() const;
+    void SetCursor(int column, int row);
+    uint16_t CursorShape() const;
+    bool CursorVisible() const { return ((CursorShape() >> 8) & 0x60) != 0x20; }
+
+    // Text memory of the mode in force: B000h in mode 7, B800h otherwise.
+    std::array<uint8_t, TextBytes>& ActiveText() { return VideoMode() == 7 ? mono_text : color_text; }
+    const std::array<uint8_t, TextBytes>& ActiveText() const
+    {
+        return VideoMode() == 7 ? mono_text : color_text;
+    }
+    void TextChanged() { ++text_generation; }
+
+    // Blocks until a key is queued: asks the host, and with no host presses Ctrl-Break so that
+    // nothing waits forever.
+    void WaitForKey();
+    // Lets the host move pending input into the queue.
+    void PollKeys();
+    // Waits delay_ms milliseconds through the host, or only advances the clock without one.
+    void Delay(int delay_ms);
+    void ConsoleText(std::string_view text);
+    void ScreenChanged();
+};
+
+// The machine that the platform's procedures act on. Programs' entry points bind theirs.
+Machine& Current();
+void Bind(Machine* machine);
+
+// Ends the program with an exit code. Thrown by the platform, caught only by main (and by the
+// tests that run a program in-process).
+struct ProgramExit {
+    int code = 0;
+};
+
+} // namespace pc
