@@ -1,0 +1,53 @@
+#include "ripshow.h"
+
+#include "platform.h"
+#include "reader.h"
+#include "startup.h"
+
+namespace ripshow {
+
+namespace {
+
+// Every module back to its start, so that one process can run the viewer several times.
+void ResetModules(pc::Machine& machine, std::vector<std::string> arguments)
+{
+    pc::Bind(&machine);
+    dos::ResetRunTime();
+    dos::SetCommandLine(std::move(arguments));
+    console::ResetConsole();
+    // FIXME: reset the graphics library's state once it offers a reset.
+    ResetViewer();
+}
+
+} // namespace
+
+int Run(pc::Machine& machine, std::vector<std::string> arguments)
+{
+    ResetModules(machine, std::move(arguments));
+    try {
+        console::InitConsole();
+        OpenPicture();
+        RunCommands();
+        Finish();
+        Halt(0);
+    } catch (const pc::ProgramExit& exit) {
+        return exit.code;
+    }
+}
+
+int RenderPicture(pc::Machine& machine, const std::string& program_path, const std::string& picture_path)
+{
+    ResetModules(machine, {program_path, picture_path});
+    try {
+        console::InitConsole();
+        OpenPictureFile(picture_path);
+        OpenGraphics(SplitPath(program_path).dir);
+        RunCommands();
+        Close(PictureFile());
+    } catch (const pc::ProgramExit& exit) {
+        return exit.code;
+    }
+    return 0;
+}
+
+} // namespace ripshow

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The command reader: finds the "!|" marker in the picture file, reads one command's text into
+// the command buffer, takes the level digits and the letter off its front and hands the command
+// to the dispatcher, until the file is exhausted.
+namespace ripshow {
+
+// One command's text, positions 1 to Capacity, and the number of positions in use. Positions
+// past Len keep what earlier commands left there; the buffer starts filled with the character
+// '0', so a field that no command has reached yet decodes to 0.
+struct CommandBufferType {
+    static constexpr int Capacity = 2064;
+    std::array<char, Capacity> text{};
+    uint16_t Len = 0;
+
+    // The character at 1-based position; positions past the capacity read as '0'.
+    char At(int position) const
+    {
+        return position >= 1 && position <= Capacity ? text[static_cast<std::size_t>(position - 1)] : '0';
+    }
+};
+
+extern CommandBufferType CommandBuffer;
+// The level digits of the current command ("0" when it has none), at most 11 of them.
+extern std::string CommandLevel;
+extern char CommandLetter;
+
+inline constexpr int MaxLevelDigits = 11;
+
+// Reads and executes every command of the picture file; returns at its end.
+void RunCommands();
+// Consumes one or two characters; true when they are "!" and "|".
+bool HasRipMarker();
+// Fills the buffer with the next command's text; true when it ended at a "|". A command longer
+// than the buffer keeps its first 2064 characters.
+bool ReadCommand();
+// Takes the level digits and the letter off the buffer's front; false when there is no letter.
+bool SplitCommand();
+
+// The text read as a base-36 number, most significant character first, modulo 65536. Any
+// character counts: digits by code - 48, everything else by its upper-cased code - 55.
+uint16_t DecodeMegaNum(std::string_view text);
+// DecodeMegaNum of the w characters at positions k+1 to k+w of the buffer, whatever Len says.
+uint16_t ReadParam(int k, int w);
+// Characters first to first+count-1 of the buffer, at most 255 of them.
+std::string BufferText(int first, int count);
+// Removes the first k characters of the buffer's text; the leftovers past the new Len stay.
+void DropLeading(int k);
+
+// Puts the buffer, level and letter back to their start.
+void ResetReader();
+
+} // namespace ripshow

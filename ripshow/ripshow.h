@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+// The viewer's entry points, for its program, for rip2png and for tests that run it in-process.
+namespace ripshow {
+
+// Runs the viewer on the machine: arguments[0] is the program's path, arguments[1] the picture.
+// Binds the machine, resets every module and returns the exit code.
+int Run(pc::Machine& machine, std::vector<std::string> arguments);
+
+// Draws the picture at the Linux path picture_path, taken as it is, on the machine in graphics
+// mode through the viewer's reader and commands, and leaves the frame and palette as the drawing
+// left them: no key wait, no return to text mode. program_path locates the FONTS directory.
+// Returns 0, or the exit code of a run-time error (the error line goes to the console).
+int RenderPicture(pc::Machine& machine, const std::string& program_path, const std::string& picture_path);
+
+} // namespace ripshow

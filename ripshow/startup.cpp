@@ -1,0 +1,200 @@
+#include "startup.h"
+
+#include <memory>
+
+#include "clipboard.h"
+#include "platform.h"
+#include "reader.h"
+#include "ripshow.h"
+
+namespace ripshow {
+
+namespace {
+
+constexpr std::size_t ShortStringLength = 255;
+constexpr uint16_t AttributeVolumeLabel = 0x08;
+constexpr uint16_t AttributeDirectory = 0x10;
+
+std::unique_ptr<dos::TextFile> g_picture_file = std::make_unique<dos::TextFile>();
+std::optional<uint8_t> g_ega_information_override;
+
+std::string ShortString(std::string text)
+{
+    if (text.size() > ShortStringLength) {
+        text.resize(ShortStringLength);
+    }
+    return text;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+[[noreturn]] void Fail(std::string_view line, int exit_code)
+{
+    Writeln(line);
+    Halt(exit_code);
+}
+
+} // namespace
+
+const graph::PaletteType DefaultPalette{16, {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}};
+std::string PictureName;
+
+dos::TextFile& PictureFile()
+{
+    return *g_picture_file;
+}
+
+void ResetViewer()
+{
+    g_picture_file = std::make_unique<dos::TextFile>();
+    PictureName.clear();
+    ResetReader();
+    ResetClipboard();
+}
+
+void OverrideEgaInformation(std::optional<uint8_t> memory_code)
+{
+    g_ega_information_override = memory_code;
+}
+
+PathParts SplitPath(std::string_view path)
+{
+    const int length = static_cast<int>(path.size());
+    int dot = -1;
+    int separator = -1;
+    for (int i = length - 1; i >= 0 && (dot < 0 || separator < 0); --i) {
+        const char c = path[static_cast<std::size_t>(i)];
+        if (c == '.' && dot < 0) {
+            dot = i;
+        } else if (IsSeparator(c) && separator < 0) {
+            separator = i;
+        }
+    }
+    const bool has_extension = dot >= 0 && dot > separator;
+    const int name_end = has_extension ? dot : length;
+    PathParts parts;
+    parts.dir = std::string(path.substr(0, static_cast<std::size_t>(separator + 1)));
+    parts.name = std::string(path.substr(static_cast<std::size_t>(separator + 1),
+                                         static_cast<std::size_t>(name_end - separator - 1)));
+    if (has_extension) {
+        parts.ext = std::string(path.substr(static_cast<std::size_t>(dot + 1), 3));
+    }
+    return parts;
+}
+
+std::string UpperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+bool FileExists(std::string_view name)
+{
+    if (name.empty()) {
+        return false;
+    }
+    (void)IOResult();
+    const std::optional<uint16_t> attributes = dos::GetFileAttributes(name);
+    if (!attributes || IOResult() != 0) {
+        return false;
+    }
+    return (*attributes & (AttributeDirectory | AttributeVolumeLabel)) == 0;
+}
+
+bool HasEgaOrBetter()
+{
+    pc::Registers regs;
+    regs.ax = 0x1200;
+    regs.bx = 0x0010;
+    Intr(0x10, regs);
+    if (g_ega_information_override) {
+        regs.SetBl(*g_ega_information_override);
+    }
+    return regs.Bl() != 0x10 && regs.Bl() != 0x00;
+}
+
+void SetVideoMode(uint8_t mode)
+{
+    pc::Registers regs;
+    regs.ax = mode;
+    Intr(0x10, regs);
+}
+
+void ResetPalette()
+{
+    SetAllPalette(DefaultPalette);
+}
+
+void OpenPictureFile(const std::string& name)
+{
+    Assign(PictureFile(), name);
+    SetTextBuf(PictureFile(), PictureBufferBytes);
+    Reset(PictureFile());
+}
+
+void OpenGraphics(const std::string& program_dir)
+{
+    if (RegisterBGIdriver(graph::EgaVgaDriver()) < 0) {
+        Fail("Error: Graphic Driver not Registered.", ExitDriverNotRegistered);
+    }
+    for (const char* font : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
+        (void)InstallUserFont(font);
+    }
+    int driver = graph::EGA;
+    int mode = graph::EGAHi;
+    InitGraph(driver, mode, program_dir + "FONTS");
+    SetVideoMode(0x10);
+    ResetPalette();
+}
+
+void OpenPicture()
+{
+    if (!HasEgaOrBetter()) {
+        Fail("Unable to detect EGA or better graphics.", ExitNoEga);
+    }
+    ClipboardHeld = false;
+    const std::string program_dir = SplitPath(ShortString(ParamStr(0))).dir;
+    if (ParamCount() < 1) {
+        Fail("Error: No filename specified on the Command Line.", ExitNoFilename);
+    }
+    PictureName = ShortString(ParamStr(1));
+    PathParts parts = SplitPath(PictureName);
+    if (parts.ext.empty()) {
+        parts.ext = "RIP";
+    }
+    if (parts.dir.empty()) {
+        parts.dir = program_dir + "RIP\\";
+    }
+    if (parts.name.empty()) {
+        Fail("Error: Invalid filename specified on the Command Line.", ExitInvalidFilename);
+    }
+    PictureName = ShortString(UpperCase(parts.dir + parts.name + "." + parts.ext));
+    if (!FileExists(PictureName)) {
+        Fail("Error: " + PictureName + " does not exist.", ExitFileMissing);
+    }
+    OpenPictureFile(PictureName);
+    OpenGraphics(program_dir);
+}
+
+void Finish()
+{
+    Close(PictureFile());
+    (void)ReadKey();
+    while (KeyPressed()) {
+        (void)ReadKey();
+    }
+    CloseGraph();
+    ReleaseClipboard();
+    Writeln(std::string(65, ' '));
+    Writeln(std::string(32, ' '));
+}
+
+} // namespace ripshow

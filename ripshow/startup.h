@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/dos.h"
+#include "graph/graph.h"
+
+// The viewer's frame: the adapter test, the file name with its default directory and
+// extension, opening the picture, entering graphics, and the key wait and shutdown.
+namespace ripshow {
+
+inline constexpr int ExitNoEga = 251;
+inline constexpr int ExitInvalidFilename = 252;
+inline constexpr int ExitNoFilename = 253;
+inline constexpr int ExitDriverNotRegistered = 254;
+inline constexpr int ExitFileMissing = 255;
+// The size of the picture file's text buffer.
+inline constexpr int PictureBufferBytes = 4095;
+
+// The palette that mode 10h shows: 0, 1, 2, 3, 4, 5, 20, 7, 56 to 63.
+extern const graph::PaletteType DefaultPalette;
+// The argument as typed, then the full upper-cased file name.
+extern std::string PictureName;
+// The picture being read.
+dos::TextFile& PictureFile();
+
+struct PathParts {
+    std::string dir;
+    std::string name;
+    std::string ext;
+};
+
+// Splits a path at its last separator ("\" or "/") and its last dot after it; the extension
+// keeps at most three characters. A drive prefix without a separator stays in the name.
+PathParts SplitPath(std::string_view path);
+// Letters a to z become A to Z; every other byte stays.
+std::string UpperCase(std::string_view text);
+// True for an existing file that is neither a directory nor a volume label.
+bool FileExists(std::string_view name);
+// True when the video BIOS reports an EGA-class adapter with more than 64 KB.
+bool HasEgaOrBetter();
+// Interrupt 10h, AH = 00h.
+void SetVideoMode(uint8_t mode);
+// Loads DefaultPalette into the palette registers.
+void ResetPalette();
+
+// Returns when the picture file is open and graphics are ready; every failure ends the program
+// with its line and exit code.
+void OpenPicture();
+// Closes the file, waits for a key, leaves graphics, releases the clipboard and writes the two
+// closing lines.
+void Finish();
+
+// Opens name as the picture file with its 4095-byte buffer.
+void OpenPictureFile(const std::string& name);
+// Registers the driver and the user fonts, enters graphics (fonts looked for in program_dir
+// followed by "FONTS") and loads the default palette.
+void OpenGraphics(const std::string& program_dir);
+
+// Puts the viewer's own module state back to its start.
+void ResetViewer();
+
+// For tests of the adapter check: when set, the EGA information call reports this BL.
+void OverrideEgaInformation(std::optional<uint8_t> memory_code);
+
+} // namespace ripshow
