@@ -21,6 +21,10 @@ extern uint8_t TextAttr;
 // whole screen and turns Ctrl-Break checking on. Called once by a program's entry before
 // anything else, with the machine already bound.
 void InitConsole();
+// Puts the console's own state back to its start: the window covers the whole screen, TextAttr
+// is 07h, no scan code is kept back, the line buffer is empty and Ctrl-Break checking is on.
+// The screen and the machine are not touched. InitConsole does this first.
+void ResetConsole();
 
 // Sets the text window. Ignored unless 1 <= x1 <= x2 <= columns and 1 <= y1 <= y2 <= rows of
 // the screen. Moves the cursor to the window's top-left corner.

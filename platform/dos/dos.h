@@ -84,6 +84,9 @@ int IOResult();
 void SetCommandLine(std::vector<std::string> arguments);
 int ParamCount();
 std::string ParamStr(int index);
+// The full path of the running executable (from /proc/self/exe), for a program's entry to pass
+// as the first argument of SetCommandLine; empty when it cannot be read.
+std::string RunningProgramPath();
 
 // Interrupt 21h, AX = 4300h: the attributes of a file or directory (10h directory, 08h volume
 // label, 01h read-only, 02h hidden, 04h system, 20h archive), or nothing when DOS reports failure.

@@ -1,0 +1,36 @@
+#include <cstdio>
+
+#include "console/console.h"
+#include "dos/dos.h"
+#include "pc/machine.h"
+
+namespace dos {
+
+namespace {
+
+// The code location shown in the run-time error line. The programs have no segmented code
+// addresses here, so one fixed location stands for every failing call.
+constexpr unsigned ErrorSegment = 0x0000;
+constexpr unsigned ErrorOffset = 0x01A3;
+
+} // namespace
+
+void Halt(int exit_code)
+{
+    throw pc::ProgramExit{exit_code};
+}
+
+void RunError(int error_number)
+{
+    char line[64] = {};
+    std::snprintf(line,
+                  sizeof line,
+                  "Runtime error %03d at %04X:%04X.",
+                  error_number & 0xFF,
+                  ErrorSegment,
+                  ErrorOffset);
+    console::Writeln(line);
+    Halt(error_number & 0xFF);
+}
+
+} // namespace dos
