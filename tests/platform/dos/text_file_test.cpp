@@ -1,0 +1,245 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos_fixture.h"
+
+namespace {
+
+using TextFileTest = DosTest;
+
+TEST_F(TextFileTest, NothingReachesTheDiskBefore128BytesOrClose)
+{
+    dos::TextFile file;
+    dos::Assign(file, PathOf("musician.app"));
+    dos::Rewrite(file);
+    EXPECT_EQ(Contents(PathOf("musician.app")), "");
+    dos::Writeln(file);
+    dos::Writeln(file, "- General Questions -");
+    dos::Write(file, std::string(127 - 25, 'a'));
+    EXPECT_EQ(Contents(PathOf("musician.app")), ""); // 127 bytes buffered
+    dos::Write(file, 'b');                            // the 128th
+    const std::string first = "\r\n- General Questions -\r\n" + std::string(102, 'a') + "b";
+    EXPECT_EQ(Contents(PathOf("musician.app")), first);
+    dos::Write(file, "tail\r\nwith CR LF as given\n");
+    EXPECT_EQ(Contents(PathOf("musician.app")), first);
+    dos::Close(file);
+    EXPECT_EQ(Contents(PathOf("musician.app")), first + "tail\r\nwith CR LF as given\n");
+}
+
+TEST_F(TextFileTest, SetTextBufChangesWhenTheBufferIsWrittenOut)
+{
+    dos::TextFile file;
+    dos::Assign(file, PathOf("small.txt"));
+    dos::SetTextBuf(file, 4);
+    dos::Rewrite(file);
+    dos::Write(file, "abc");
+    EXPECT_EQ(Contents(PathOf("small.txt")), "");
+    dos::Write(file, "defgh");
+    EXPECT_EQ(Contents(PathOf("small.txt")), "abcdefgh");
+    dos::Close(file);
+}
+
+TEST_F(TextFileTest, UnclosedFileKeepsOnlyWhatWasWrittenOut)
+{
+    {
+        dos::TextFile file;
+        dos::Assign(file, PathOf("left.app"));
+        dos::Rewrite(file);
+        dos::Write(file, std::string(130, 'x'));
+    }
+    EXPECT_EQ(Contents(PathOf("left.app")), std::string(128, 'x'));
+}
+
+TEST_F(TextFileTest, RewriteEmptiesTheFileOfThatNameInAnyCase)
+{
+    Put(PathOf("ANSI.APP"), "old contents");
+    dos::TextFile file;
+    dos::Assign(file, PathOf("ansi.app"));
+    dos::Rewrite(file);
+    dos::Writeln(file, "new");
+    dos::Close(file);
+    EXPECT_EQ(Contents(PathOf("ANSI.APP")), "new\r\n");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("ansi.app")));
+}
+
+TEST_F(TextFileTest, RewriteFailuresGiveDosErrorNumbers)
+{
+    std::filesystem::create_directories(dir / "coder.app");
+    Put(PathOf("ansi.app"), "keep");
+    ASSERT_EQ(chmod(PathOf("ansi.app").c_str(), 0444), 0); // refused even to root
+    ASSERT_EQ(mkfifo(PathOf("pipe.app").c_str(), 0644), 0);
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+            {"missing/vga.app", 3},
+            {"missing\\deeper\\vga.app", 3},
+            {"coder.app", 5},
+            {"CODER.APP", 5},
+            {"ansi.app", 5},
+            {"pipe.app", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::ClrScr();
+        dos::TextFile file;
+        dos::Assign(file, dir.string() + "/" + c.name);
+        EXPECT_EQ(ExitCodeOf([&] { dos::Rewrite(file); }), c.error);
+        char expected[32] = {};
+        std::snprintf(expected, sizeof expected, "Runtime error %03d at ", c.error);
+        EXPECT_EQ(ScreenRow(1).substr(0, 21), expected);
+    }
+    EXPECT_EQ(Contents(PathOf("ansi.app")), "keep");
+}
+
+TEST_F(TextFileTest, FullDiskShowsWhenTheBufferIsWrittenOut)
+{
+    ASSERT_EQ(symlink("/dev/full", PathOf("full.app").c_str()), 0);
+    {
+        dos::TextFile file;
+        dos::Assign(file, PathOf("FULL.APP"));
+        dos::Rewrite(file); // opening succeeds
+        dos::Write(file, std::string(127, 'x'));
+        EXPECT_EQ(ExitCodeOf([&] { dos::Write(file, 'y'); }), 101);
+    }
+    {
+        dos::TextFile file;
+        dos::Assign(file, PathOf("full.app"));
+        dos::Rewrite(file);
+        dos::Writeln(file, "short");
+        EXPECT_EQ(ExitCodeOf([&] { dos::Close(file); }), 101);
+    }
+    EXPECT_EQ(ScreenRow(2).substr(0, 21), "Runtime error 101 at ");
+}
+
+TEST_F(TextFileTest, ReadGivesEveryByteAnd26PastTheEnd)
+{
+    Put(PathOf("pic.rip"), std::string("a\r\n\x1a" "b", 5));
+    dos::TextFile file;
+    dos::Assign(file, PathOf("PIC.RIP"));
+    dos::Reset(file);
+    EXPECT_FALSE(dos::Eof(file));
+    EXPECT_EQ(dos::Read(file), 'a');
+    EXPECT_EQ(dos::Read(file), '\r');
+    EXPECT_FALSE(dos::Eof(file));
+    EXPECT_EQ(dos::Read(file), '\n');
+    EXPECT_TRUE(dos::Eof(file)); // in front of the 26
+    EXPECT_EQ(dos::Read(file), 26);
+    EXPECT_FALSE(dos::Eof(file));
+    EXPECT_EQ(dos::Read(file), 'b');
+    EXPECT_TRUE(dos::Eof(file));
+    EXPECT_EQ(dos::Read(file), 26);
+    EXPECT_EQ(dos::Read(file), 26); // and it stays at the end
+    EXPECT_TRUE(dos::Eof(file));
+    dos::Close(file);
+}
+
+TEST_F(TextFileTest, EofAtA26AsTheLastByteAndOnAnEmptyFile)
+{
+    Put(PathOf("end.rip"), std::string("!|\x1a", 3));
+    Put(PathOf("empty.rip"), "");
+    dos::TextFile file;
+    dos::Assign(file, PathOf("end.rip"));
+    dos::Reset(file);
+    dos::Read(file);
+    dos::Read(file);
+    EXPECT_TRUE(dos::Eof(file));
+    EXPECT_EQ(dos::Read(file), 26);
+    EXPECT_TRUE(dos::Eof(file));
+    dos::Close(file);
+
+    dos::Assign(file, PathOf("empty.rip"));
+    dos::Reset(file);
+    EXPECT_TRUE(dos::Eof(file));
+    EXPECT_EQ(dos::Read(file), 26);
+    dos::Close(file);
+}
+
+TEST_F(TextFileTest, ReadsAcrossBufferRefillsOfTheSetSize)
+{
+    std::string bytes;
+    for (int i = 0; i < 10000; ++i) {
+        bytes += static_cast<char>('A' + i % 26);
+    }
+    Put(PathOf("long.rip"), bytes);
+    for (int size : {1, 4095, 128, 20000}) {
+        SCOPED_TRACE(size);
+        dos::TextFile file;
+        dos::Assign(file, PathOf("long.rip"));
+        dos::SetTextBuf(file, size);
+        dos::Reset(file);
+        std::string read;
+        while (!dos::Eof(file)) {
+            read += static_cast<char>(dos::Read(file));
+        }
+        EXPECT_EQ(read, bytes);
+        dos::Close(file);
+    }
+}
+
+TEST_F(TextFileTest, ResetRefusesWhatIsNotAnOrdinaryFile)
+{
+    std::filesystem::create_directories(dir / "pics.rip");
+    ASSERT_EQ(mkfifo(PathOf("pipe.rip").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", PathOf("zero.rip").c_str()), 0);
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+            {"missing.rip", 2},
+            {"nodir/castle.rip", 3},
+            {"pics.rip", 5},
+            {"pipe.rip", 5}, // must not wait for a writer
+            {"zero.rip", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dos::TextFile file;
+        dos::Assign(file, dir.string() + "/" + c.name);
+        EXPECT_EQ(ExitCodeOf([&] { dos::Reset(file); }), c.error);
+    }
+}
+
+TEST_F(TextFileTest, ReadOnlyFileOpensForReading)
+{
+    Put(PathOf("locked.rip"), "z");
+    ASSERT_EQ(chmod(PathOf("locked.rip").c_str(), 0444), 0);
+    dos::TextFile file;
+    dos::Assign(file, PathOf("locked.rip"));
+    dos::Reset(file);
+    EXPECT_EQ(dos::Read(file), 'z');
+    dos::Close(file);
+}
+
+TEST_F(TextFileTest, OperationsOnFilesInTheWrongStateAreRunTimeErrors)
+{
+    Put(PathOf("in.rip"), "x");
+    dos::TextFile file;
+    EXPECT_EQ(ExitCodeOf([&] { dos::Rewrite(file); }), 102);
+    dos::Assign(file, PathOf("in.rip"));
+    EXPECT_EQ(ExitCodeOf([&] { dos::Read(file); }), 103);
+    EXPECT_EQ(ExitCodeOf([&] { dos::Close(file); }), 103);
+    dos::Reset(file);
+    EXPECT_EQ(ExitCodeOf([&] { dos::Write(file, "no"); }), 105);
+    dos::Close(file);
+    dos::Assign(file, PathOf("out.app"));
+    dos::Rewrite(file);
+    EXPECT_EQ(ExitCodeOf([&] { dos::Read(file); }), 104);
+    EXPECT_EQ(ExitCodeOf([&] { dos::Eof(file); }), 104);
+    dos::Close(file);
+    EXPECT_EQ(dos::IOResult(), 0);
+}
+
+TEST_F(TextFileTest, ResetRunTimeDropsOpenFilesWithoutWritingThem)
+{
+    dos::TextFile file;
+    dos::Assign(file, PathOf("dropped.app"));
+    dos::Rewrite(file);
+    dos::Write(file, "buffered");
+    dos::ResetRunTime();
+    EXPECT_EQ(Contents(PathOf("dropped.app")), "");
+    EXPECT_EQ(ExitCodeOf([&] { dos::Close(file); }), 103);
+}
+
+} // namespace
