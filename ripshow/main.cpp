@@ -6,13 +6,50 @@
 #include "headless/stdio_host.h"
 #include "pc/machine.h"
 #include "ripshow/ripshow.h"
+#ifdef RIPSHOW_HAS_WINDOW
+#include "window/window_host.h"
+#endif
+#ifdef RIPSHOW_HAS_TERMGFX
+#include "termgfx/termgfx_host.h"
+#endif
 
 namespace {
 
-// The front end that shows the viewer: for now console text on standard output and one key
-// from standard input.
-std::unique_ptr<pc::Host> ChooseHost()
+// The front end that shows the viewer, chosen once from what is there: a desktop window when a
+// display can be opened, else the terminal's own graphics when standard input and output are a
+// terminal, else console text on standard output and one key from standard input. The window is
+// titled with the picture's file name as the viewer forms it (default extension, upper case).
+std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments)
 {
+#ifdef RIPSHOW_HAS_WINDOW
+    std::string title = "ripshow";
+    if (arguments.size() > 1) {
+        const std::string& argument = arguments[1];
+        const std::size_t slash = argument.find_last_of("\\/");
+        std::string name = slash == std::string::npos ? argument : argument.substr(slash + 1);
+        if (!name.empty()) {
+            const std::size_t dot = name.find_last_of('.');
+            if (dot == std::string::npos) {
+                name += ".RIP";
+            } else if (dot + 1 == name.size()) {
+                name += "RIP";
+            }
+            for (char& c : name) {
+                c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+            }
+            title = name;
+        }
+    }
+    if (std::unique_ptr<pc::Host> window = frontends::MakeWindowHost(title)) {
+        return window;
+    }
+#endif
+#ifdef RIPSHOW_HAS_TERMGFX
+    if (std::unique_ptr<pc::Host> terminal = frontends::MakeTerminalGraphicsHost()) {
+        return terminal;
+    }
+#endif
+    (void)arguments;
     return std::make_unique<frontends::StdioHost>();
 }
 
@@ -26,7 +63,7 @@ int main(int argc, char** argv)
     }
     arguments[0] = dos::RunningProgramPath();
     auto machine = std::make_unique<pc::Machine>();
-    std::unique_ptr<pc::Host> host = ChooseHost();
+    std::unique_ptr<pc::Host> host = ChooseHost(arguments);
     machine->host = host.get();
     const int exit_code = ripshow::Run(*machine, std::move(arguments));
     machine->host = nullptr;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace frontends {
+
+// The Unicode character that code page 437 shows for a byte (the graphic characters of the PC's
+// character generator, so 01h is a smiling face and B3h a box line).
+char32_t Cp437ToUnicode(uint8_t byte);
+// The code page 437 byte that shows a Unicode character, or 0 when the code page has none.
+uint8_t UnicodeToCp437(char32_t code_point);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t code_point);
+
+// Console output of the programs as a Linux text stream: bytes above 127 and the control codes
+// that the console shows as characters become UTF-8; bell, backspace, carriage return and line
+// feed act as control characters, and a CR LF pair becomes one LF. Keeps the state a pair split
+// across two writes needs.
+class ConsoleStream {
+public:
+    // The text to write for the next piece of console output.
+    std::string Translate(std::string_view cp437);
+    // What is still held back (a carriage return that might begin a CR LF pair).
+    std::string Flush();
+    // True when the last text written ended a line (or nothing was written yet).
+    bool AtLineStart() const { return m_at_line_start && !m_pending_cr; }
+
+private:
+    bool m_pending_cr = false;
+    bool m_at_line_start = true;
+};
+
+// Writes all of the bytes to a file descriptor, retrying after signals. False when the
+// descriptor refuses them (a closed pipe, a hung-up terminal).
+bool WriteAll(int fd, std::string_view bytes);
+
+} // namespace frontends

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pc/ega_colors.h"
+#include "pc/machine.h"
+
+namespace frontends {
+
+// What the sixteen colour indexes show now: each palette register's EGA colour in 8-bit RGB.
+using Palette16 = std::array<pc::Rgb888, 16>;
+Palette16 CurrentPalette(const pc::Machine& machine);
+
+// A picture of colour indexes (0 to 15), row by row from the top-left pixel.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+
+    uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    friend bool operator==(const IndexedImage&, const IndexedImage&) = default;
+};
+
+// A copy of the 640 x 350 graphics frame.
+IndexedImage CaptureFrame(const pc::EgaGraphics& ega);
+
+// Nearest-neighbour scaling: each output pixel takes the source pixel under its centre, so that
+// the centre of every source pixel, when enlarged, lands on an output pixel of its own colour.
+IndexedImage ScaleNearest(const IndexedImage& source, int width, int height);
+// For each of `to` output positions, the source position under its centre.
+std::vector<int> NearestSourceIndexes(int from, int to);
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The EGA screen's shape: 640 x 350 pixels on a 4:3 monitor, each pixel 1.37 times as tall as
+// it is wide.
+inline constexpr int ScreenAspectWidth = 4;
+inline constexpr int ScreenAspectHeight = 3;
+
+// The largest picture, in output pixels, that fits in max_width x max_height and looks 4:3,
+// where one output pixel is pixel_aspect times as tall as it is wide. At least 1 x 1.
+Size FitScreenShape(int max_width, int max_height, double pixel_aspect);
+// Where the picture goes in a window of square pixels: the largest 4:3 rectangle, centred, with
+// black bars on the two other sides.
+Rect LetterboxRect(int window_width, int window_height);
+
+} // namespace frontends
