@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace frontends {
+
+// One text cell as the person sees it: the glyph and the 24-bit colours that the attribute
+// palette and the DAC give its attribute now.
+struct ShownCell {
+    char32_t glyph = U' ';
+    uint32_t foreground_rgb = 0; // 0xRRGGBB
+    uint32_t background_rgb = 0;
+    bool blink = false;
+    friend bool operator==(const ShownCell&, const ShownCell&) = default;
+};
+
+// A blank cell shows only its background, so its foreground and blink do not matter.
+bool LooksTheSame(const ShownCell& a, const ShownCell& b);
+
+struct ShownCursor {
+    bool visible = false;
+    int column = 0; // 0-based
+    int row = 0;
+    friend bool operator==(const ShownCursor&, const ShownCursor&) = default;
+};
+
+// The whole 80 x 25 text screen as shown.
+struct ShownFrame {
+    static constexpr int Columns = pc::Machine::TextColumns;
+    static constexpr int Rows = pc::Machine::TextRows;
+
+    std::array<ShownCell, static_cast<std::size_t>(Columns * Rows)> cells{};
+    ShownCursor cursor{};
+
+    ShownCell& At(int column, int row) { return cells[static_cast<std::size_t>(row * Columns + column)]; }
+    const ShownCell& At(int column, int row) const
+    {
+        return cells[static_cast<std::size_t>(row * Columns + column)];
+    }
+};
+
+// What the machine's text screen shows now. Each attribute nibble selects an attribute palette
+// register, whose 6-bit value selects the DAC entry that gives the colour; attribute bit 7 is
+// blink when the attribute controller has blink enabled and a bright background bit otherwise.
+// The page 0 cursor shows unless its start line has the "off" value in bits 5 and 6.
+ShownFrame ShowMachine(const pc::Machine& machine);
+
+// Turns frames into the bytes that bring a terminal from the frame sent last to the new one:
+// only the cells that look different are written, colours as 24-bit SGR changed only where
+// they differ from the colours in force, the cursor moved by the shortest sequence. Pure: it
+// writes nothing itself and keeps only what it sent.
+class ScreenRenderer {
+public:
+    // Prepares the terminal: line wrap off, so that nothing drawn in the last column moves
+    // the screen. The first Draw clears the terminal and sends every cell.
+    std::string Begin();
+    std::string Draw(const ShownFrame& frame);
+    // Draws frame, then gives the terminal back: colours reset, cursor shown in the terminal's
+    // default shape, line wrap on, and the cursor at column 1 of the row where the frame's
+    // cursor stands, so that what the shell writes next follows the screen.
+    std::string Finish(const ShownFrame& frame);
+    // The terminal's contents are no longer known (it was resized): the next Draw clears it
+    // and sends every cell.
+    void Invalidate() { m_need_clear = true; }
+
+    // The number of cells that the last Draw wrote.
+    int CellsSent() const { return m_cells_sent; }
+
+private:
+    void MoveTo(std::string& out, int column, int row);
+    void SetColors(std::string& out, const ShownCell& cell);
+
+    std::optional<ShownFrame> m_last;
+    bool m_need_clear = true;
+    // What the terminal is known to be in; -1 and nullopt stand for not known.
+    int m_column = -1;
+    int m_row = -1;
+    std::optional<uint32_t> m_foreground_rgb;
+    std::optional<uint32_t> m_background_rgb;
+    std::optional<bool> m_blink;
+    std::optional<bool> m_cursor_visible;
+    bool m_cursor_shape_set = false;
+    int m_cells_sent = 0;
+};
+
+} // namespace frontends

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include "pc/machine.h"
+
+namespace frontends {
+
+// True when both standard input and standard output are a terminal.
+bool StandardStreamsAreTerminal();
+
+// Runs program() with the machine shown in the terminal on standard input and output; restores
+// the terminal on every way out; returns the program's exit code, or prints a clear message and
+// returns 1 without running when the terminal is smaller than 80 x 25.
+int RunInTerminal(pc::Machine& machine, const std::function<int()>& program);
+
+// Runs program() with no display and keys decoded from standard input (the same decoder); end
+// of input acts as Ctrl-Break.
+int RunWithStandardInput(pc::Machine& machine, const std::function<int()>& program);
+
+} // namespace frontends
