@@ -1,4 +1,5 @@
 #include <climits>
+
 #include <unistd.h>
 
 #include "dos/dos.h"

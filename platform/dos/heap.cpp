@@ -21,8 +21,8 @@ struct Block {
 // MaxAvail and fragmentation behave as on DOS; each block's bytes are ordinary memory.
 struct Heap {
     int32_t size = DefaultHeapBytes;
-    std::map<int32_t, Block> blocks;           // by offset in the arena
-    std::map<const void*, int32_t> offset_of;  // real address to arena offset
+    std::map<int32_t, Block> blocks;          // by offset in the arena
+    std::map<const void*, int32_t> offset_of; // real address to arena offset
 };
 
 Heap& TheHeap()

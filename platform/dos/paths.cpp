@@ -1,4 +1,5 @@
 #include <algorithm>
+
 #include <dirent.h>
 #include <sys/stat.h>
 

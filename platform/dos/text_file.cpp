@@ -1,6 +1,7 @@
 #include <cerrno>
-#include <fcntl.h>
 #include <set>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,8 +182,7 @@ void ResetFiles()
 
 TextFile::TextFile()
     : state(std::make_unique<State>())
-{
-}
+{}
 
 TextFile::~TextFile()
 {
@@ -237,7 +237,8 @@ void Rewrite(TextFile& file)
             Fail(error::AccessDenied);
         }
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         // With O_CREAT a missing name can only mean a missing directory.
         const int failure = errno == ENOENT ? error::PathNotFound : OpenError(errno, path, true);

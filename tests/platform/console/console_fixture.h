@@ -1,7 +1,8 @@
 #pragma once
 
-#include <gtest/gtest.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "headless/headless_host.h"
@@ -58,8 +59,7 @@ protected:
     }
 
     // Runs a console call that is expected to end the program, and gives its exit code.
-    template<typename Call>
-    int ExitCodeOf(Call call)
+    template<typename Call> int ExitCodeOf(Call call)
     {
         try {
             call();

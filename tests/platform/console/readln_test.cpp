@@ -15,7 +15,8 @@ std::vector<pc::KeyStroke> Typed(std::string_view text)
     return keys;
 }
 
-std::vector<pc::KeyStroke> operator+(std::vector<pc::KeyStroke> a, const std::vector<pc::KeyStroke>& b)
+std::vector<pc::KeyStroke> operator+(std::vector<pc::KeyStroke> a,
+                                     const std::vector<pc::KeyStroke>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -33,21 +34,26 @@ TEST_F(ReadlnTest, EditingKeys)
         std::string screen; // row 21 from column 16, trailing spaces dropped
     };
     const Case cases[] = {
-            {"plain", Typed("hello\r"), "hello", "hello"},
-            {"empty", Typed("\r"), "", ""},
-            {"backspace", Typed("helo\bp\r"), "help", "help"},
-            {"ctrl-s", Typed("abc\x13\x13x\r"), "ax", "ax"},
-            {"backspace on empty", Typed("\b\ba\r"), "a", "a"},
-            {"escape", Typed("wrong\x1bright\r"), "right", "right"},
-            {"ctrl-a", Typed("wrong\x01ok\r"), "ok", "ok"},
-            {"ctrl-z ignored", Typed("a\x1a" "b\r"), "ab", "ab"},
-            {"tab and ctrl-c ignored", Typed("a\t\x03" "b\r"), "ab", "ab"},
+            {                                     "plain",Typed("hello\r"),"hello",    "hello"                                                                                     },
+            {                                     "empty",               Typed("\r"),         "",         ""},
+            {                                 "backspace",        Typed("helo\bp\r"),     "help",     "help"},
+            {                                    "ctrl-s",   Typed("abc\x13\x13x\r"),       "ax",       "ax"},
+            {                        "backspace on empty",          Typed("\b\ba\r"),        "a",        "a"},
+            {                                    "escape", Typed("wrong\x1bright\r"),    "right",    "right"},
+            {                                    "ctrl-a",    Typed("wrong\x01ok\r"),       "ok",       "ok"},
+            {                            "ctrl-z ignored",
+             Typed("a\x1a"
+             "b\r"),
+             "ab",       "ab"                                                                               },
+            {                    "tab and ctrl-c ignored",
+             Typed("a\t\x03"
+             "b\r"),
+             "ab",       "ab"                                                                               },
             {"extended keys ignored with their scan code",
              Typed("a") + UpArrow + AltH + Typed("b\r"),
-             "ab",
-             "ab"},
-            {"high bytes taken", Typed("\x81\xe9\r"), "\x81\xe9", "\x81\xe9"},
-            {"ctrl-d with nothing to recall", Typed("\x04x\r"), "x", "x"},
+             "ab",       "ab"                                                                               },
+            {                          "high bytes taken",       Typed("\x81\xe9\r"), "\x81\xe9", "\x81\xe9"},
+            {             "ctrl-d with nothing to recall",          Typed("\x04x\r"),        "x",        "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,11 +116,11 @@ TEST_F(ReadlnTest, RecallBringsBackTheRestOfAnEarlierLongerLine)
         std::string line;
     };
     const Case cases[] = {
-            {"ctrl-d brings one character", "J\x04\x04\r", "JEL"},
-            {"ctrl-f brings the rest", "J\x06\r", "JELLO WORLD"},
-            {"ctrl-f stops at the end of the earlier line", "\x06\x06\x04!\r", "HELLO WORLD!"},
-            {"backspace then ctrl-d restores the character", "HELP\b\x04\r", "HELP"},
-            {"escape then ctrl-f restores the whole line", "HEL\x1b\x06\r", "HELLO WORLD"},
+            {                 "ctrl-d brings one character",     "J\x04\x04\r",          "JEL"},
+            {                      "ctrl-f brings the rest",         "J\x06\r",  "JELLO WORLD"},
+            { "ctrl-f stops at the end of the earlier line", "\x06\x06\x04!\r", "HELLO WORLD!"},
+            {"backspace then ctrl-d restores the character",    "HELP\b\x04\r",         "HELP"},
+            {  "escape then ctrl-f restores the whole line",   "HEL\x1b\x06\r",  "HELLO WORLD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +156,8 @@ TEST_F(ReadlnTest, RecallStopsAtTheLimit)
 {
     host.ScriptText(std::string(126, 'q') + "\r");
     ASSERT_EQ(console::Readln(), std::string(126, 'q'));
-    host.ScriptText("\x06\x04\x04" "z\r");
+    host.ScriptText("\x06\x04\x04"
+                    "z\r");
     EXPECT_EQ(console::Readln(), std::string(126, 'q'));
 }
 

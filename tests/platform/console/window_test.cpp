@@ -12,9 +12,17 @@ TEST_F(WindowTest, GotoXYIsRelativeToTheWindowAndIgnoredOutsideIt)
         bool moves;
     };
     const Case cases[] = {
-            {1, 1, true},   {21, 11, true}, {21, 1, true},  {1, 11, true},  {22, 1, false},
-            {1, 12, false}, {0, 1, false},  {1, 0, false},  {-1, 3, false}, {80, 25, false},
-            {256 + 2, 3, true}, // byte parameters
+            {      1,  1,  true},
+            {     21, 11,  true},
+            {     21,  1,  true},
+            {      1, 11,  true},
+            {     22,  1, false},
+            {      1, 12, false},
+            {      0,  1, false},
+            {      1,  0, false},
+            {     -1,  3, false},
+            {     80, 25, false},
+            {256 + 2,  3,  true}, // byte parameters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -34,8 +42,12 @@ TEST_F(WindowTest, InvalidWindowsAreIgnored)
 {
     console::Window(5, 5, 10, 10);
     const int cases[][4] = {
-            {0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26},
-            {10, 1, 9, 25}, {1, 10, 80, 9},
+            { 0,  1, 80, 25},
+            { 1,  0, 80, 25},
+            { 1,  1, 81, 25},
+            { 1,  1, 80, 26},
+            {10,  1,  9, 25},
+            { 1, 10, 80,  9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c[0] << "," << c[1] << "," << c[2] << "," << c[3]);

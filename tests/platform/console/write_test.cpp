@@ -37,14 +37,14 @@ TEST_F(WriteTest, ControlCharactersInsideAWindow)
         int end_x, end_y;
     };
     const Case cases[] = {
-            {"\a", 3, 2, 3, 2},       // the bell moves nothing
-            {"ab\b", 1, 1, 2, 1},     // back one column
-            {"\b", 1, 2, 1, 2},       // not past the left edge
-            {"abc\r", 4, 3, 1, 3},    // carriage return to the left edge
-            {"ab\n", 5, 1, 7, 2},     // line feed keeps the column
-            {"\r\n", 6, 2, 1, 3},
+            {        "\a", 3, 2, 3, 2}, // the bell moves nothing
+            {      "ab\b", 1, 1, 2, 1}, // back one column
+            {        "\b", 1, 2, 1, 2}, // not past the left edge
+            {     "abc\r", 4, 3, 1, 3}, // carriage return to the left edge
+            {      "ab\n", 5, 1, 7, 2}, // line feed keeps the column
+            {      "\r\n", 6, 2, 1, 3},
             {"0123456789", 1, 1, 1, 2}, // filling the last column wraps
-            {"0123", 9, 1, 3, 2},
+            {      "0123", 9, 1, 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

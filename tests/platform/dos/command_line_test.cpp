@@ -40,10 +40,21 @@ TEST_F(CommandLineTest, ErrnoToDosErrorNumbers)
         bool writing;
         int dos_error;
     } cases[] = {
-            {ENOENT, false, 2}, {ENOTDIR, false, 3}, {EMFILE, false, 4}, {ENFILE, true, 4},
-            {EACCES, true, 5},  {EPERM, true, 5},    {EISDIR, true, 5},  {ENOSPC, true, 101},
-            {EDQUOT, true, 101}, {EROFS, true, 150}, {EIO, true, 162},   {EIO, false, 162},
-            {EBADF, false, 6},  {EINVAL, false, 100}, {EINVAL, true, 101},
+            { ENOENT, false,   2},
+            {ENOTDIR, false,   3},
+            { EMFILE, false,   4},
+            { ENFILE,  true,   4},
+            { EACCES,  true,   5},
+            {  EPERM,  true,   5},
+            { EISDIR,  true,   5},
+            { ENOSPC,  true, 101},
+            { EDQUOT,  true, 101},
+            {  EROFS,  true, 150},
+            {    EIO,  true, 162},
+            {    EIO, false, 162},
+            {  EBADF, false,   6},
+            { EINVAL, false, 100},
+            { EINVAL,  true, 101},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "errno " << c.errno_value << " writing " << c.writing);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
-#include <gtest/gtest.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "dos/dos.h"
@@ -61,8 +62,7 @@ protected:
     }
 
     // Runs a call that is expected to end the program, and gives its exit code.
-    template<typename Call>
-    int ExitCodeOf(Call call)
+    template<typename Call> int ExitCodeOf(Call call)
     {
         try {
             call();
@@ -78,7 +78,8 @@ protected:
     {
         std::string text;
         for (int x = 0; x < 80; ++x) {
-            text += static_cast<char>(machine.color_text[static_cast<std::size_t>(((y - 1) * 80 + x) * 2)]);
+            text += static_cast<char>(
+                    machine.color_text[static_cast<std::size_t>(((y - 1) * 80 + x) * 2)]);
         }
         text.erase(text.find_last_not_of(' ') + 1);
         return text;

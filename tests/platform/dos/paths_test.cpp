@@ -17,19 +17,34 @@ TEST_F(PathsTest, ComponentsAreFoundWithoutRegardToCase)
         std::string dos_name;
         std::string path;
     } cases[] = {
-            {d + "\\RIP\\CASTLE.RIP", d + "/Rip/Castle.rip"},
-            {d + "/rip/castle.RIP", d + "/Rip/Castle.rip"},
+            {      d + "\\RIP\\CASTLE.RIP",       d + "/Rip/Castle.rip"},
+            {        d + "/rip/castle.RIP",       d + "/Rip/Castle.rip"},
             {d + "\\rip/old.pics\\art.rip", d + "/Rip/Old.Pics/ART.RIP"},
-            {d + "\\RIP\\MISSING.RIP", d + "/Rip/MISSING.RIP"},        // kept as written
-            {d + "\\NODIR\\CASTLE.RIP", d + "/NODIR/CASTLE.RIP"},      // nothing below a miss
-            {d + "\\RIP\\C:CASTLE.RIP", d + "/Rip/C:CASTLE.RIP"},      // a colon is a name
-            {d + "\\RIP\\", d + "/Rip/"},
-            {d + "\\\\RIP", d + "/Rip"},
+            {     d + "\\RIP\\MISSING.RIP",      d + "/Rip/MISSING.RIP"}, // kept as written
+            {    d + "\\NODIR\\CASTLE.RIP",     d + "/NODIR/CASTLE.RIP"}, // nothing below a miss
+            {    d + "\\RIP\\C:CASTLE.RIP",     d + "/Rip/C:CASTLE.RIP"}, // a colon is a name
+            {                d + "\\RIP\\",                 d + "/Rip/"},
+            {                d + "\\\\RIP",                  d + "/Rip"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dos_name);
         EXPECT_EQ(dos::ResolvePath(c.dos_name), c.path);
     }
+}
+
+TEST_F(PathsTest, AWholeUpperCasedAbsoluteNameIsFound)
+{
+    // The viewer upper-cases its whole picture name, program directory included.
+    std::filesystem::create_directories(dir / "Rip");
+    Put(PathOf("Rip/castle.rip"), "x");
+    std::string dos_name = dir.string() + "\\RIP\\CASTLE.RIP";
+    for (char& c : dos_name) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    EXPECT_EQ(dos::ResolvePath(dos_name), dir.string() + "/Rip/castle.rip");
+    EXPECT_EQ(dos::GetFileAttributes(dos_name), uint16_t{0x20});
 }
 
 TEST_F(PathsTest, ExactMatchFirstThenTheFirstInSortedOrder)
@@ -68,13 +83,13 @@ TEST_F(PathsTest, FileAttributes)
         std::string name;
         std::optional<uint16_t> attributes;
     } cases[] = {
-            {"PICS.RIP", uint16_t{0x10}},
-            {"PLAIN.RIP", uint16_t{0x20}},
-            {"LOCKED.RIP", uint16_t{0x21}},
-            {"pipe", uint16_t{0x00}},
-            {"null", uint16_t{0x00}},
-            {"missing.rip", std::nullopt},
-            {"missing\\plain.rip", std::nullopt},
+            {          "PICS.RIP", uint16_t{0x10}},
+            {         "PLAIN.RIP", uint16_t{0x20}},
+            {        "LOCKED.RIP", uint16_t{0x21}},
+            {              "pipe", uint16_t{0x00}},
+            {              "null", uint16_t{0x00}},
+            {       "missing.rip",   std::nullopt},
+            {"missing\\plain.rip",   std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "dos_fixture.h"
-
 #include "pc/bios.h"
 
 namespace {
@@ -21,7 +20,13 @@ TEST_F(RunErrorTest, LineAtTheCursorAndExitCode)
         int number;
         const char* digits;
     };
-    const Case cases[] = {{3, "003"}, {5, "005"}, {101, "101"}, {150, "150"}, {203, "203"}};
+    const Case cases[] = {
+            {  3, "003"},
+            {  5, "005"},
+            {101, "101"},
+            {150, "150"},
+            {203, "203"}
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         console::ClrScr();
@@ -30,7 +35,8 @@ TEST_F(RunErrorTest, LineAtTheCursorAndExitCode)
         EXPECT_EQ(ExitCodeOf([&] { dos::RunError(c.number); }), c.number);
         std::string row;
         for (int x = 15; x < 80; ++x) {
-            row += static_cast<char>(machine.color_text[static_cast<std::size_t>((20 * 80 + x) * 2)]);
+            row += static_cast<char>(
+                    machine.color_text[static_cast<std::size_t>((20 * 80 + x) * 2)]);
         }
         const std::string expected = std::string("Runtime error ") + c.digits + " at ";
         EXPECT_EQ(row.substr(0, expected.size()), expected);
@@ -43,7 +49,8 @@ TEST_F(RunErrorTest, LineAtTheCursorAndExitCode)
         }
         EXPECT_EQ(location[4], ':');
         EXPECT_EQ(location[9], '.');
-        EXPECT_EQ(row.substr(expected.size() + 10), std::string(80 - 15 - expected.size() - 10, ' '));
+        EXPECT_EQ(row.substr(expected.size() + 10),
+                  std::string(80 - 15 - expected.size() - 10, ' '));
         EXPECT_EQ(machine.color_text[static_cast<std::size_t>((20 * 80 + 15) * 2 + 1)], 0x0E);
         // A line end follows.
         EXPECT_EQ(machine.CursorColumn(), 0);
@@ -57,9 +64,18 @@ TEST_F(RunErrorTest, RoundHalvesAwayFromZero)
     const struct {
         double value;
         int32_t rounded;
-    } cases[] = {{2.5, 3},   {-2.5, -3}, {0.5, 1},         {-0.5, -1},         {1.4999, 1},
-                 {-1.4999, -1}, {0.0, 0}, {2147483647.0, 2147483647}, {-2147483648.0, INT32_MIN},
-                 {1e-300, 0}};
+    } cases[] = {
+            {          2.5,          3},
+            {         -2.5,         -3},
+            {          0.5,          1},
+            {         -0.5,         -1},
+            {       1.4999,          1},
+            {      -1.4999,         -1},
+            {          0.0,          0},
+            { 2147483647.0, 2147483647},
+            {-2147483648.0,  INT32_MIN},
+            {       1e-300,          0}
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(dos::Round(c.value), c.rounded);

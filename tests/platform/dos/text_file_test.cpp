@@ -18,7 +18,7 @@ TEST_F(TextFileTest, NothingReachesTheDiskBefore128BytesOrClose)
     dos::Writeln(file, "- General Questions -");
     dos::Write(file, std::string(127 - 25, 'a'));
     EXPECT_EQ(Contents(PathOf("musician.app")), ""); // 127 bytes buffered
-    dos::Write(file, 'b');                            // the 128th
+    dos::Write(file, 'b');                           // the 128th
     const std::string first = "\r\n- General Questions -\r\n" + std::string(102, 'a') + "b";
     EXPECT_EQ(Contents(PathOf("musician.app")), first);
     dos::Write(file, "tail\r\nwith CR LF as given\n");
@@ -73,12 +73,12 @@ TEST_F(TextFileTest, RewriteFailuresGiveDosErrorNumbers)
         std::string name;
         int error;
     } cases[] = {
-            {"missing/vga.app", 3},
+            {         "missing/vga.app", 3},
             {"missing\\deeper\\vga.app", 3},
-            {"coder.app", 5},
-            {"CODER.APP", 5},
-            {"ansi.app", 5},
-            {"pipe.app", 5},
+            {               "coder.app", 5},
+            {               "CODER.APP", 5},
+            {                "ansi.app", 5},
+            {                "pipe.app", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,7 +115,10 @@ TEST_F(TextFileTest, FullDiskShowsWhenTheBufferIsWrittenOut)
 
 TEST_F(TextFileTest, ReadGivesEveryByteAnd26PastTheEnd)
 {
-    Put(PathOf("pic.rip"), std::string("a\r\n\x1a" "b", 5));
+    Put(PathOf("pic.rip"),
+        std::string("a\r\n\x1a"
+                    "b",
+                    5));
     dos::TextFile file;
     dos::Assign(file, PathOf("PIC.RIP"));
     dos::Reset(file);
@@ -187,11 +190,11 @@ TEST_F(TextFileTest, ResetRefusesWhatIsNotAnOrdinaryFile)
         std::string name;
         int error;
     } cases[] = {
-            {"missing.rip", 2},
+            {     "missing.rip", 2},
             {"nodir/castle.rip", 3},
-            {"pics.rip", 5},
-            {"pipe.rip", 5}, // must not wait for a writer
-            {"zero.rip", 5},
+            {        "pics.rip", 5},
+            {        "pipe.rip", 5}, // must not wait for a writer
+            {        "zero.rip", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
