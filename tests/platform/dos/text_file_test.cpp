@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,29 @@ TEST_F(TextFileTest, RewriteFailuresGiveDosErrorNumbers)
         EXPECT_EQ(ScreenRow(1).substr(0, 21), expected);
     }
     EXPECT_EQ(Contents(PathOf("ansi.app")), "keep");
+}
+
+TEST_F(TextFileTest, NoHandleLeftIsTooManyOpenFiles)
+{
+    // Lower the process's handle limit to the next free handle, so that no file can be opened.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int next_fd = dup(0);
+    ASSERT_GE(next_fd, 0);
+    ::close(next_fd);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(next_fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    Put(PathOf("in.rip"), "x");
+    dos::TextFile out;
+    dos::Assign(out, PathOf("out.app"));
+    const int rewrite_code = ExitCodeOf([&] { dos::Rewrite(out); });
+    dos::TextFile in;
+    dos::Assign(in, PathOf("in.rip"));
+    const int reset_code = ExitCodeOf([&] { dos::Reset(in); });
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(rewrite_code, 4);
+    EXPECT_EQ(reset_code, 4);
 }
 
 TEST_F(TextFileTest, FullDiskShowsWhenTheBufferIsWrittenOut)
