@@ -10,7 +10,9 @@ target_compile_options(project_options INTERFACE
     -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough -Wformat=2 -Wundef
     -Wnull-dereference -Wcast-qual)
 if(JOINFORM_WERROR)
-    target_compile_options(project_options INTERFACE -Werror)
+    # GCC 12 reports null dereferences inside libstdc++'s streambuf wherever a file stream is
+    # inlined at -O2; those are false positives in the library, so they stay warnings.
+    target_compile_options(project_options INTERFACE -Werror -Wno-error=null-dereference)
 endif()
 if(SANITIZE)
     target_compile_options(project_options INTERFACE
