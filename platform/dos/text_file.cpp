@@ -37,8 +37,10 @@ namespace {
 // program ends: handles closed, buffered output lost.
 std::set<TextFile::State*>& OpenFiles()
 {
-    static std::set<TextFile::State*> files;
-    return files;
+    // Never destroyed: text files that live in static storage close themselves at exit, after
+    // a function-local set would already be gone.
+    static auto* const files = new std::set<TextFile::State*>;
+    return *files;
 }
 
 void CloseHandle(TextFile::State& state)

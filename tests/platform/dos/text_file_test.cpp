@@ -270,3 +270,27 @@ TEST_F(TextFileTest, ResetRunTimeDropsOpenFilesWithoutWritingThem)
 }
 
 } // namespace
+
+namespace {
+
+// No fixture: the run time must not have been touched before the file below is made.
+TEST(TextFileAtExit, FileInStaticStorageMayStillBeOpenWhenTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string path =
+            (std::filesystem::temp_directory_path() / ("dos_test_static_" + std::to_string(getpid())))
+                    .string();
+    EXPECT_EXIT(
+            {
+                static dos::TextFile file;
+                dos::Assign(file, path);
+                dos::Rewrite(file);
+                dos::Write(file, "never written out");
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "");
+    std::filesystem::remove(path);
+}
+
+} // namespace
