@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace graph {
+
+// One stroked font in memory: per character an advance width and strokes (polylines) in a small
+// integer grid whose y grows upward from the baseline. The file format is described at the head
+// of stroked_font.cpp; the files are written at build time by tools/fontconv.
+class StrokedFont {
+public:
+    // Reads a font file; nullopt when it is missing, truncated or damaged in any way.
+    static std::optional<StrokedFont> Load(const std::string& linux_path);
+    // Reads a font from bytes already in memory; the same checks as Load.
+    static std::optional<StrokedFont> Parse(const std::vector<uint8_t>& bytes);
+
+    // Width in pixels of text at size 1..10 (other sizes are clamped), the distance that
+    // horizontal text moves the pen.
+    int TextWidth(std::string_view text, int size) const;
+    // Height in pixels of the character cell at size 1..10: from its top to the lowest descender.
+    int TextHeight(int size) const;
+
+    // Calls line(x0, y0, x1, y1) in screen coordinates for every stroke of text whose top-left
+    // reference point is (x, y). Direction 0 runs left to right with the text below y; direction
+    // 1 runs bottom to top, turned 90 degrees counter-clockwise, with the text right of x. Size
+    // 1..10, clamped. A one-point stroke is drawn as a line from the point to itself.
+    void Draw(std::string_view text,
+              int x,
+              int y,
+              int direction,
+              int size,
+              const std::function<void(int, int, int, int)>& line) const;
+
+    // The font's metrics in its own units, for tools and tests.
+    int CapHeight() const { return m_cap_height; }
+    int Ascent() const { return m_ascent; }
+    int Descender() const { return m_descender; }
+    int DesignCapPixels() const { return m_design_cap_px; }
+    // True when the character code has a glyph of its own (otherwise it advances by a space).
+    bool HasGlyph(unsigned char code) const;
+
+private:
+    struct Point {
+        int8_t x = 0;
+        int8_t y = 0;
+    };
+    struct Glyph {
+        int advance = 0;
+        int first_stroke = 0; // index into m_stroke_ends
+        int stroke_count = 0;
+    };
+
+    StrokedFont() = default;
+    const Glyph* Find(unsigned char code) const;
+    int Advance(unsigned char code) const;
+    // Pixels per font unit at a size, in 16.16 fixed point.
+    int64_t ScaleFixed(int size) const;
+
+    int m_cap_height = 0;
+    int m_ascent = 0;
+    int m_descender = 0;
+    int m_design_cap_px = 0;
+    int m_first_code = 0;
+    int m_space_advance = 0;
+    std::vector<Glyph> m_glyphs;
+    std::vector<int> m_stroke_ends; // one past the last point of each stroke, into m_points
+    std::vector<Point> m_points;
+};
+
+} // namespace graph
