@@ -160,17 +160,32 @@ void DropLeading(int k)
     CommandBuffer.Len = static_cast<uint16_t>(len - k);
 }
 
-void RunCommands()
+namespace {
+
+template <typename Execute>
+void ReadingLoop(Execute&& execute)
 {
     do {
         bool in_run = HasRipMarker();
         while (in_run) {
             in_run = ReadCommand();
             if (SplitCommand()) {
-                ExecuteCommand(CommandLevel, CommandLetter);
+                execute();
             }
         }
     } while (!Eof(PictureFile()));
+}
+
+} // namespace
+
+void RunCommands()
+{
+    ReadingLoop([] { ExecuteCommand(CommandLevel, CommandLetter); });
+}
+
+void RunCommandsWith(CommandSink sink, void* context)
+{
+    ReadingLoop([sink, context] { sink(context); });
 }
 
 } // namespace ripshow

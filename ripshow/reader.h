@@ -34,6 +34,10 @@ inline constexpr int MaxLevelDigits = 11;
 
 // Reads and executes every command of the picture file; returns at its end.
 void RunCommands();
+// The same reading loop with each command that has a letter handed to sink instead of the
+// dispatcher; the sink finds it in CommandLevel, CommandLetter and CommandBuffer.
+using CommandSink = void (*)(void* context);
+void RunCommandsWith(CommandSink sink, void* context);
 // Consumes one or two characters; true when they are "!" and "|".
 bool HasRipMarker();
 // Fills the buffer with the next command's text; true when it ended at a "|". A command longer

@@ -17,6 +17,7 @@ constexpr uint16_t AttributeDirectory = 0x10;
 
 std::unique_ptr<dos::TextFile> g_picture_file = std::make_unique<dos::TextFile>();
 std::optional<uint8_t> g_ega_information_override;
+const void* g_driver_override = nullptr;
 
 std::string ShortString(std::string text)
 {
@@ -58,6 +59,11 @@ void ResetViewer()
 void OverrideEgaInformation(std::optional<uint8_t> memory_code)
 {
     g_ega_information_override = memory_code;
+}
+
+void OverrideGraphicsDriver(const void* driver)
+{
+    g_driver_override = driver;
 }
 
 PathParts SplitPath(std::string_view path)
@@ -142,7 +148,8 @@ void OpenPictureFile(const std::string& name)
 
 void OpenGraphics(const std::string& program_dir)
 {
-    if (RegisterBGIdriver(graph::EgaVgaDriver()) < 0) {
+    const void* linked_driver = g_driver_override != nullptr ? g_driver_override : graph::EgaVgaDriver();
+    if (RegisterBGIdriver(linked_driver) < 0) {
         Fail("Error: Graphic Driver not Registered.", ExitDriverNotRegistered);
     }
     for (const char* font : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {

@@ -65,5 +65,8 @@ void ResetViewer();
 
 // For tests of the adapter check: when set, the EGA information call reports this BL.
 void OverrideEgaInformation(std::optional<uint8_t> memory_code);
+// For tests of the driver registration: when not null, this pointer is registered in place of
+// the linked-in driver.
+void OverrideGraphicsDriver(const void* driver);
 
 } // namespace ripshow

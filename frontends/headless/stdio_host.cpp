@@ -1,5 +1,7 @@
 #include "stdio_host.h"
 
+#include <string>
+
 #include "pc/keyboard.h"
 
 namespace frontends {
@@ -31,7 +33,20 @@ void StdioHost::Delay(pc::Machine& machine, int delay_ms)
 void StdioHost::ConsoleText(pc::Machine& machine, std::string_view text)
 {
     (void)machine;
-    std::fwrite(text.data(), 1, text.size(), m_output);
+    // The console ends lines with CR LF; a Linux terminal or pipe wants LF alone. A CR that
+    // ends one piece of text waits to see whether an LF begins the next.
+    std::string out;
+    out.reserve(text.size() + 1);
+    for (char c : text) {
+        if (m_pending_cr && c != '\n') {
+            out.push_back('\r');
+        }
+        m_pending_cr = c == '\r';
+        if (!m_pending_cr) {
+            out.push_back(c);
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), m_output);
     std::fflush(m_output);
 }
 

@@ -9,7 +9,7 @@
 namespace frontends {
 
 // A front end without a screen for programs run from a shell: console text goes to standard
-// output as it is written, a key wait reads one byte from standard input (end of input counts
+// output as it is written (CR LF line ends as LF), a key wait reads one byte from standard input (end of input counts
 // as an Enter key), and waits only advance the clock.
 class StdioHost : public pc::Host {
 public:
@@ -23,6 +23,7 @@ public:
 private:
     std::FILE* m_input;
     std::FILE* m_output;
+    bool m_pending_cr = false;
 };
 
 } // namespace frontends

@@ -1,0 +1,109 @@
+// Renders every picture of the shared corpus headless, as rip2png does, and reports the time
+// per file and the RIP text read per second.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "headless/headless_host.h"
+#include "pc/machine.h"
+#include "ripshow/ripshow.h"
+
+namespace {
+
+struct CorpusFile {
+    std::string path;
+    int64_t bytes = 0;
+};
+
+std::vector<CorpusFile> CorpusFiles()
+{
+    std::vector<CorpusFile> files;
+    const std::filesystem::path corpus = SHARED_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) {
+        return files;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".rip") {
+            files.push_back(CorpusFile{entry.path().string(), static_cast<int64_t>(entry.file_size())});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
+    return files;
+}
+
+void Render(pc::Machine& machine, frontends::HeadlessHost& host, const std::string& path)
+{
+    machine.host = &host;
+    const int code = ripshow::RenderPicture(machine, PROJECT_BINARY_DIR "/bin/rip2png", path);
+    benchmark::DoNotOptimize(code);
+}
+
+// The whole corpus once per iteration: ms per file and MB of RIP text per second.
+void BM_RenderWholeCorpus(benchmark::State& state)
+{
+    const std::vector<CorpusFile> files = CorpusFiles();
+    if (files.empty()) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    int64_t bytes = 0;
+    for (const CorpusFile& file : files) {
+        bytes += file.bytes;
+    }
+    auto machine = std::make_unique<pc::Machine>();
+    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
+    for (auto _ : state) {
+        for (const CorpusFile& file : files) {
+            Render(*machine, host, file.path);
+        }
+    }
+    machine->host = nullptr;
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["ms_per_file"] = benchmark::Counter(
+            static_cast<double>(files.size()) * 1e-3,
+            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RenderWholeCorpus)->Unit(benchmark::kMillisecond);
+
+// One benchmark per file, to find the slow ones.
+void BM_RenderFile(benchmark::State& state, const CorpusFile& file)
+{
+    auto machine = std::make_unique<pc::Machine>();
+    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
+    for (auto _ : state) {
+        Render(*machine, host, file.path);
+    }
+    machine->host = nullptr;
+    state.SetBytesProcessed(state.iterations() * file.bytes);
+}
+
+void RegisterFileBenchmarks(const std::vector<CorpusFile>& files)
+{
+    for (const CorpusFile& file : files) {
+        benchmark::RegisterBenchmark(("BM_RenderFile/" + std::filesystem::path(file.path).filename().string()).c_str(),
+                                     BM_RenderFile, file)
+                ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static const std::vector<CorpusFile> files = CorpusFiles();
+    RegisterFileBenchmarks(files);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,212 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ripshow/clipboard.h"
+#include "ripshow/ripshow.h"
+#include "ripshow/startup.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+constexpr const char* ClosingLines = "                                                                 \r\n"
+                                     "                                \r\n";
+
+TEST(SplitPath, SplitsAtTheLastSeparatorAndTheLastDotAfterIt)
+{
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* name;
+        const char* ext;
+    };
+    const Case cases[] = {
+            {"castle", "", "castle", ""},
+            {"castle.txt", "", "castle", "txt"},
+            {"castle.", "", "castle", ""},
+            {".\\castle", ".\\", "castle", ""},
+            {"..\\art\\castle", "..\\art\\", "castle", ""},
+            {"c:castle", "", "c:castle", ""},
+            {"art\\", "art\\", "", ""},
+            {".rip", "", "", "rip"},
+            {"\\pics.old\\castle", "\\pics.old\\", "castle", ""},
+            {"castle.ripx", "", "castle", "rip"},
+            {"averyveryverylongname.rip", "", "averyveryverylongname", "rip"},
+            {"C:\\VIEW\\PROGRAM.EXE", "C:\\VIEW\\", "PROGRAM", "EXE"},
+            {"/usr/local/bin/ripshow", "/usr/local/bin/", "ripshow", ""},
+            {"art/pics.old/castle", "art/pics.old/", "castle", ""},
+            {"a.b.c", "", "a.b", "c"},
+            {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ripshow::PathParts parts = ripshow::SplitPath(c.path);
+        EXPECT_EQ(parts.dir, c.dir);
+        EXPECT_EQ(parts.name, c.name);
+        EXPECT_EQ(parts.ext, c.ext);
+    }
+}
+
+TEST(UpperCase, ChangesOnlyTheLettersAToZ)
+{
+    EXPECT_EQ(ripshow::UpperCase("castle.rip"), "CASTLE.RIP");
+    EXPECT_EQ(ripshow::UpperCase("a-z_{}\x81\xe9"), "A-Z_{}\x81\xe9");
+}
+
+// The viewer as a program, from its argument to its exit code and console lines.
+class StartupTest : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        program = (dir / "bin" / "ripshow").string();
+        // The program directory as the viewer forms it: upper-cased, with its RIP\ default.
+        upper_default_dir = ripshow::UpperCase((dir / "bin").string() + "/") + "RIP\\";
+        WriteFile("bin/RIP/castle.rip", "!|c0E|L00001111\r\n");
+    }
+
+    int RunViewer(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), program);
+        return ripshow::Run(*machine, std::move(arguments));
+    }
+
+    std::string program;
+    std::string upper_default_dir;
+};
+
+TEST_F(StartupTest, StartUpFailuresWriteTheirLineAndEndWithTheirCode)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+            {{}, 253, "Error: No filename specified on the Command Line."},
+            {{"art\\"}, 252, "Error: Invalid filename specified on the Command Line."},
+            {{"art/"}, 252, "Error: Invalid filename specified on the Command Line."},
+            {{".rip"}, 252, "Error: Invalid filename specified on the Command Line."},
+            {{"nothere"}, 255, "Error: " + upper_default_dir + "NOTHERE.RIP does not exist."},
+            {{"c:castle"}, 255, "Error: " + upper_default_dir + "C:CASTLE.RIP does not exist."},
+            {{"castle.txt"}, 255, "Error: " + upper_default_dir + "CASTLE.TXT does not exist."},
+            {{"pics"}, 255, "Error: " + upper_default_dir + "PICS.RIP does not exist."},
+    };
+    std::filesystem::create_directories(dir / "bin" / "RIP" / "pics.rip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        frontends::HeadlessHost fresh(frontends::HeadlessHost::EndOfInput::Enter);
+        machine->host = &fresh;
+        EXPECT_EQ(RunViewer(c.arguments), c.exit_code);
+        EXPECT_EQ(fresh.ConsoleOutput(), c.line + "\r\n");
+        EXPECT_EQ(fresh.KeyWaits(), 0);
+    }
+    machine->host = &host;
+}
+
+TEST_F(StartupTest, AdapterWithout128KilobytesIsRefused)
+{
+    for (uint8_t code : {uint8_t{0x00}, uint8_t{0x10}}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        frontends::HeadlessHost fresh(frontends::HeadlessHost::EndOfInput::Enter);
+        machine->host = &fresh;
+        ripshow::OverrideEgaInformation(code);
+        EXPECT_EQ(RunViewer({"castle"}), 251);
+        EXPECT_EQ(fresh.ConsoleOutput(), "Unable to detect EGA or better graphics.\r\n");
+    }
+    for (uint8_t code : {uint8_t{0x01}, uint8_t{0x02}, uint8_t{0x03}}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        frontends::HeadlessHost fresh(frontends::HeadlessHost::EndOfInput::Enter);
+        machine->host = &fresh;
+        ripshow::OverrideEgaInformation(code);
+        EXPECT_EQ(RunViewer({"castle"}), 0);
+    }
+    machine->host = &host;
+}
+
+TEST_F(StartupTest, DriverThatWillNotRegisterEndsWith254)
+{
+    static const char not_a_driver[16] = "not a driver";
+    ripshow::OverrideGraphicsDriver(not_a_driver);
+    EXPECT_EQ(RunViewer({"castle"}), 254);
+    EXPECT_EQ(host.ConsoleOutput(), "Error: Graphic Driver not Registered.\r\n");
+}
+
+TEST_F(StartupTest, BareNameIsFoundInTheRipFolderWhateverItsCaseOnDisk)
+{
+    const std::vector<std::vector<std::string>> accepted = {
+            {"castle"}, {"CASTLE"}, {"castle."}, {"castle.ripx"}, {"castle", "second argument"},
+            {(dir / "bin" / "RIP" / "castle").string()}, {(dir / "BIN" / "rip" / "Castle.Rip").string()},
+    };
+    for (const auto& arguments : accepted) {
+        SCOPED_TRACE(arguments[0]);
+        frontends::HeadlessHost fresh(frontends::HeadlessHost::EndOfInput::Enter);
+        int pixel_at_key_wait = -1;
+        bool graphics_at_key_wait = false;
+        fresh.on_key_wait = [&](pc::Machine& m) {
+            pixel_at_key_wait = m.ega.Pixel(37, 37);
+            graphics_at_key_wait = m.InGraphicsMode();
+        };
+        machine->host = &fresh;
+        EXPECT_EQ(RunViewer(arguments), 0);
+        EXPECT_EQ(fresh.ConsoleOutput(), ClosingLines);
+        EXPECT_EQ(fresh.KeyWaits(), 1);
+        // The picture was on the screen at the key wait: a yellow line from (0, 0) to (37, 37).
+        EXPECT_TRUE(graphics_at_key_wait);
+        EXPECT_EQ(pixel_at_key_wait, 14);
+    }
+    machine->host = &host;
+}
+
+TEST_F(StartupTest, RelativeNameIsTakenFromTheCurrentDirectory)
+{
+    WriteFile("work/here.rip", "!|c01\r\n");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "work");
+    EXPECT_EQ(RunViewer({".\\here"}), 0);
+    EXPECT_EQ(RunViewer({"./HERE.rip"}), 0);
+    std::filesystem::current_path(saved);
+}
+
+TEST_F(StartupTest, ReadOnlyPictureIsShown)
+{
+    const std::string path = WriteFile("bin/RIP/locked.rip", "!|c01\r\n");
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(RunViewer({"locked"}), 0);
+}
+
+TEST_F(StartupTest, KeysTypedDuringTheDrawingAreDiscardedAfterTheFirst)
+{
+    for (uint8_t c : {uint8_t{'a'}, uint8_t{'b'}, uint8_t{'c'}}) {
+        machine->keyboard.Push(pc::KeyForCharacter(c));
+    }
+    EXPECT_EQ(RunViewer({"castle"}), 0);
+    EXPECT_TRUE(machine->keyboard.Empty());
+    EXPECT_EQ(host.KeyWaits(), 0);
+    EXPECT_EQ(host.ConsoleOutput(), ClosingLines);
+}
+
+TEST_F(StartupTest, ViewerEndsInTextModeWithTheClipboardReleased)
+{
+    WriteFile("bin/RIP/clip.rip", "!|1C0000101000|1P202000\r\n");
+    const int32_t fresh_heap = dos::MaxAvail();
+    bool held_at_key_wait = false;
+    int32_t heap_at_key_wait = 0;
+    host.on_key_wait = [&](pc::Machine&) {
+        held_at_key_wait = ripshow::ClipboardHeld;
+        heap_at_key_wait = dos::MaxAvail();
+    };
+    EXPECT_EQ(RunViewer({"clip"}), 0);
+    EXPECT_TRUE(held_at_key_wait);
+    EXPECT_LT(heap_at_key_wait, fresh_heap);
+    EXPECT_FALSE(machine->InGraphicsMode());
+    EXPECT_FALSE(ripshow::ClipboardHeld);
+    EXPECT_EQ(dos::MaxAvail(), fresh_heap);
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "png/png_writer.h"
+
+// Golden-image checks shared by the tests: an image is compared pixel for pixel with a PNG kept
+// in the source tree. On a mismatch the actual image and a difference image (mismatching pixels
+// in red over a dimmed copy of the golden) are written under the build tree and their paths are
+// printed with the command that updates the golden. Goldens change only when the environment
+// variable UPDATE_GOLDENS is set to 1 (or the test runs with --update).
+namespace test_support {
+
+// golden_path is relative to the source tree, e.g. "tests/ripshow/golden/lines.png".
+::testing::AssertionResult MatchesGolden(const frontends::RgbImage& actual, const std::string& golden_path);
+
+// True when goldens are to be rewritten instead of compared.
+bool UpdatingGoldens();
+// Lets a test's main pass on --update.
+void SetUpdateGoldens(bool update);
+
+} // namespace test_support

@@ -1,0 +1,136 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "headless/headless_host.h"
+#include "pc/machine.h"
+#include "png/png_writer.h"
+#include "ripshow/ripshow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs rip2png as a program and keeps its exit code and output.
+class Rip2PngTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        dir = fs::temp_directory_path() / ("rip2png-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = dir / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    static std::string Slurp(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    int Run(const std::string& arguments)
+    {
+        const std::string command = std::string(RIP2PNG_PATH) + " " + arguments + " >" + (dir / "out.txt").string() +
+                                    " 2>" + (dir / "err.txt").string();
+        const int status = std::system(command.c_str());
+        out = Slurp(dir / "out.txt");
+        err = Slurp(dir / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir;
+    std::string out;
+    std::string err;
+};
+
+constexpr const char* Picture = "!|c0E|L00001111|S0104|B10101414\r\n";
+
+TEST_F(Rip2PngTest, HelpDescribesTheCommandLine)
+{
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_NE(out.find("usage: rip2png INPUT OUTPUT.png"), std::string::npos) << out;
+    EXPECT_NE(out.find("-o DIR"), std::string::npos);
+}
+
+TEST_F(Rip2PngTest, WrongCommandLineShowsTheUsage)
+{
+    EXPECT_EQ(Run(""), 2);
+    EXPECT_EQ(Run("one.rip"), 2);
+    EXPECT_NE(err.find("usage:"), std::string::npos);
+}
+
+TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDraws)
+{
+    const std::string input = Write("Pic.rip", Picture);
+    const std::string output = (dir / "pic.png").string();
+    ASSERT_EQ(Run(input + " " + output), 0) << err;
+    std::string error;
+    const std::optional<frontends::RgbImage> image = frontends::ReadPng(output, &error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 350);
+
+    pc::Machine machine;
+    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
+    machine.host = &host;
+    ASSERT_EQ(ripshow::RenderPicture(machine, RIP2PNG_PATH, input), 0);
+    machine.host = nullptr;
+    EXPECT_EQ(frontends::FrameToRgb(machine).rgb, image->rgb);
+    // Yellow (EGA 62) at the line's end, red bar inside.
+    const std::size_t at = (37u * 640u + 37u) * 3u;
+    EXPECT_EQ(image->rgb[at], 0xFF);
+    EXPECT_EQ(image->rgb[at + 1], 0xFF);
+    EXPECT_EQ(image->rgb[at + 2], 0x55);
+}
+
+TEST_F(Rip2PngTest, UnreadableInputOrUnwritableOutputFailsWithAMessage)
+{
+    EXPECT_EQ(Run((dir / "missing.rip").string() + " " + (dir / "x.png").string()), 1);
+    EXPECT_NE(err.find("cannot read " + (dir / "missing.rip").string()), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+
+    EXPECT_EQ(Run(dir.string() + " " + (dir / "x.png").string()), 1);
+    EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
+
+    const std::string input = Write("ok.rip", Picture);
+    EXPECT_EQ(Run(input + " " + (dir / "no" / "such" / "dir.png").string()), 1);
+    EXPECT_NE(err.find("cannot create " + (dir / "no" / "such" / "dir.png").string()), std::string::npos) << err;
+}
+
+TEST_F(Rip2PngTest, BatchConvertsEveryReadableInputAndReportsTheFailure)
+{
+    const std::string a = Write("in/first.rip", Picture);
+    const std::string b = Write("in/Second.RIP", "!|c01|C0A0A05\r\n");
+    fs::create_directories(dir / "png");
+    EXPECT_EQ(Run(a + " " + (dir / "in" / "gone.rip").string() + " " + b + " -o " + (dir / "png").string()), 1);
+    EXPECT_TRUE(fs::exists(dir / "png" / "first.png"));
+    EXPECT_TRUE(fs::exists(dir / "png" / "Second.png"));
+    EXPECT_FALSE(fs::exists(dir / "png" / "gone.png"));
+    EXPECT_NE(err.find("gone.rip"), std::string::npos) << err;
+
+    EXPECT_EQ(Run(a + " " + b + " -o " + (dir / "png").string()), 0) << err;
+}
+
+} // namespace
