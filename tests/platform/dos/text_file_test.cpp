@@ -1,3 +1,5 @@
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -115,6 +117,25 @@ TEST_F(TextFileTest, NoHandleLeftIsTooManyOpenFiles)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(rewrite_code, 4);
     EXPECT_EQ(reset_code, 4);
+}
+
+TEST_F(TextFileTest, AShortWriteIsAFullDisk)
+{
+    // A file size limit of 100 bytes makes the write of the 128-byte buffer come back short.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    dos::TextFile file;
+    dos::Assign(file, PathOf("short.app"));
+    dos::Rewrite(file);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    const int code = ExitCodeOf([&] { dos::Write(file, std::string(128, 's')); });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous_handler);
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(Contents(PathOf("short.app")), std::string(100, 's'));
 }
 
 TEST_F(TextFileTest, FullDiskShowsWhenTheBufferIsWrittenOut)
@@ -277,9 +298,9 @@ namespace {
 TEST(TextFileAtExit, FileInStaticStorageMayStillBeOpenWhenTheProcessEnds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string path =
-            (std::filesystem::temp_directory_path() / ("dos_test_static_" + std::to_string(getpid())))
-                    .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("dos_test_static_" + std::to_string(getpid())))
+                                     .string();
     EXPECT_EXIT(
             {
                 static dos::TextFile file;
