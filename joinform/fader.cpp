@@ -77,9 +77,7 @@ void FadeOut(uint8_t step_ms)
     }
 }
 
-void InitFader()
-{
-}
+void InitFader() {}
 
 void ResetFader()
 {

@@ -97,7 +97,7 @@ void CreateApplicationFile(std::string_view name, std::string_view heading)
     Writeln(file);
 }
 
-template <std::size_t N>
+template<std::size_t N>
 void AskRoleQuestions(std::string_view heading, const std::array<std::string_view, N>& questions)
 {
     TextFile& file = ApplicationFile();

@@ -17,7 +17,8 @@ RoleQuestions QuestionsFor(int role);
 
 // The application file for answers given in order (general questions first) and five comment
 // rows (each padded to 48 characters here).
-std::string ExpectedApplication(int role, const std::vector<std::string>& answers,
+std::string ExpectedApplication(int role,
+                                const std::vector<std::string>& answers,
                                 const std::vector<std::string>& comment_rows);
 
 int CountLines(const std::string& text);

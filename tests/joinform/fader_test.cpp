@@ -72,7 +72,8 @@ class Fades : public Fader, public ::testing::WithParamInterface<FadeCase> {};
 TEST_P(Fades, Take64LevelsEachFollowedByTheStepDelay)
 {
     const FadeCase test = GetParam();
-    SCOPED_TRACE(std::string(test.in ? "FadeIn" : "FadeOut") + "(" + std::to_string(test.step_ms) + ")");
+    SCOPED_TRACE(std::string(test.in ? "FadeIn" : "FadeOut") + "(" + std::to_string(test.step_ms) +
+                 ")");
     std::vector<int> levels_seen; // entry 0's green component is 63, so it shows the level
     rig.host.on_delay = [&levels_seen](pc::Machine& machine, int) {
         levels_seen.push_back(machine.dac.Entry(0).green6);
@@ -89,18 +90,24 @@ TEST_P(Fades, Take64LevelsEachFollowedByTheStepDelay)
     EXPECT_EQ(rig.host.delays_ms, std::vector<int>(64, test.step_ms));
     ASSERT_EQ(levels_seen.size(), 64U);
     for (int step = 0; step < 64; ++step) {
-        EXPECT_EQ(levels_seen[static_cast<std::size_t>(step)], test.in ? step : 63 - step) << "step " << step;
+        EXPECT_EQ(levels_seen[static_cast<std::size_t>(step)], test.in ? step : 63 - step)
+                << "step " << step;
     }
     for (int index = 0; index < 256; ++index) {
         const joinform::DacEntry& saved = joinform::DacPalette[static_cast<std::size_t>(index)];
-        const pc::Rgb666 expected = test.in ? pc::Rgb666{saved.red, saved.green, saved.blue} : pc::Rgb666{};
+        const pc::Rgb666 expected =
+                test.in ? pc::Rgb666{saved.red, saved.green, saved.blue} : pc::Rgb666{};
         EXPECT_EQ(rig.machine.dac.Entry(index), expected) << "entry " << index;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, Fades,
-                         ::testing::Values(FadeCase{true, 4}, FadeCase{true, 2}, FadeCase{true, 1},
-                                           FadeCase{false, 4}, FadeCase{false, 1}));
+INSTANTIATE_TEST_SUITE_P(Steps,
+                         Fades,
+                         ::testing::Values(FadeCase{true, 4},
+                                           FadeCase{true, 2},
+                                           FadeCase{true, 1},
+                                           FadeCase{false, 4},
+                                           FadeCase{false, 1}));
 
 TEST_F(Fader, FadeInStartsFromBlackWhateverTheDacShows)
 {

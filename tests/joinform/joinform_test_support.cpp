@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
 #include <unistd.h>
 
 #include "console/console.h"
@@ -92,7 +93,8 @@ void Rig::StartDirect()
 TemporaryDirectory::TemporaryDirectory()
 {
     m_previous = std::filesystem::current_path().string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "joinform-test-XXXXXX").string();
+    std::string pattern =
+            (std::filesystem::temp_directory_path() / "joinform-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("mkdtemp");
         std::abort();
@@ -218,10 +220,15 @@ std::string CompareScreens(const Screen& actual, const Screen& expected)
             }
             if (++count <= 20) {
                 char line[96] = {};
-                std::snprintf(line, sizeof line,
-                              "  column %d, row %d: %d in %02X, expected %d in %02X\n", column, row,
-                              CharAt(actual, column, row), AttrAt(actual, column, row),
-                              CharAt(expected, column, row), AttrAt(expected, column, row));
+                std::snprintf(line,
+                              sizeof line,
+                              "  column %d, row %d: %d in %02X, expected %d in %02X\n",
+                              column,
+                              row,
+                              CharAt(actual, column, row),
+                              AttrAt(actual, column, row),
+                              CharAt(expected, column, row),
+                              AttrAt(expected, column, row));
                 differences += line;
             }
         }

@@ -216,8 +216,9 @@ Parsed ParseAnsi(const std::vector<uint8_t>& bytes)
                 ClearCells(result.cells, row * Columns + column, row * Columns + Columns);
             }
             break;
-        default: return fail(std::string("unsupported escape sequence ending in '") +
-                             static_cast<char>(final_byte) + "'");
+        default:
+            return fail(std::string("unsupported escape sequence ending in '") +
+                        static_cast<char>(final_byte) + "'");
         }
     }
     return result;
@@ -228,8 +229,7 @@ public:
     Checker(const Cells& cells, std::string file)
         : m_cells(cells)
         , m_file(std::move(file))
-    {
-    }
+    {}
 
     // 1-based column and row, as the program addresses the screen.
     uint8_t Char(int column, int row) const { return m_cells[Index(column, row)]; }
@@ -244,11 +244,18 @@ public:
         }
     }
 
-    void ExpectCell(int column, int row, uint8_t character, uint8_t attribute, const std::string& what)
+    void
+    ExpectCell(int column, int row, uint8_t character, uint8_t attribute, const std::string& what)
     {
         char text[160] = {};
-        std::snprintf(text, sizeof text, "%s must be character %d in attribute 0x%02X, not %d in 0x%02X",
-                      what.c_str(), character, attribute, Char(column, row), Attr(column, row));
+        std::snprintf(text,
+                      sizeof text,
+                      "%s must be character %d in attribute 0x%02X, not %d in 0x%02X",
+                      what.c_str(),
+                      character,
+                      attribute,
+                      Char(column, row),
+                      Attr(column, row));
         Expect(Char(column, row) == character && Attr(column, row) == attribute, column, row, text);
     }
 
@@ -258,8 +265,10 @@ public:
         for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) <= Columns; ++i) {
             found += static_cast<char>(Char(column + static_cast<int>(i), row));
         }
-        Expect(found == text, column, row, what + " must read \"" + Printable(text) + "\", not \"" +
-                                                   Printable(found) + "\"");
+        Expect(found == text,
+               column,
+               row,
+               what + " must read \"" + Printable(text) + "\", not \"" + Printable(found) + "\"");
     }
 
     // One message per row, naming the first cell that is not a space in 0Fh.
@@ -274,11 +283,17 @@ public:
             }
         }
         char text[200] = {};
-        std::snprintf(text, sizeof text,
-                      "%s must be spaces in attribute 0x0F from column %d to %d; %d cell(s) are not, "
-                      "the first holding %d in 0x%02X",
-                      what.c_str(), from_column, to_column, wrong, Char(first > 0 ? first : 1, row),
-                      Attr(first > 0 ? first : 1, row));
+        std::snprintf(
+                text,
+                sizeof text,
+                "%s must be spaces in attribute 0x0F from column %d to %d; %d cell(s) are not, "
+                "the first holding %d in 0x%02X",
+                what.c_str(),
+                from_column,
+                to_column,
+                wrong,
+                Char(first > 0 ? first : 1, row),
+                Attr(first > 0 ? first : 1, row));
         Expect(wrong == 0, first, row, text);
     }
 
@@ -313,9 +328,13 @@ private:
 void CheckMenu(Checker& check)
 {
     const std::string a = "(\xC5"; // a capital A drawn as '(' and the cross of code page 437
-    const std::array<std::string, 7> labels = {
-            "an " + a + "NSI " + a + "rtist", "a VG" + a + " " + a + "rtist", "a c0Der", "a Musician",
-            "a Courier", "a Distribution Site", "dropped to d05"};
+    const std::array<std::string, 7> labels = {"an " + a + "NSI " + a + "rtist",
+                                               "a VG" + a + " " + a + "rtist",
+                                               "a c0Der",
+                                               "a Musician",
+                                               "a Courier",
+                                               "a Distribution Site",
+                                               "dropped to d05"};
     for (int role = 1; role <= 7; ++role) {
         const int row = 8 + 2 * role;
         const std::string line = "menu line " + std::to_string(role);
@@ -341,7 +360,8 @@ void CheckFrame(Checker& check)
 {
     for (int row = 18; row <= 22; ++row) {
         const bool wide = row == 18 || row == 19 || row == 21;
-        check.ExpectBlank(wide ? 10 : 12, wide ? 69 : 67, row, "the clear field of the question frame");
+        check.ExpectBlank(
+                wide ? 10 : 12, wide ? 69 : 67, row, "the clear field of the question frame");
     }
 }
 
@@ -382,7 +402,8 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path)
     if (!in) {
         return std::nullopt;
     }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 void EmitImage(std::ostringstream& out, const char* name, const Cells& cells)
@@ -411,12 +432,14 @@ struct Input {
 
 int main(int argc, char** argv)
 {
-    std::array<Input, 4> inputs = {{
-            {"--title", "TitleImage", CheckTitle, {}, {}},
-            {"--menu", "MenuImage", CheckMenu, {}, {}},
-            {"--frame", "FrameImage", CheckFrame, {}, {}},
-            {"--closing", "ClosingImage", CheckClosing, {}, {}},
-    }};
+    std::array<Input, 4> inputs = {
+            {
+             {"--title", "TitleImage", CheckTitle, {}, {}},
+             {"--menu", "MenuImage", CheckMenu, {}, {}},
+             {"--frame", "FrameImage", CheckFrame, {}, {}},
+             {"--closing", "ClosingImage", CheckClosing, {}, {}},
+             }
+    };
     std::string output;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -441,8 +464,9 @@ int main(int argc, char** argv)
         complete = complete && !input.path.empty();
     }
     if (!complete) {
-        std::fprintf(stderr, "usage: screenconv --output FILE.cpp --title T.ans --menu M.ans "
-                             "--frame F.ans --closing C.ans\n");
+        std::fprintf(stderr,
+                     "usage: screenconv --output FILE.cpp --title T.ans --menu M.ans "
+                     "--frame F.ans --closing C.ans\n");
         return 2;
     }
 
@@ -469,7 +493,8 @@ int main(int argc, char** argv)
         failures += static_cast<int>(check.Errors().size());
     }
     if (failures > 0) {
-        std::fprintf(stderr, "screenconv: %d problem(s); the screens were not converted\n", failures);
+        std::fprintf(
+                stderr, "screenconv: %d problem(s); the screens were not converted\n", failures);
         return 1;
     }
 
