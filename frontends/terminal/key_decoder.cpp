@@ -80,16 +80,11 @@ void KeyDecoder::Feed(std::string_view bytes, uint64_t now_ms)
     if (bytes.empty()) {
         return;
     }
-    if (m_pending.empty()) {
-        m_pending_since_ms = now_ms;
-    }
     m_pending.append(bytes);
-    std::size_t before = m_pending.size();
     Decode();
-    // The bytes still held arrived no later than now; their time-out runs from here.
-    if (m_pending.size() != before) {
-        m_pending_since_ms = now_ms;
-    }
+    // The time-out runs from the last byte that arrived, so that a sequence coming in slowly
+    // over a remote link still holds together as long as its bytes keep coming.
+    m_pending_since_ms = now_ms;
 }
 
 void KeyDecoder::Tick(uint64_t now_ms)

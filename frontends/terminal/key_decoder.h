@@ -38,8 +38,8 @@ public:
     // Decodes bytes read at now_ms. An escape sequence or UTF-8 character may be split over
     // several calls.
     void Feed(std::string_view bytes, uint64_t now_ms);
-    // Lets time pass: an Esc that has waited EscapeTimeoutMs without a sequence following is
-    // taken as the Esc key.
+    // Lets time pass: when EscapeTimeoutMs have passed since the last byte and an Esc (or an
+    // unfinished sequence) is still pending, it is taken as the Esc key.
     void Tick(uint64_t now_ms);
     // End of input: whatever is pending is decoded as far as it goes.
     void Flush();

@@ -1,0 +1,375 @@
+#include "terminal/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "pc/bios.h"
+#include "terminal/cp437.h"
+#include "vt_screen.h"
+
+namespace {
+
+using frontends::ScreenRenderer;
+using frontends::ShownFrame;
+using frontends::ShowMachine;
+
+void PutCell(pc::Machine& machine, int column, int row, uint8_t character, uint8_t attribute)
+{
+    std::size_t offset = static_cast<std::size_t>((row * 80 + column) * 2);
+    machine.color_text[offset] = character;
+    machine.color_text[offset + 1] = attribute;
+}
+
+// The DAC as the fader leaves it at a level: every saved component scaled by level / 63.
+void ScaleDefaultPalette(pc::Machine& machine, int level)
+{
+    pc::Dac saved;
+    for (int i = 0; i < 256; ++i) {
+        const pc::Rgb666& c = saved.Entry(i);
+        machine.dac.SetEntry(i, pc::Rgb666{static_cast<uint8_t>(c.red6 * level / 63),
+                                           static_cast<uint8_t>(c.green6 * level / 63),
+                                           static_cast<uint8_t>(c.blue6 * level / 63)});
+    }
+}
+
+void SetBlink(pc::Machine& machine, bool enabled)
+{
+    machine.In(0x3DA);
+    machine.Out(0x3C0, 0x10 | 0x20);
+    machine.Out(0x3C0, enabled ? 0x0C : 0x04);
+}
+
+// Checks that the terminal shows the frame: every glyph, every background, and the foreground
+// and blink of every cell that is not blank.
+void ExpectShows(const VtScreen& vt, const ShownFrame& frame)
+{
+    int mismatches = 0;
+    for (int row = 0; row < ShownFrame::Rows && mismatches < 5; ++row) {
+        for (int column = 0; column < ShownFrame::Columns && mismatches < 5; ++column) {
+            const auto& want = frame.At(column, row);
+            const VtCell& got = vt.At(column, row);
+            bool same = got.glyph == want.glyph && !got.background_default &&
+                        got.background_rgb == want.background_rgb;
+            if (want.glyph != U' ') {
+                same = same && !got.foreground_default && got.foreground_rgb == want.foreground_rgb &&
+                       got.blink == want.blink;
+            }
+            if (!same) {
+                ++mismatches;
+                ADD_FAILURE() << "cell " << column << "," << row << ": glyph " << static_cast<uint32_t>(got.glyph)
+                              << " want " << static_cast<uint32_t>(want.glyph) << ", fg " << std::hex
+                              << got.foreground_rgb << " want " << want.foreground_rgb << ", bg "
+                              << got.background_rgb << " want " << want.background_rgb;
+            }
+        }
+    }
+    EXPECT_EQ(vt.CursorVisible(), frame.cursor.visible);
+    if (frame.cursor.visible) {
+        EXPECT_EQ(vt.CursorColumn(), frame.cursor.column);
+        EXPECT_EQ(vt.CursorRow(), frame.cursor.row);
+    }
+    EXPECT_EQ(vt.UnknownSequences(), 0);
+    EXPECT_EQ(vt.Scrolls(), 0);
+}
+
+std::set<std::pair<int, int>> WrittenCells(const VtScreen& vt)
+{
+    return {vt.Written().begin(), vt.Written().end()};
+}
+
+// A renderer with a model terminal behind it, the first full frame already drawn.
+struct Terminal {
+    explicit Terminal(const pc::Machine& machine)
+    {
+        vt.Feed(renderer.Begin());
+        vt.Feed(renderer.Draw(ShowMachine(machine)));
+        vt.ClearWritten();
+    }
+    std::string Draw(const pc::Machine& machine)
+    {
+        std::string bytes = renderer.Draw(ShowMachine(machine));
+        vt.Feed(bytes);
+        return bytes;
+    }
+    ScreenRenderer renderer;
+    VtScreen vt{100, 30};
+};
+
+TEST(ScreenRenderer, ShowsAll256CharactersAsTheirGlyphs)
+{
+    pc::Machine machine;
+    for (int c = 0; c < 256; ++c) {
+        PutCell(machine, c % 64, c / 64, static_cast<uint8_t>(c), 0x07);
+    }
+    Terminal terminal(machine);
+    EXPECT_FALSE(terminal.vt.WrapEnabled());
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE("character " + std::to_string(c));
+        EXPECT_EQ(static_cast<uint32_t>(terminal.vt.At(c % 64, c / 64).glyph),
+                  static_cast<uint32_t>(frontends::Cp437ToUnicode(static_cast<uint8_t>(c))));
+    }
+    ExpectShows(terminal.vt, ShowMachine(machine));
+}
+
+TEST(ScreenRenderer, ColoursComeFromPaletteRegisterAndDacAtEachFadeLevel)
+{
+    struct Case {
+        int level;
+        uint32_t yellow; // attribute nibble 14: palette register 62, DAC (63, 63, 21)
+        uint32_t blue;   // nibble 1: register 1, DAC (0, 0, 42)
+    };
+    for (const Case& c : {Case{63, 0xFFFF55, 0x0000AA}, Case{32, 0x828228, 0x000055}, Case{1, 0x040400, 0x000000},
+                          Case{0, 0x000000, 0x000000}}) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        pc::Machine machine;
+        PutCell(machine, 3, 2, 'X', 0x1E);
+        ScaleDefaultPalette(machine, c.level);
+        Terminal terminal(machine);
+        const VtCell& cell = terminal.vt.At(3, 2);
+        EXPECT_EQ(cell.foreground_rgb, c.yellow);
+        EXPECT_EQ(cell.background_rgb, c.blue);
+    }
+}
+
+TEST(ScreenRenderer, PaletteRegisterRedirectsANibbleToAnotherDacEntry)
+{
+    pc::Machine machine;
+    PutCell(machine, 0, 0, 'A', 0x0E);
+    machine.attribute.SetPaletteRegister(14, 4); // DAC 4 is red (42, 0, 0)
+    Terminal terminal(machine);
+    EXPECT_EQ(terminal.vt.At(0, 0).foreground_rgb, 0xAA0000u);
+    machine.dac.SetEntry(4, pc::Rgb666{10, 20, 30});
+    terminal.Draw(machine);
+    EXPECT_EQ(terminal.vt.At(0, 0).foreground_rgb, 0x285179u);
+}
+
+TEST(ScreenRenderer, BlinkBitBlinksOrBrightensTheBackground)
+{
+    pc::Machine machine;
+    PutCell(machine, 12, 2, 'M', 0x8C);
+    Terminal blinking(machine);
+    EXPECT_TRUE(blinking.vt.At(12, 2).blink);
+    EXPECT_EQ(blinking.vt.At(12, 2).background_rgb, 0x000000u);
+    EXPECT_EQ(blinking.vt.At(12, 2).foreground_rgb, 0xFF5555u);
+
+    SetBlink(machine, false);
+    blinking.Draw(machine);
+    EXPECT_FALSE(blinking.vt.At(12, 2).blink);
+    EXPECT_EQ(blinking.vt.At(12, 2).background_rgb, 0x555555u); // colour 8, dark grey
+}
+
+TEST(ScreenRenderer, FirstDrawClearsAndSendsEveryCell)
+{
+    pc::Machine machine;
+    ScreenRenderer renderer;
+    VtScreen vt(100, 30);
+    vt.Feed(renderer.Begin());
+    vt.Feed(renderer.Draw(ShowMachine(machine)));
+    EXPECT_EQ(vt.Clears(), 1);
+    EXPECT_EQ(renderer.CellsSent(), 2000);
+    EXPECT_EQ(vt.Written().size(), 2000u);
+    ExpectShows(vt, ShowMachine(machine));
+}
+
+TEST(ScreenRenderer, OneChangedCellSendsOnlyThatCell)
+{
+    struct Case {
+        const char* name;
+        int column, row;
+        uint8_t character, attribute;
+    };
+    for (const Case& c : {Case{"glyph", 40, 12, 'Z', 0x07}, Case{"foreground", 0, 0, ' ', 0x07},
+                          Case{"background", 79, 24, ' ', 0x47}, Case{"glyph and colour", 5, 20, 0xDB, 0x1E},
+                          Case{"last column", 79, 3, 0xB0, 0x2F}}) {
+        SCOPED_TRACE(c.name);
+        pc::Machine machine;
+        for (int i = 0; i < 2000; ++i) {
+            PutCell(machine, i % 80, i / 80, static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(i % 128));
+        }
+        Terminal terminal(machine);
+        PutCell(machine, c.column, c.row, c.character, c.attribute);
+        std::string bytes = terminal.Draw(machine);
+        EXPECT_EQ(WrittenCells(terminal.vt), (std::set<std::pair<int, int>>{{c.column, c.row}}));
+        EXPECT_EQ(terminal.renderer.CellsSent(), 1);
+        EXPECT_LE(bytes.size(), 50u);
+        ExpectShows(terminal.vt, ShowMachine(machine));
+    }
+}
+
+TEST(ScreenRenderer, UnchangedScreenSendsNothing)
+{
+    pc::Machine machine;
+    PutCell(machine, 1, 1, 'k', 0x1F);
+    Terminal terminal(machine);
+    EXPECT_EQ(terminal.Draw(machine), "");
+    // A blank cell shows only its background: a foreground change there shows nothing.
+    PutCell(machine, 2, 2, ' ', 0x0C);
+    EXPECT_EQ(terminal.Draw(machine), "");
+    PutCell(machine, 2, 2, 0, 0x0C);
+    EXPECT_EQ(terminal.Draw(machine), "");
+}
+
+TEST(ScreenRenderer, DacChangeResendsOnlyCellsOfThatColour)
+{
+    pc::Machine machine;
+    std::set<std::pair<int, int>> uses_red;
+    for (int i = 0; i < 2000; ++i) {
+        int column = i % 80;
+        int row = i / 80;
+        uint8_t attribute = static_cast<uint8_t>((i * 7) % 128);
+        uint8_t character = (i % 5 == 0) ? ' ' : static_cast<uint8_t>('A' + i % 26);
+        PutCell(machine, column, row, character, attribute);
+        bool red_foreground = (attribute & 0x0F) == 4 && character != ' ';
+        bool red_background = ((attribute >> 4) & 0x07) == 4;
+        if (red_foreground || red_background) {
+            uses_red.insert({column, row});
+        }
+    }
+    Terminal terminal(machine);
+    machine.dac.SetEntry(4, pc::Rgb666{50, 10, 10}); // palette register 4 selects DAC entry 4
+    terminal.Draw(machine);
+    EXPECT_FALSE(uses_red.empty());
+    EXPECT_EQ(WrittenCells(terminal.vt), uses_red);
+    EXPECT_EQ(terminal.vt.Written().size(), uses_red.size());
+    ExpectShows(terminal.vt, ShowMachine(machine));
+}
+
+TEST(ScreenRenderer, FadeLevelSendsOnlyCellsWhoseColourChanged)
+{
+    pc::Machine machine;
+    for (int i = 0; i < 2000; ++i) {
+        PutCell(machine, i % 80, i / 80, static_cast<uint8_t>(i % 3 == 0 ? ' ' : 0xB1), static_cast<uint8_t>(i % 128));
+    }
+    ScaleDefaultPalette(machine, 0);
+    Terminal terminal(machine);
+    for (int level = 1; level <= 63; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        ShownFrame before = ShowMachine(machine);
+        ScaleDefaultPalette(machine, level);
+        ShownFrame after = ShowMachine(machine);
+        std::set<std::pair<int, int>> changed;
+        for (int i = 0; i < 2000; ++i) {
+            if (!frontends::LooksTheSame(before.cells[static_cast<std::size_t>(i)],
+                                         after.cells[static_cast<std::size_t>(i)])) {
+                changed.insert({i % 80, i / 80});
+            }
+        }
+        terminal.vt.ClearWritten();
+        terminal.Draw(machine);
+        EXPECT_EQ(WrittenCells(terminal.vt), changed);
+        EXPECT_EQ(terminal.vt.Written().size(), changed.size());
+    }
+    ExpectShows(terminal.vt, ShowMachine(machine));
+}
+
+TEST(ScreenRenderer, CursorHiddenOrUnderlineAtTheBiosCursor)
+{
+    pc::Machine machine;
+    machine.SetDataWord(pc::bios_data::CursorShape, pc::CursorHidden);
+    Terminal terminal(machine);
+    EXPECT_FALSE(terminal.vt.CursorVisible());
+
+    machine.SetDataWord(pc::bios_data::CursorShape, pc::CursorUnderline);
+    machine.SetCursor(15, 20);
+    terminal.Draw(machine);
+    EXPECT_TRUE(terminal.vt.CursorVisible());
+    EXPECT_EQ(terminal.vt.CursorShape(), 4); // steady underline
+    EXPECT_EQ(terminal.vt.CursorColumn(), 15);
+    EXPECT_EQ(terminal.vt.CursorRow(), 20);
+
+    // Drawing a cell elsewhere puts the cursor back where the BIOS has it.
+    PutCell(machine, 70, 2, '#', 0x0F);
+    terminal.Draw(machine);
+    EXPECT_EQ(terminal.vt.CursorColumn(), 15);
+    EXPECT_EQ(terminal.vt.CursorRow(), 20);
+
+    machine.SetDataWord(pc::bios_data::CursorShape, pc::CursorHidden);
+    terminal.Draw(machine);
+    EXPECT_FALSE(terminal.vt.CursorVisible());
+}
+
+TEST(ScreenRenderer, FinishLeavesTheScreenAndGivesTheTerminalBack)
+{
+    pc::Machine machine;
+    PutCell(machine, 0, 0, '^', 0x07);
+    PutCell(machine, 1, 0, 'C', 0x07);
+    PutCell(machine, 30, 10, 0xDB, 0x8C);
+    machine.SetDataWord(pc::bios_data::CursorShape, pc::CursorHidden);
+    machine.SetCursor(0, 1);
+    Terminal terminal(machine);
+    PutCell(machine, 31, 10, 0xDB, 0x1A);
+    terminal.vt.Feed(terminal.renderer.Finish(ShowMachine(machine)));
+    EXPECT_EQ(terminal.vt.Text(0, 0, 2), "^C");
+    EXPECT_EQ(terminal.vt.At(31, 10).glyph, U'█');
+    EXPECT_TRUE(terminal.vt.CursorVisible());
+    EXPECT_EQ(terminal.vt.CursorShape(), 0);
+    EXPECT_TRUE(terminal.vt.WrapEnabled());
+    EXPECT_TRUE(terminal.vt.ColorsDefault());
+    EXPECT_EQ(terminal.vt.CursorRow(), 1);
+    EXPECT_EQ(terminal.vt.CursorColumn(), 0);
+}
+
+TEST(ScreenRenderer, InvalidateRedrawsEverythingAfterAClear)
+{
+    pc::Machine machine;
+    PutCell(machine, 9, 9, 'q', 0x0A);
+    Terminal terminal(machine);
+    terminal.renderer.Invalidate();
+    terminal.Draw(machine);
+    EXPECT_EQ(terminal.vt.Clears(), 2);
+    EXPECT_EQ(terminal.renderer.CellsSent(), 2000);
+    ExpectShows(terminal.vt, ShowMachine(machine));
+}
+
+// Random screens, palettes and cursor places, drawn one after the other: the terminal must
+// show each frame exactly, and only the cells that look different may be written.
+TEST(ScreenRenderer, RandomFrameSequencesAreShownExactly)
+{
+    std::mt19937 random(20261222);
+    pc::Machine machine;
+    Terminal terminal(machine);
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        ShownFrame before = ShowMachine(machine);
+        int changes = static_cast<int>(random() % 40);
+        for (int k = 0; k < changes; ++k) {
+            int column = static_cast<int>(random() % 80);
+            int row = static_cast<int>(random() % 25);
+            PutCell(machine, column, row, static_cast<uint8_t>(random() % 256), static_cast<uint8_t>(random() % 256));
+        }
+        if (random() % 4 == 0) {
+            machine.dac.SetEntry(static_cast<int>(random() % 64),
+                                 pc::Rgb666{static_cast<uint8_t>(random() % 64), static_cast<uint8_t>(random() % 64),
+                                            static_cast<uint8_t>(random() % 64)});
+        }
+        if (random() % 3 == 0) {
+            machine.SetDataWord(pc::bios_data::CursorShape, random() % 2 ? pc::CursorHidden : pc::CursorUnderline);
+            machine.SetCursor(static_cast<int>(random() % 80), static_cast<int>(random() % 25));
+        }
+        if (random() % 50 == 0) {
+            SetBlink(machine, random() % 2 == 0);
+        }
+        ShownFrame after = ShowMachine(machine);
+        std::set<std::pair<int, int>> changed;
+        for (int i = 0; i < 2000; ++i) {
+            if (!frontends::LooksTheSame(before.cells[static_cast<std::size_t>(i)],
+                                         after.cells[static_cast<std::size_t>(i)])) {
+                changed.insert({i % 80, i / 80});
+            }
+        }
+        terminal.vt.ClearWritten();
+        terminal.Draw(machine);
+        ASSERT_EQ(WrittenCells(terminal.vt), changed);
+        ASSERT_EQ(terminal.vt.Written().size(), changed.size());
+        ExpectShows(terminal.vt, after);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
