@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -324,7 +325,22 @@ std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
     }
     // Ctrl-C in the terminal that started the viewer ends it as it ends any program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only a desktop counts: SDL would otherwise fall back to the console's frame buffer or to
+    // an invisible window that no key can reach.
+    std::string drivers;
+    if (x11 != nullptr && *x11 != 0) {
+        drivers = "x11";
+    }
+    if (wayland != nullptr && *wayland != 0) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+        SDL_Quit();
         return nullptr;
     }
     const Size size = InitialSize();

@@ -1,0 +1,308 @@
+#pragma once
+
+// Processes for the window tests: an Xvfb server of the test's own on a free display, the
+// program under test, and the X tools (xdotool, xwd) that look at and type into its window.
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+inline std::optional<std::string> FindTool(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    dirs += ":/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) {
+            end = dirs.size();
+        }
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+inline std::string ReadAvailable(int fd, int wait_ms)
+{
+    std::string out;
+    while (true) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, wait_ms) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+        wait_ms = 0;
+    }
+    return out;
+}
+
+// A child process with its standard output on a pipe. The environment is the test's, with
+// DISPLAY set as given (or removed when empty) and WAYLAND_DISPLAY removed.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::string& display)
+    {
+        int out[2];
+        if (::pipe(out) != 0) {
+            return;
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+                entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+                continue;
+            }
+            env.push_back(entry);
+        }
+        if (!display.empty()) {
+            env.push_back("DISPLAY=" + display);
+        }
+        // X and SDL keep some memory to the end on purpose; the viewer's own leaks are found
+        // by the headless tests.
+        env.push_back("ASAN_OPTIONS=detect_leaks=0");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int null_fd = ::open("/dev/null", O_RDWR);
+            ::dup2(null_fd, 0);
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char*> args;
+            for (const std::string& a : argv) {
+                args.push_back(const_cast<char*>(a.c_str()));
+            }
+            args.push_back(nullptr);
+            std::vector<char*> envp;
+            for (const std::string& e : env) {
+                envp.push_back(const_cast<char*>(e.c_str()));
+            }
+            envp.push_back(nullptr);
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        m_stdout = out[0];
+        m_started = std::chrono::steady_clock::now();
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess()
+    {
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+        if (m_stdout >= 0) {
+            ::close(m_stdout);
+        }
+    }
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+    std::chrono::steady_clock::time_point StartTime() const { return m_started; }
+    bool Running()
+    {
+        if (m_exited) {
+            return false;
+        }
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_exited = true;
+            m_status = status;
+            return false;
+        }
+        return true;
+    }
+    // The exit code, or -1 when the process had to be killed after timeout_ms or died by a signal.
+    int Wait(int timeout_ms)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Running()) {
+            m_output += ReadAvailable(m_stdout, 10);
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &m_status, 0);
+                m_exited = true;
+                return -1;
+            }
+        }
+        m_output += ReadAvailable(m_stdout, 50);
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+    const std::string& Output()
+    {
+        if (m_stdout >= 0) {
+            m_output += ReadAvailable(m_stdout, 0);
+        }
+        return m_output;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+    bool m_exited = false;
+    int m_status = 0;
+    std::string m_output;
+    std::chrono::steady_clock::time_point m_started{};
+};
+
+// Xvfb on the first free display, which it picks and reports itself (-displayfd).
+class Xvfb {
+public:
+    explicit Xvfb(const std::string& xvfb_path)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const int null_fd = ::open("/dev/null", O_RDWR);
+            ::dup2(null_fd, 0);
+            ::dup2(null_fd, 1);
+            ::dup2(null_fd, 2);
+            const std::string fd_text = std::to_string(fds[1]);
+            ::execl(xvfb_path.c_str(), xvfb_path.c_str(), "-displayfd", fd_text.c_str(), "-screen", "0",
+                    "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        const std::string number = ReadAvailable(fds[0], 10000);
+        ::close(fds[0]);
+        if (!number.empty() && number[0] >= '0' && number[0] <= '9') {
+            m_display = ":" + std::to_string(std::atoi(number.c_str()));
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    ~Xvfb()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            for (int i = 0; i < 200 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+            }
+        }
+    }
+    // ":N", or empty when the server did not come up.
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+// Runs a shell command line and returns its standard output.
+inline std::string Shell(const std::string& command)
+{
+    std::string out;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    ::pclose(pipe);
+    return out;
+}
+
+// An X window dump (xwd's format): the image of one window, 24 or 32 bits a pixel.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB
+
+    uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+inline std::optional<Screenshot> ParseXwd(const std::string& bytes)
+{
+    auto card32 = [&bytes](std::size_t offset) -> uint32_t {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+    };
+    if (bytes.size() < 100) {
+        return std::nullopt;
+    }
+    const uint32_t header_size = card32(0);
+    const uint32_t format = card32(8);
+    const uint32_t width = card32(16);
+    const uint32_t height = card32(20);
+    const uint32_t byte_order = card32(28);
+    const uint32_t bits_per_pixel = card32(44);
+    const uint32_t bytes_per_line = card32(48);
+    const uint32_t masks[3] = {card32(56), card32(60), card32(64)};
+    const uint32_t colors = card32(76);
+    if (format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24) || width == 0 || height == 0) {
+        return std::nullopt;
+    }
+    const std::size_t data = header_size + colors * 12;
+    if (bytes.size() < data + static_cast<std::size_t>(bytes_per_line) * height) {
+        return std::nullopt;
+    }
+    Screenshot shot;
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    shot.rgb.resize(static_cast<std::size_t>(width) * height);
+    const std::size_t step = bits_per_pixel / 8;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + data + y * bytes_per_line + x * step);
+            uint32_t value = 0;
+            for (std::size_t k = 0; k < step; ++k) {
+                const std::size_t shift = byte_order == 0 ? 8 * k : 8 * (step - 1 - k);
+                value |= uint32_t{p[k]} << shift;
+            }
+            uint32_t rgb = 0;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t mask = masks[c];
+                if (mask == 0) {
+                    continue;
+                }
+                int shift = 0;
+                while ((mask & 1) == 0) {
+                    mask >>= 1;
+                    ++shift;
+                }
+                const uint32_t channel = ((value >> shift) & mask) * 255 / mask;
+                rgb |= channel << (16 - 8 * c);
+            }
+            shot.rgb[static_cast<std::size_t>(y) * width + x] = rgb;
+        }
+    }
+    return shot;
+}
