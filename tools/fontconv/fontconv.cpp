@@ -206,8 +206,35 @@ std::vector<size_t> TurningPoints(const Stroke& s)
     return turns;
 }
 
-// Replaces every curved run of a stroke by a squared corner: a straight run along one axis, a
-// 45-degree chamfer and a straight run along the other, on the side where the curve bulged.
+enum class Heading { Horizontal, Vertical, Slanted };
+
+// Which way a stroke heads from point `from`, judged over at least two units of its length so
+// that the first short step of a curve does not decide alone. step is +1 or -1.
+Heading HeadingAt(const Stroke& s, size_t from, size_t until, int step)
+{
+    const Point a = s[from];
+    Point b = a;
+    for (size_t i = from; i != until;) {
+        i = step > 0 ? i + 1 : i - 1;
+        b = s[i];
+        if (std::hypot(b.x - a.x, b.y - a.y) >= 2.0) {
+            break;
+        }
+    }
+    const int dx = std::abs(b.x - a.x);
+    const int dy = std::abs(b.y - a.y);
+    if (dy * 5 <= dx * 3) {
+        return Heading::Horizontal;
+    }
+    if (dx * 5 <= dy * 3) {
+        return Heading::Vertical;
+    }
+    return Heading::Slanted;
+}
+
+// Squares the curves of a stroke. A quarter turn (a run that leaves along one axis and arrives
+// along the other) becomes a straight run, a 45-degree chamfer and a straight run; any other
+// curved run is straightened into a few segments.
 Stroke Square(const Stroke& s)
 {
     if (s.size() < 3) {
@@ -226,13 +253,8 @@ Stroke Square(const Stroke& s)
         const Point a = s[first];
         const Point b = s[last];
         double bulge = 0;
-        Point farthest = a;
         for (size_t i = first + 1; i < last; ++i) {
-            const double d = DistanceToChord(s[i], a, b);
-            if (d > bulge) {
-                bulge = d;
-                farthest = s[i];
-            }
+            bulge = std::max(bulge, DistanceToChord(s[i], a, b));
         }
         const int dx = b.x - a.x;
         const int dy = b.y - a.y;
@@ -240,19 +262,22 @@ Stroke Square(const Stroke& s)
             add(b);
             continue;
         }
+        const Heading leaving = HeadingAt(s, first, last, 1);
+        const Heading arriving = HeadingAt(s, last, first, -1);
         const int chamfer = std::max(
                 1, static_cast<int>(std::lround(std::min(std::abs(dx), std::abs(dy)) * 0.4)));
-        const Point horizontal_first = {b.x, a.y};
-        const Point vertical_first = {a.x, b.y};
-        const double dh =
-                std::hypot(farthest.x - horizontal_first.x, farthest.y - horizontal_first.y);
-        const double dv = std::hypot(farthest.x - vertical_first.x, farthest.y - vertical_first.y);
-        if (dh <= dv) {
+        if (leaving == Heading::Horizontal && arriving == Heading::Vertical) {
             add({b.x - Sign(dx) * chamfer, a.y});
             add({b.x, a.y + Sign(dy) * chamfer});
-        } else {
+        } else if (leaving == Heading::Vertical && arriving == Heading::Horizontal) {
             add({a.x, b.y - Sign(dy) * chamfer});
             add({a.x + Sign(dx) * chamfer, b.y});
+        } else {
+            const Stroke run(s.begin() + static_cast<std::ptrdiff_t>(first),
+                             s.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+            for (const Point& p : Simplify(run, 1.0)) {
+                add(p);
+            }
         }
         add(b);
     }
