@@ -15,6 +15,10 @@ int main(int argc, char** argv)
 {
     pc::Machine machine;
     std::vector<std::string> arguments(argv, argv + argc);
+    const std::string program_path = dos::RunningProgramPath();
+    if (!arguments.empty() && !program_path.empty()) {
+        arguments[0] = program_path;
+    }
     dos::SetCommandLine(arguments);
     auto program = [&machine]() { return joinform::Run(machine); };
 #if JOINFORM_HAS_TERMINAL
