@@ -1,0 +1,34 @@
+#!/bin/sh
+# Draws the golden images of the shared corpus again, on purpose, after a change in drawing.
+#
+#   scripts/update-goldens.sh        (BUILD_DIR=build by default; CORPUS_DIR=../shared/corpus)
+#
+# Builds rip2png, draws every corpus picture into tests/golden/corpus/<name>.png, removes the
+# goldens whose picture is gone, and lists what changed. Look at the changed images, then commit
+# them with a message that says why the drawing changed.
+set -eu
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD_DIR=${BUILD_DIR:-build}
+CORPUS_DIR=${CORPUS_DIR:-$ROOT/../shared/corpus}
+GOLDEN_DIR=$ROOT/tests/golden/corpus
+
+if [ ! -d "$CORPUS_DIR" ]; then
+    echo "update-goldens: no corpus at $CORPUS_DIR" >&2
+    exit 1
+fi
+[ -f "$BUILD_DIR/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DJOINFORM_WERROR=ON
+cmake --build "$BUILD_DIR" --target rip2png
+
+mkdir -p "$GOLDEN_DIR"
+for golden in "$GOLDEN_DIR"/*.png; do
+    [ -f "$golden" ] || continue
+    name=$(basename "$golden" .png)
+    if [ ! -f "$CORPUS_DIR/$name.rip" ]; then
+        rm "$golden"
+        echo "update-goldens: removed $golden (no picture $name.rip)"
+    fi
+done
+"$BUILD_DIR/bin/rip2png" "$CORPUS_DIR"/*.rip -o "$GOLDEN_DIR"
+echo "update-goldens: $(ls "$GOLDEN_DIR"/*.png | wc -l) goldens in tests/golden/corpus/"
+git status --short -- "$GOLDEN_DIR" || true
