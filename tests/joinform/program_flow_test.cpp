@@ -425,3 +425,22 @@ TEST(WriteFails, FullDiskEndsWith101WhenTheBufferIsWrittenOut)
 
 } // namespace
 } // namespace joinform_test
+
+namespace joinform_test {
+namespace {
+
+TEST(DistributionSiteFile, CreateFailureLeavesTheCursorHiddenAsBeforeTheFirstQuestion)
+{
+    TemporaryDirectory directory;
+    MakeReadOnlyFile("distro.app");
+    Rig rig;
+    rig.host.Script({Key(' '), Up, Up, Enter});
+    EXPECT_EQ(rig.RunProgram(), 5);
+    EXPECT_EQ(rig.machine.CursorShape(), pc::CursorHidden);
+    EXPECT_TRUE(std::regex_search(AllText(Snapshot(rig.machine)),
+                                  std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.")));
+    EXPECT_EQ(ReadWholeFile("distro.app"), "keep me");
+}
+
+} // namespace
+} // namespace joinform_test
