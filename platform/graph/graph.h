@@ -68,6 +68,14 @@ inline constexpr int GothicFont = 4;
 inline constexpr int HorizDir = 0;
 inline constexpr int VertDir = 1;
 
+// Text justification: where the reference point of OutText and OutTextXY lies on the text.
+// The default is LeftText, TopText.
+inline constexpr int LeftText = 0;
+inline constexpr int CenterText = 1;
+inline constexpr int RightText = 2;
+inline constexpr int BottomText = 0;
+inline constexpr int TopText = 2;
+
 inline constexpr int MaxColors = 15;
 
 struct PointType {
@@ -82,6 +90,31 @@ struct PaletteType {
 };
 
 using FillPatternType = std::array<uint8_t, 8>;
+
+// The settings in force, as the Get...Settings procedures report them.
+struct ViewPortType {
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+    bool clip = true;
+};
+struct LineSettingsType {
+    int line_style = 0;
+    uint16_t pattern = 0xFFFF;
+    int thickness = 1;
+};
+struct FillSettingsType {
+    int pattern = 1;
+    int color = 15;
+};
+struct TextSettingsType {
+    int font = 0;
+    int direction = 0;
+    int char_size = 1;
+    int horiz = 0;
+    int vert = 2;
+};
 
 // The EGA/VGA driver, linked into the program. RegisterBGIdriver returns a driver number
 // (>= 0), or a negative GraphResult code when the pointer is not a driver.
@@ -106,8 +139,12 @@ int GetMaxColor();
 int GetX();
 int GetY();
 
+// Sets palette registers 0 to size - 1; an entry of -1 leaves its register as it is.
 void SetAllPalette(const PaletteType& palette);
+// Corners must lie on the screen with x1 <= x2 and y1 <= y2, else grError and no change. Moves
+// the current position to (0, 0) of the new viewport.
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+ViewPortType GetViewSettings();
 // Clears the whole screen to colour 0 and moves the current position to (0, 0) of the viewport.
 void ClearDevice();
 void ClearViewPort();
@@ -115,7 +152,9 @@ void ClearViewPort();
 void SetColor(int color);
 int GetColor();
 void SetBkColor(int color);
-// CopyPut or XORPut, for lines, rectangles, polygons and text.
+// CopyPut or XORPut (other values: grError, no change), for lines, rectangles, polygon
+// outlines, arcs, circles and text; fills always replace. Under XORPut each pixel of one
+// primitive changes once, however often the primitive crosses it.
 void SetWriteMode(int mode);
 int GetPixel(int x, int y);
 void PutPixel(int x, int y, int color);
@@ -126,25 +165,53 @@ void LineTo(int x, int y);
 void LineRel(int dx, int dy);
 void Line(int x1, int y1, int x2, int y2);
 void Rectangle(int x1, int y1, int x2, int y2);
+// Fills the rectangle with the fill pattern, without a border.
 void Bar(int x1, int y1, int x2, int y2);
+// Circles, arcs and pie slices take radius as the x radius and radius * 0.7292 as the y radius;
+// Ellipse, FillEllipse and Sector take their radii as given. Outlines use the current colour,
+// thickness and write mode but not the line style; equal angles draw nothing, 0 to 360 the
+// whole figure, a start above the end wraps through 360.
 void Circle(int x, int y, int radius);
 void Arc(int x, int y, int start_angle, int end_angle, int radius);
 void Ellipse(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius);
 void FillEllipse(int x, int y, int x_radius, int y_radius);
 void PieSlice(int x, int y, int start_angle, int end_angle, int radius);
 void Sector(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius);
+// Draws the outline through the points, closed from the last point back to the first (unless
+// they are already the same), in the current colour, line style, thickness and write mode.
 void DrawPoly(int num_points, const PointType* points);
+// Fills the inside by the even-odd rule with the fill pattern (always replacing), then draws
+// the outline as DrawPoly does.
 void FillPoly(int num_points, const PointType* points);
+// Fills the 4-connected region of pixels other than border around (x, y) with the fill
+// pattern, within the viewport. A seed on the border colour or outside the viewport does nothing.
 void FloodFill(int x, int y, int border);
 
+// Styles SolidLn to UserBitLn (pattern used only by UserBitLn), thickness NormWidth or
+// ThickWidth; anything else sets grError and changes nothing. Line patterns run MSB first
+// from the start point of each line.
 void SetLineStyle(int line_style, uint16_t pattern, int thickness);
+LineSettingsType GetLineSettings();
+// Patterns 0 to 11 (UserFill comes from SetFillPattern), colours 0 to 15. Fills are opaque:
+// the pattern's clear pixels become colour 0.
 void SetFillStyle(int pattern, int color);
 void SetFillPattern(const FillPatternType& pattern, int color);
+FillSettingsType GetFillSettings();
+FillPatternType GetFillPattern();
 
+// Font 0 to 10, direction HorizDir or VertDir, size 0 to 10; anything else sets grError and
+// changes nothing. Selecting a stroked font that cannot be read sets grFontNotFound, and text
+// is then drawn in the 8 x 8 font. The 8 x 8 font at size n draws each pixel as n x n pixels;
+// VertDir turns text a quarter turn counter-clockwise, reading from bottom to top.
 void SetTextStyle(int font, int direction, int char_size);
+TextSettingsType GetTextSettings();
 void SetTextJustify(int horizontal, int vertical);
+// For size 0 with a stroked font: the size becomes 4 * mult_x / div_x (1 to 10).
 void SetUserCharSize(int mult_x, int div_x, int mult_y, int div_y);
+// Draws at the current position in the current colour and write mode, and moves the position
+// by TextWidth for horizontal, left-justified text.
 void OutText(std::string_view text);
+// Draws with its reference point at (x, y); the current position stays.
 void OutTextXY(int x, int y, std::string_view text);
 int TextWidth(std::string_view text);
 int TextHeight(std::string_view text);

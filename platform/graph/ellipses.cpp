@@ -1,0 +1,333 @@
+// Circles, arcs, ellipses, filled ellipses, pie slices and sectors: the midpoint ellipse over
+// one quadrant mirrored four ways, angle sweeps tested with cross products, fills by rows.
+//
+// Angles are degrees counter-clockwise from three o'clock; a sweep runs from the start angle
+// counter-clockwise to the end angle, through 360 when the start is the larger. Equal angles
+// draw nothing; angles a whole turn apart draw the whole figure. On an ellipse the angle is the
+// parametric one: the point at angle t is (rx cos t, ry sin t) from the centre.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "graph/graph_state.h"
+#include "pc/machine.h"
+
+namespace graph {
+
+namespace {
+
+// The ratio of a pixel's width to its height on the 4:3 screen (640 x 350), times 10000: the
+// y radius of a circle is its x radius times this, so that it looks round.
+constexpr int AspectX = 7292;
+constexpr int AspectY = 10000;
+// Radii are limited so that the midpoint arithmetic stays far inside 64 bits.
+constexpr int MaxRadius = 16383;
+
+int ClampRadius(int radius)
+{
+    return std::min(std::abs(radius), MaxRadius);
+}
+
+int AspectRadius(int radius)
+{
+    const int r = ClampRadius(radius);
+    return (r * AspectX + AspectY / 2) / AspectY;
+}
+
+constexpr double Pi = 3.14159265358979323846;
+
+struct Sweep {
+    bool full = true;
+    double start_x = 1.0;
+    double start_y = 0.0;
+    double end_x = 1.0;
+    double end_y = 0.0;
+    int start_deg = 0;
+    int end_deg = 0;
+    bool wide = false; // more than half a turn
+
+    // True when the direction (vx, vy) (y up) lies in the sweep, edges included.
+    bool Contains(double vx, double vy) const
+    {
+        if (full || (vx == 0.0 && vy == 0.0)) {
+            return true;
+        }
+        const double tolerance = 1e-9 * (std::fabs(vx) + std::fabs(vy));
+        const double from_start = start_x * vy - start_y * vx;
+        const double to_end = vx * end_y - vy * end_x;
+        if (!wide) {
+            return from_start >= -tolerance && to_end >= -tolerance;
+        }
+        // Outside only when strictly inside the complementary sweep from end to start.
+        const double from_end = end_x * vy - end_y * vx;
+        const double to_start = vx * start_y - vy * start_x;
+        return !(from_end > tolerance && to_start > tolerance);
+    }
+};
+
+int NormaliseDegrees(int degrees)
+{
+    return ((degrees % 360) + 360) % 360;
+}
+
+void UnitVector(int degrees, double& x, double& y)
+{
+    // Exact values on the axes, so that points there are never lost to rounding.
+    switch (degrees) {
+    case 0: x = 1; y = 0; return;
+    case 90: x = 0; y = 1; return;
+    case 180: x = -1; y = 0; return;
+    case 270: x = 0; y = -1; return;
+    default: break;
+    }
+    x = std::cos(degrees * Pi / 180.0);
+    y = std::sin(degrees * Pi / 180.0);
+}
+
+// Nothing when the angles are equal.
+std::optional<Sweep> MakeSweep(int start_angle, int end_angle)
+{
+    if (start_angle == end_angle) {
+        return std::nullopt;
+    }
+    Sweep sweep;
+    sweep.start_deg = NormaliseDegrees(start_angle);
+    sweep.end_deg = NormaliseDegrees(end_angle);
+    if (sweep.start_deg == sweep.end_deg) {
+        return sweep; // a whole turn
+    }
+    sweep.full = false;
+    UnitVector(sweep.start_deg, sweep.start_x, sweep.start_y);
+    UnitVector(sweep.end_deg, sweep.end_x, sweep.end_y);
+    const int span = sweep.end_deg > sweep.start_deg ? sweep.end_deg - sweep.start_deg
+                                                     : sweep.end_deg - sweep.start_deg + 360;
+    sweep.wide = span > 180;
+    return sweep;
+}
+
+// Calls point(x, y) for the points of the first quadrant (x right, y up) of the ellipse, from
+// (0, ry) to (rx, 0), each once.
+template <typename Point>
+void QuadrantPoints(int rx, int ry, Point point)
+{
+    if (ry == 0) {
+        for (int x = 0; x <= rx; ++x) {
+            point(x, 0);
+        }
+        return;
+    }
+    const int64_t rx2 = int64_t{rx} * rx;
+    const int64_t ry2 = int64_t{ry} * ry;
+    int64_t x = 0;
+    int64_t y = ry;
+    int64_t px = 0;
+    int64_t py = 2 * rx2 * y;
+    // Decision values are kept four times their real value so that they stay integers.
+    int64_t p = 4 * ry2 - 4 * rx2 * ry + rx2;
+    while (px < py) {
+        point(static_cast<int>(x), static_cast<int>(y));
+        ++x;
+        px += 2 * ry2;
+        if (p < 0) {
+            p += 4 * (ry2 + px);
+        } else {
+            --y;
+            py -= 2 * rx2;
+            p += 4 * (ry2 + px - py);
+        }
+    }
+    p = ry2 * (2 * x + 1) * (2 * x + 1) + 4 * rx2 * (y - 1) * (y - 1) - 4 * rx2 * ry2;
+    while (y >= 0) {
+        point(static_cast<int>(x), static_cast<int>(y));
+        --y;
+        py -= 2 * rx2;
+        if (p > 0) {
+            p += 4 * (rx2 - py);
+        } else {
+            ++x;
+            px += 2 * ry2;
+            p += 4 * (rx2 - py + px);
+        }
+    }
+}
+
+// The direction of an ellipse point for the angle test: its parametric angle.
+void Direction(int x, int y, int rx, int ry, double& vx, double& vy)
+{
+    if (rx == 0 || ry == 0) {
+        vx = x;
+        vy = y;
+    } else {
+        vx = static_cast<double>(x) * ry;
+        vy = static_cast<double>(y) * rx;
+    }
+}
+
+// The outline of the part of the ellipse in the sweep, centred on (cx, cy) in screen
+// coordinates. Only points whose rows can be visible are tested.
+void Outline(detail::Painter& painter, int cx, int cy, int rx, int ry, const Sweep& sweep, int thickness)
+{
+    const detail::ClipRect& bounds = painter.Bounds();
+    const auto put = [&](int x, int y) {
+        const int sx = cx + x;
+        const int sy = cy - y;
+        if (sx < bounds.x1 - 1 || sx > bounds.x2 + 1 || sy < bounds.y1 - 1 || sy > bounds.y2 + 1) {
+            return;
+        }
+        double vx = 0;
+        double vy = 0;
+        Direction(x, y, rx, ry, vx, vy);
+        if (!sweep.Contains(vx, vy)) {
+            return;
+        }
+        if (thickness >= 3) {
+            painter.PutBlock(sx, sy);
+        } else {
+            painter.Put(sx, sy);
+        }
+    };
+    QuadrantPoints(rx, ry, [&](int x, int y) {
+        put(x, y);
+        if (x != 0) {
+            put(-x, y);
+        }
+        if (y != 0) {
+            put(x, -y);
+            if (x != 0) {
+                put(-x, -y);
+            }
+        }
+    });
+}
+
+// The half widths of the ellipse's rows: row dy (0 to ry, from the centre) spans -w..w.
+std::vector<int> HalfWidths(int rx, int ry)
+{
+    std::vector<int> widths(static_cast<std::size_t>(ry) + 1, 0);
+    QuadrantPoints(rx, ry, [&](int x, int y) {
+        int& w = widths[static_cast<std::size_t>(y)];
+        w = std::max(w, x);
+    });
+    return widths;
+}
+
+// Fills the inside of the ellipse (its outline rows included) within the sweep with the fill
+// pattern; always replaces.
+void FillArea(int cx, int cy, int rx, int ry, const Sweep& sweep)
+{
+    const detail::State& s = detail::Lib();
+    const detail::ClipRect clip = detail::Clip();
+    const FillPatternType pattern = detail::CurrentFillPattern();
+    const std::vector<int> widths = HalfWidths(rx, ry);
+    const int top = std::max({cy - ry, clip.y1, 0});
+    const int bottom = std::min({cy + ry, clip.y2, detail::ScreenHeight - 1});
+    const int left_limit = std::max(clip.x1, 0);
+    const int right_limit = std::min(clip.x2, detail::ScreenWidth - 1);
+    uint8_t* frame = pc::Current().ega.Pixels();
+    const uint8_t color = static_cast<uint8_t>(s.fill_color & 15);
+    for (int sy = top; sy <= bottom; ++sy) {
+        const int dy = cy - sy;
+        const int w = widths[static_cast<std::size_t>(std::abs(dy))];
+        if (sweep.full) {
+            detail::FillSpan(clip, sy, cx - w, cx + w, pattern, s.fill_color);
+            continue;
+        }
+        const int x1 = std::max(cx - w, left_limit);
+        const int x2 = std::min(cx + w, right_limit);
+        const uint8_t bits = pattern[static_cast<std::size_t>(sy & 7)];
+        uint8_t* row = frame + sy * detail::ScreenWidth;
+        for (int sx = x1; sx <= x2; ++sx) {
+            double vx = 0;
+            double vy = 0;
+            Direction(sx - cx, dy, rx, ry, vx, vy);
+            if (sweep.Contains(vx, vy)) {
+                row[sx] = ((bits >> (7 - (sx & 7))) & 1) != 0 ? color : 0;
+            }
+        }
+    }
+}
+
+// The point of the ellipse at an angle, from the centre, y up.
+void PointAt(int degrees, int rx, int ry, int& x, int& y)
+{
+    double ux = 0;
+    double uy = 0;
+    UnitVector(degrees, ux, uy);
+    x = static_cast<int>(std::lround(rx * ux));
+    y = static_cast<int>(std::lround(ry * uy));
+}
+
+detail::Painter OutlinePainter()
+{
+    const detail::State& s = detail::Lib();
+    return detail::Painter(s.color, s.write_mode == XORPut, detail::Clip());
+}
+
+void DrawArc(int x, int y, int start_angle, int end_angle, int rx, int ry)
+{
+    const std::optional<Sweep> sweep = MakeSweep(start_angle, end_angle);
+    if (!sweep) {
+        return;
+    }
+    const detail::State& s = detail::Lib();
+    detail::Painter painter = OutlinePainter();
+    Outline(painter, s.viewport.x1 + x, s.viewport.y1 + y, rx, ry, *sweep, s.thickness);
+}
+
+void DrawPie(int x, int y, int start_angle, int end_angle, int rx, int ry)
+{
+    const std::optional<Sweep> sweep = MakeSweep(start_angle, end_angle);
+    if (!sweep) {
+        return;
+    }
+    const detail::State& s = detail::Lib();
+    const int cx = s.viewport.x1 + x;
+    const int cy = s.viewport.y1 + y;
+    FillArea(cx, cy, rx, ry, *sweep);
+    detail::Painter painter = OutlinePainter();
+    Outline(painter, cx, cy, rx, ry, *sweep, s.thickness);
+    if (!sweep->full) {
+        // The two radii, solid whatever the line style.
+        for (const int degrees : {sweep->start_deg, sweep->end_deg}) {
+            int px = 0;
+            int py = 0;
+            PointAt(degrees, rx, ry, px, py);
+            detail::DrawLine(painter, cx, cy, int64_t{cx} + px, int64_t{cy} - py, 0xFFFF, s.thickness);
+        }
+    }
+}
+
+} // namespace
+
+void Circle(int x, int y, int radius)
+{
+    DrawArc(x, y, 0, 360, ClampRadius(radius), AspectRadius(radius));
+}
+
+void Arc(int x, int y, int start_angle, int end_angle, int radius)
+{
+    DrawArc(x, y, start_angle, end_angle, ClampRadius(radius), AspectRadius(radius));
+}
+
+void Ellipse(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius)
+{
+    DrawArc(x, y, start_angle, end_angle, ClampRadius(x_radius), ClampRadius(y_radius));
+}
+
+void FillEllipse(int x, int y, int x_radius, int y_radius)
+{
+    DrawPie(x, y, 0, 360, ClampRadius(x_radius), ClampRadius(y_radius));
+}
+
+void PieSlice(int x, int y, int start_angle, int end_angle, int radius)
+{
+    DrawPie(x, y, start_angle, end_angle, ClampRadius(radius), AspectRadius(radius));
+}
+
+void Sector(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius)
+{
+    DrawPie(x, y, start_angle, end_angle, ClampRadius(x_radius), ClampRadius(y_radius));
+}
+
+} // namespace graph

@@ -1,0 +1,55 @@
+// Lines, line-to, rectangles: Bresenham over the clipped part, the line pattern MSB first from
+// the start point, thickness 1 or 3, copy or XOR.
+#include "graph/graph_state.h"
+
+namespace graph {
+
+namespace {
+
+detail::Painter LinePainter()
+{
+    const detail::State& s = detail::Lib();
+    return detail::Painter(s.color, s.write_mode == XORPut, detail::Clip());
+}
+
+void StyledLine(detail::Painter& painter, int x1, int y1, int x2, int y2)
+{
+    const detail::State& s = detail::Lib();
+    detail::DrawLine(painter, int64_t{s.viewport.x1} + x1, int64_t{s.viewport.y1} + y1,
+                     int64_t{s.viewport.x1} + x2, int64_t{s.viewport.y1} + y2, detail::LinePattern(),
+                     s.thickness);
+}
+
+} // namespace
+
+void Line(int x1, int y1, int x2, int y2)
+{
+    detail::Painter painter = LinePainter();
+    StyledLine(painter, x1, y1, x2, y2);
+}
+
+void LineTo(int x, int y)
+{
+    detail::State& s = detail::Lib();
+    Line(s.cp_x, s.cp_y, x, y);
+    s.cp_x = x;
+    s.cp_y = y;
+}
+
+void LineRel(int dx, int dy)
+{
+    const detail::State& s = detail::Lib();
+    LineTo(s.cp_x + dx, s.cp_y + dy);
+}
+
+void Rectangle(int x1, int y1, int x2, int y2)
+{
+    // One painter for the four sides, so that under XOR the corners change once.
+    detail::Painter painter = LinePainter();
+    StyledLine(painter, x1, y1, x2, y1);
+    StyledLine(painter, x2, y1, x2, y2);
+    StyledLine(painter, x2, y2, x1, y2);
+    StyledLine(painter, x1, y2, x1, y1);
+}
+
+} // namespace graph

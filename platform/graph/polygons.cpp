@@ -1,0 +1,102 @@
+// Polygon outlines and filled polygons (scanline, even-odd rule).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "graph/graph_state.h"
+
+namespace graph {
+
+namespace {
+
+void Outline(int num_points, const PointType* points)
+{
+    if (num_points <= 0 || points == nullptr) {
+        return;
+    }
+    const detail::State& s = detail::Lib();
+    // One painter for every side, so that under XOR each vertex changes once.
+    detail::Painter painter(s.color, s.write_mode == XORPut, detail::Clip());
+    const uint16_t pattern = detail::LinePattern();
+    const auto at = [&](int i, int64_t& x, int64_t& y) {
+        x = int64_t{s.viewport.x1} + points[i].x;
+        y = int64_t{s.viewport.y1} + points[i].y;
+    };
+    int64_t x0 = 0;
+    int64_t y0 = 0;
+    at(0, x0, y0);
+    if (num_points == 1) {
+        detail::DrawLine(painter, x0, y0, x0, y0, pattern, s.thickness);
+        return;
+    }
+    for (int i = 0; i < num_points; ++i) {
+        int64_t xa = 0;
+        int64_t ya = 0;
+        int64_t xb = 0;
+        int64_t yb = 0;
+        at(i, xa, ya);
+        at((i + 1) % num_points, xb, yb);
+        // The closing side is drawn only when the last point is not the first already.
+        if (i == num_points - 1 && xa == x0 && ya == y0) {
+            break;
+        }
+        detail::DrawLine(painter, xa, ya, xb, yb, pattern, s.thickness);
+    }
+}
+
+} // namespace
+
+void DrawPoly(int num_points, const PointType* points)
+{
+    Outline(num_points, points);
+}
+
+void FillPoly(int num_points, const PointType* points)
+{
+    if (num_points <= 0 || points == nullptr) {
+        return;
+    }
+    const detail::State& s = detail::Lib();
+    const detail::ClipRect clip = detail::Clip();
+    const FillPatternType pattern = detail::CurrentFillPattern();
+    int min_y = points[0].y;
+    int max_y = points[0].y;
+    for (int i = 1; i < num_points; ++i) {
+        min_y = std::min<int>(min_y, points[i].y);
+        max_y = std::max<int>(max_y, points[i].y);
+    }
+    const int top = std::max({s.viewport.y1 + min_y, clip.y1, 0});
+    const int bottom = std::min({s.viewport.y1 + max_y, clip.y2, detail::ScreenHeight - 1});
+    std::vector<double> crossings;
+    for (int sy = top; sy <= bottom; ++sy) {
+        // Rows are sampled at pixel centres of y; an edge covers the half-open range of rows
+        // from its upper to its lower end, so shared vertices count once.
+        const double y = sy - s.viewport.y1;
+        crossings.clear();
+        for (int i = 0; i < num_points; ++i) {
+            const PointType& a = points[i];
+            const PointType& b = points[(i + 1) % num_points];
+            if (a.y == b.y) {
+                continue;
+            }
+            const double ya = a.y;
+            const double yb = b.y;
+            if ((y >= ya && y < yb) || (y >= yb && y < ya)) {
+                crossings.push_back(a.x + (y - ya) * (b.x - a.x) / (yb - ya));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const double from = std::ceil(crossings[k]);
+            const double to = std::floor(crossings[k + 1]);
+            if (from > to) {
+                continue;
+            }
+            detail::FillSpan(clip, sy, s.viewport.x1 + static_cast<int>(from), s.viewport.x1 + static_cast<int>(to),
+                             pattern, s.fill_color);
+        }
+    }
+    Outline(num_points, points);
+}
+
+} // namespace graph
