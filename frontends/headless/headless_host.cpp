@@ -35,7 +35,7 @@ void HeadlessHost::WaitForKey(pc::Machine& machine)
     if (m_end_of_input == EndOfInput::Enter) {
         machine.keyboard.Push(pc::KeyForCharacter(13));
     } else {
-        machine.keyboard.PressCtrlBreak();
+        machine.InputEnded();
     }
 }
 

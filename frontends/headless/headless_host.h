@@ -17,7 +17,7 @@ class HeadlessHost : public pc::Host {
 public:
     // What a key wait gets once the script is used up.
     enum class EndOfInput {
-        CtrlBreak, // the program ends as by Ctrl-Break (exit code 255)
+        CtrlBreak, // the program ends as by Ctrl-Break (exit code 255), see Machine::InputEnded
         Enter,     // an Enter key, as when end of input counts as a key
     };
 

@@ -93,11 +93,23 @@ void Machine::WaitForKey()
 {
     while (keyboard.Empty()) {
         if (host == nullptr) {
-            keyboard.PressCtrlBreak();
+            InputEnded();
             break;
         }
         host->WaitForKey(*this);
     }
+}
+
+void Machine::InputEnded()
+{
+    if (!keyboard.BreakPending()) {
+        keyboard.PressCtrlBreak();
+        return;
+    }
+    if (break_action) {
+        break_action(*this);
+    }
+    throw ProgramExit{255};
 }
 
 void Machine::PollKeys()

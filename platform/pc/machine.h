@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "attribute_controller.h"
 #include "clock.h"
@@ -65,9 +66,18 @@ struct Machine {
     }
     void TextChanged() { ++text_generation; }
 
-    // Blocks until a key is queued: asks the host, and with no host presses Ctrl-Break so that
-    // nothing waits forever.
+    // Blocks until a key is queued: asks the host, and with no host acts as InputEnded() so
+    // that nothing waits forever.
     void WaitForKey();
+    // Called by a host whose input has ended (end of file, hang-up, a used-up script): the
+    // first time it presses Ctrl-Break, so the program ends at its next console read or write;
+    // when a break is already pending and the program still waits for a key (a reader that
+    // ignores Ctrl-Break, such as the keyboard BIOS), no key can ever come, so the break is
+    // acted on at once through break_action.
+    void InputEnded();
+    // What acting on Ctrl-Break means, installed by the console: write "^C" and a line end,
+    // then end the program with exit code 255. Without one the program just ends with 255.
+    std::function<void(Machine&)> break_action;
     // Lets the host move pending input into the queue.
     void PollKeys();
     // Waits delay_ms milliseconds through the host, or only advances the clock without one.

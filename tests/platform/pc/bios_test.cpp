@@ -115,3 +115,29 @@ TEST(Bios, KeyboardReadWithoutHostEndsInCtrlBreakInsteadOfHanging)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Bios, ReaderThatIgnoresCtrlBreakStillEndsWhenInputHasEnded)
+{
+    // A loop over the keyboard BIOS that drops the empty key 0000h, as the comment box does,
+    // must not wait forever once no input can come: the pending break is acted on.
+    pc::Machine machine;
+    int break_actions = 0;
+    machine.break_action = [&](pc::Machine&) { ++break_actions; };
+    int reads = 0;
+    try {
+        for (;;) {
+            pc::Registers regs;
+            pc::KeyboardInterrupt(machine, regs);
+            ++reads;
+            ASSERT_LT(reads, 10);
+        }
+    } catch (const pc::ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 255);
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(break_actions, 1);
+}
+
+} // namespace
