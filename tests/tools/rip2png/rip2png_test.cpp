@@ -65,7 +65,7 @@ protected:
     std::string err;
 };
 
-constexpr const char* Picture = "!|c0E|L00001111|S0104|B10101414\r\n";
+constexpr const char* Picture = "!|c0E|L00001111|S0104|B1E0A1O0K\r\n";
 
 TEST_F(Rip2PngTest, HelpDescribesTheCommandLine)
 {
@@ -98,11 +98,15 @@ TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDraws)
     ASSERT_EQ(ripshow::RenderPicture(machine, RIP2PNG_PATH, input), 0);
     machine.host = nullptr;
     EXPECT_EQ(frontends::FrameToRgb(machine).rgb, image->rgb);
-    // Yellow (EGA 62) at the line's end, red bar inside.
+    // Yellow (EGA 62) at the line's end, red (EGA 4) inside the bar.
     const std::size_t at = (37u * 640u + 37u) * 3u;
     EXPECT_EQ(image->rgb[at], 0xFF);
     EXPECT_EQ(image->rgb[at + 1], 0xFF);
     EXPECT_EQ(image->rgb[at + 2], 0x55);
+    const std::size_t in_bar = (15u * 640u + 55u) * 3u;
+    EXPECT_EQ(image->rgb[in_bar], 0xAA);
+    EXPECT_EQ(image->rgb[in_bar + 1], 0x00);
+    EXPECT_EQ(image->rgb[in_bar + 2], 0x00);
 }
 
 TEST_F(Rip2PngTest, UnreadableInputOrUnwritableOutputFailsWithAMessage)
