@@ -189,8 +189,8 @@ public:
                 continue;
             }
             if (!ReadInput(machine)) {
-                // The terminal has gone: end the wait as Escape would.
-                machine.keyboard.Push(pc::KeyForCharacter(27));
+                // The terminal has gone without a hang-up signal: no key can come.
+                machine.InputEnded();
             }
         }
         if (!m_showing && !was_raw) {

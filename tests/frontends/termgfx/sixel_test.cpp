@@ -93,3 +93,36 @@ TEST(Sixel, PercentagesCoverTheEgaLevels)
 }
 
 } // namespace
+
+#ifdef HAVE_RIPSHOW_CORE
+#include <cstdio>
+
+#include "headless/headless_host.h"
+#include "ripshow/ripshow.h"
+
+namespace {
+
+TEST(Sixel, TheDemoPictureDecodesBackExactly)
+{
+    const std::string demo = std::string(PROJECT_SOURCE_DIR) + "/RIP/DEMO.RIP";
+    pc::Machine machine;
+    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
+    machine.host = &host;
+    ASSERT_EQ(ripshow::RenderPicture(machine, std::string(PROJECT_BINARY_DIR) + "/bin/ripshow", demo), 0)
+            << host.ConsoleOutput();
+    machine.host = nullptr;
+    const frontends::IndexedImage frame = frontends::CaptureFrame(machine.ega);
+    const frontends::Palette16 palette = frontends::CurrentPalette(machine);
+    // The sizes of a terminal of 80 x 24 cells of 10 x 20 pixels, of 8 x 16 pixels, and of a
+    // large one.
+    const frontends::Size targets[] = {{587, 440}, {469, 352}, {1280, 960}};
+    for (const frontends::Size& target : targets) {
+        SCOPED_TRACE(testing::Message() << target.width << " x " << target.height);
+        const std::string bytes = frontends::EncodeSixel(frame, palette, target);
+        ExpectDecodesTo(bytes, frontends::ScaleNearest(frame, target.width, target.height), palette);
+        std::printf("DEMO.RIP as a %d x %d sixel image: %zu bytes\n", target.width, target.height, bytes.size());
+    }
+}
+
+} // namespace
+#endif

@@ -255,23 +255,11 @@ TEST_F(WindowTest, AnErrorLineBeforeTheGraphicsShowsNoWindow)
 
 TEST(WindowHost, IsNotOfferedWithoutADisplay)
 {
-    const char* display = std::getenv("DISPLAY");
-    const std::string saved_display = display != nullptr ? display : "";
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string saved_wayland = wayland != nullptr ? wayland : "";
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    EXPECT_EQ(frontends::MakeWindowHost("NONE.RIP"), nullptr);
-    // A display that is named but cannot be opened.
-    ::setenv("DISPLAY", ":9999", 1);
-    EXPECT_EQ(frontends::MakeWindowHost("NONE.RIP"), nullptr);
-    if (display != nullptr) {
-        ::setenv("DISPLAY", saved_display.c_str(), 1);
-    } else {
-        ::unsetenv("DISPLAY");
-    }
-    if (wayland != nullptr) {
-        ::setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
+    // In a process of its own: SDL keeps some memory for good once it has looked for a display.
+    for (const char* display : {"", ":9999"}) {
+        SCOPED_TRACE(testing::Message() << "DISPLAY=" << display);
+        ChildProcess probe({WINDOW_PROBE, "NONE.RIP"}, display);
+        EXPECT_EQ(probe.Wait(10000), 3) << "the probe found a display";
     }
 }
 
