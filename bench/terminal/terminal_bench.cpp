@@ -1,0 +1,252 @@
+// The terminal front end during fades: how many bytes each fade level costs, and how long a
+// whole FadeIn takes when it is drawn into a pseudo-terminal that a reader drains, against the
+// 64 x step milliseconds that the fade asks for.
+//
+// Screens: "busy" is a test screen of shade characters in all 128 attributes; "title" is the
+// program's own title screen (built only when joinform is in the tree).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include "pc/machine.h"
+#include "terminal/screen_renderer.h"
+#include "terminal/terminal_session.h"
+
+#if BENCH_HAS_JOINFORM
+#include "joinform/fader.h"
+#include "joinform/screens.h"
+#endif
+
+namespace {
+
+enum ScreenKind {
+    Busy = 0,
+    Title = 1,
+};
+
+void LoadScreen(pc::Machine& machine, int kind)
+{
+#if BENCH_HAS_JOINFORM
+    if (kind == Title) {
+        std::memcpy(machine.color_text.data(), joinform::TitleImage.data(), joinform::TitleImage.size());
+        machine.TextChanged();
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < machine.color_text.size(); i += 2) {
+        std::size_t cell = i / 2;
+        machine.color_text[i] = static_cast<uint8_t>(0xB0 + cell % 3);
+        machine.color_text[i + 1] = static_cast<uint8_t>((cell * 37 + cell / 80) % 128);
+    }
+    machine.TextChanged();
+}
+
+// The fader's effect on the DAC: the saved palette scaled by level / 63, truncated.
+struct Fader {
+    explicit Fader(pc::Machine& m)
+        : machine(m)
+    {
+        for (int i = 0; i < 256; ++i) {
+            saved[static_cast<std::size_t>(i)] = m.dac.Entry(i);
+        }
+    }
+    void SetLevel(int level)
+    {
+        for (int i = 0; i < 256; ++i) {
+            const pc::Rgb666& c = saved[static_cast<std::size_t>(i)];
+            machine.dac.SetEntry(i, pc::Rgb666{static_cast<uint8_t>(c.red6 * level / 63),
+                                               static_cast<uint8_t>(c.green6 * level / 63),
+                                               static_cast<uint8_t>(c.blue6 * level / 63)});
+        }
+    }
+    void FadeIn(int step_ms)
+    {
+        for (int level = 0; level <= 63; ++level) {
+            SetLevel(level);
+            machine.Delay(step_ms);
+        }
+    }
+    pc::Machine& machine;
+    std::array<pc::Rgb666, 256> saved{};
+};
+
+// Bytes and cells of every level of a fade-in, drawn by the renderer alone.
+void BM_BytesPerFadeLevel(benchmark::State& state)
+{
+    int kind = static_cast<int>(state.range(0));
+    pc::Machine machine;
+    Fader fader(machine);
+    LoadScreen(machine, kind);
+    double bytes_total = 0;
+    double bytes_max = 0;
+    double cells_changed_max = 0;
+    double excess_cells = 0;
+    double levels = 0;
+    for (auto _ : state) {
+        frontends::ScreenRenderer renderer;
+        renderer.Begin();
+        fader.SetLevel(0);
+        frontends::ShownFrame previous = frontends::ShowMachine(machine);
+        renderer.Draw(previous);
+        for (int level = 1; level <= 63; ++level) {
+            fader.SetLevel(level);
+            frontends::ShownFrame frame = frontends::ShowMachine(machine);
+            std::string bytes = renderer.Draw(frame);
+            int changed = 0;
+            for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+                changed += frontends::LooksTheSame(previous.cells[i], frame.cells[i]) ? 0 : 1;
+            }
+            bytes_total += static_cast<double>(bytes.size());
+            bytes_max = std::max(bytes_max, static_cast<double>(bytes.size()));
+            cells_changed_max = std::max(cells_changed_max, static_cast<double>(changed));
+            excess_cells += std::max(0, renderer.CellsSent() - changed);
+            levels += 1;
+            previous = frame;
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    }
+    state.counters["bytes_per_level"] = bytes_total / levels;
+    state.counters["bytes_level_max"] = bytes_max;
+    state.counters["cells_changed_max"] = cells_changed_max;
+    state.counters["cells_beyond_changed"] = excess_cells;
+    state.SetLabel(kind == Title ? "title" : "busy");
+}
+
+// A pseudo-terminal whose master side a thread drains as fast as it can.
+struct DrainedPty {
+    DrainedPty()
+    {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        ok = openpty(&master, &slave, nullptr, nullptr, &size) == 0;
+        if (ok) {
+            reader = std::thread([this] {
+                char buffer[65536];
+                while (!stop) {
+                    pollfd fd{master, POLLIN, 0};
+                    if (poll(&fd, 1, 5) > 0 && read(master, buffer, sizeof buffer) > 0) {
+                    }
+                }
+            });
+        }
+    }
+    ~DrainedPty()
+    {
+        stop = true;
+        if (reader.joinable()) {
+            reader.join();
+        }
+        if (ok) {
+            close(master);
+            close(slave);
+        }
+    }
+    bool ok = false;
+    int master = -1;
+    int slave = -1;
+    std::atomic<bool> stop{false};
+    std::thread reader;
+};
+
+void BM_FadeInIntoPty(benchmark::State& state)
+{
+    int kind = static_cast<int>(state.range(0));
+    int step_ms = static_cast<int>(state.range(1));
+    DrainedPty pty;
+    if (!pty.ok) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    double worst_ratio = 0;
+    double total_ms = 0;
+    double drawn = 0;
+    double merged = 0;
+    double bytes = 0;
+    double runs = 0;
+    for (auto _ : state) {
+        pc::Machine machine;
+        pc::Bind(&machine);
+        std::chrono::duration<double, std::milli> fade{};
+        frontends::RunOnTerminal(
+                machine,
+                [&]() -> int {
+                    auto* session = dynamic_cast<frontends::TerminalSession*>(machine.host);
+                    if (session == nullptr) {
+                        return 1;
+                    }
+#if BENCH_HAS_JOINFORM
+                    // As the program does it: the palette black, the screen copied, then the fade.
+                    joinform::SavePalette();
+                    joinform::SetPaletteLevel(0);
+                    machine.Delay(20);
+                    LoadScreen(machine, kind);
+                    int drawn_before = session->DelaysDrawn();
+                    int merged_before = session->DelaysSkipped();
+                    uint64_t bytes_before = session->BytesWritten();
+                    auto start = std::chrono::steady_clock::now();
+                    joinform::FadeIn(static_cast<uint8_t>(step_ms));
+#else
+                    Fader fader(machine);
+                    fader.SetLevel(0);
+                    machine.Delay(20);
+                    LoadScreen(machine, kind);
+                    int drawn_before = session->DelaysDrawn();
+                    int merged_before = session->DelaysSkipped();
+                    uint64_t bytes_before = session->BytesWritten();
+                    auto start = std::chrono::steady_clock::now();
+                    fader.FadeIn(step_ms);
+#endif
+                    fade = std::chrono::steady_clock::now() - start;
+                    drawn += session->DelaysDrawn() - drawn_before;
+                    merged += session->DelaysSkipped() - merged_before;
+                    bytes += static_cast<double>(session->BytesWritten() - bytes_before);
+                    return 0;
+                },
+                pty.slave, pty.slave);
+        pc::Bind(nullptr);
+        state.SetIterationTime(fade.count() / 1000.0);
+        total_ms += fade.count();
+        worst_ratio = std::max(worst_ratio, fade.count() / (64.0 * step_ms));
+        runs += 1;
+    }
+    state.counters["fade_ms"] = total_ms / runs;
+    state.counters["target_ms"] = 64.0 * step_ms;
+    state.counters["worst_ratio"] = worst_ratio;
+    state.counters["levels_drawn"] = drawn / runs;
+    state.counters["levels_merged"] = merged / runs;
+    state.counters["bytes_per_fade"] = bytes / runs;
+    state.SetLabel(kind == Title ? "title" : "busy");
+}
+
+} // namespace
+
+BENCHMARK(BM_BytesPerFadeLevel)->Arg(Busy)
+#if BENCH_HAS_JOINFORM
+        ->Arg(Title)
+#endif
+        ;
+
+BENCHMARK(BM_FadeInIntoPty)
+        ->ArgsProduct({{Busy
+#if BENCH_HAS_JOINFORM
+                        ,
+                        Title
+#endif
+                       },
+                       {1, 2, 4}})
+        ->UseManualTime()
+        ->Iterations(10)
+        ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

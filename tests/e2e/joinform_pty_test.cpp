@@ -1,0 +1,361 @@
+// joinform as a person meets it: the built program in a pseudo-terminal, typed at through the
+// master side while everything it draws is read back into a model terminal.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include "vt_screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool SameModes(const termios& a, const termios& b)
+{
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+        return false;
+    }
+    for (int i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// joinform running on its own pseudo-terminal in a fresh directory.
+class JoinformInPty {
+public:
+    JoinformInPty(int columns, int rows)
+        : m_vt(columns, rows)
+    {
+        char pattern[] = "/tmp/joinform-e2e-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            return;
+        }
+        m_directory = pattern;
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        if (openpty(&m_master, &m_slave, nullptr, nullptr, &size) != 0) {
+            m_master = m_slave = -1;
+            return;
+        }
+        tcgetattr(m_slave, &m_modes_before);
+        m_child = fork();
+        if (m_child == 0) {
+            close(m_master);
+            login_tty(m_slave);
+            if (chdir(m_directory.c_str()) != 0) {
+                _exit(120);
+            }
+            execl(JOINFORM_BINARY, JOINFORM_BINARY, static_cast<char*>(nullptr));
+            _exit(121);
+        }
+    }
+    ~JoinformInPty()
+    {
+        if (m_child > 0 && !m_exited) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+        if (m_master >= 0) {
+            close(m_master);
+        }
+        if (m_slave >= 0) {
+            close(m_slave);
+        }
+        if (!m_directory.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_directory, ignored);
+        }
+    }
+    JoinformInPty(const JoinformInPty&) = delete;
+    JoinformInPty& operator=(const JoinformInPty&) = delete;
+
+    bool Started() const { return m_child > 0; }
+    pid_t Pid() const { return m_child; }
+    const VtScreen& Screen() const { return m_vt; }
+    const std::string& Output() const { return m_output; }
+    const std::string& Directory() const { return m_directory; }
+
+    void Type(const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                return;
+            }
+            Pump(0);
+        }
+    }
+
+    // Reads whatever the program wrote within timeout_ms into the model terminal.
+    void Pump(int timeout_ms)
+    {
+        pollfd fd{m_master, POLLIN, 0};
+        if (poll(&fd, 1, timeout_ms) <= 0) {
+            return;
+        }
+        char buffer[65536];
+        ssize_t got = read(m_master, buffer, sizeof buffer);
+        if (got > 0) {
+            m_output.append(buffer, static_cast<std::size_t>(got));
+            m_vt.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+        }
+    }
+
+    // Keeps reading until the screen satisfies done or the time is up.
+    bool WaitFor(const std::function<bool(const VtScreen&)>& done, int timeout_ms = 20000)
+    {
+        auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            if (done(m_vt)) {
+                return true;
+            }
+            Pump(20);
+        }
+        return done(m_vt);
+    }
+
+    // Waits for ASCII text at a 1-based column and row.
+    bool WaitForText(int column, int row, const std::string& text, int timeout_ms = 20000)
+    {
+        return WaitFor(
+                [&](const VtScreen& vt) {
+                    return vt.Text(column - 1, row - 1, static_cast<int>(text.size())) == text;
+                },
+                timeout_ms);
+    }
+
+    // Waits for the program to end, reading its output all the while; the exit status or -1.
+    int WaitForExit(int timeout_ms = 20000)
+    {
+        auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            int status = 0;
+            pid_t done = waitpid(m_child, &status, WNOHANG);
+            if (done == m_child) {
+                m_exited = true;
+                for (int i = 0; i < 10; ++i) {
+                    Pump(10);
+                }
+                return status;
+            }
+            Pump(20);
+        }
+        return -1;
+    }
+
+    bool ModesRestored() const
+    {
+        termios after{};
+        tcgetattr(m_slave, &after);
+        return SameModes(m_modes_before, after);
+    }
+
+    std::string Dump() const
+    {
+        std::string text;
+        for (int row = 0; row < 25; ++row) {
+            text += m_vt.Text(0, row, 80) + "\n";
+        }
+        return text;
+    }
+
+private:
+    VtScreen m_vt;
+    std::string m_directory;
+    int m_master = -1;
+    int m_slave = -1;
+    pid_t m_child = -1;
+    bool m_exited = false;
+    termios m_modes_before{};
+    std::string m_output;
+};
+
+#define START_OR_SKIP(run)                                                                     \
+    if (!(run).Started()) {                                                                    \
+        GTEST_SKIP() << "no pseudo-terminal available";                                        \
+    }
+
+bool ScreenHasArt(const VtScreen& vt)
+{
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            if (vt.At(column, row).glyph != U' ') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Question {
+    std::string text;
+    std::string typed;  // as typed on the terminal, UTF-8
+    std::string stored; // as the file holds it, code page 437
+};
+
+TEST(JoinformInTerminal, CourierApplicationFromTitleToClosingScreen)
+{
+    JoinformInPty run(100, 30);
+    START_OR_SKIP(run);
+
+    ASSERT_TRUE(run.WaitFor(ScreenHasArt)) << "the title never showed";
+    run.Type("x");
+
+    ASSERT_TRUE(run.WaitForText(24, 10, "I wanna be ")) << run.Dump();
+    for (int i = 0; i < 4; ++i) {
+        run.Type("\x1b[B");
+    }
+    // The marker on the courier line (row 18) turns light red at full brightness.
+    ASSERT_TRUE(run.WaitFor([](const VtScreen& vt) {
+        const VtCell& marker = vt.At(18, 17);
+        return marker.glyph == U'■' && marker.foreground_rgb == 0xFF5555;
+    })) << run.Dump();
+    run.Type("\r");
+
+    const std::vector<Question> questions = {
+            {"What is your handle?", "Zed", "Zed"},
+            {"What is your real name?", "Jos\xc3\xa9 Mart\xc3\xadnez", "Jos\x82 Mart\xa1nez"},
+            {"What is your age?", "17", "17"},
+            {"What is the best time to get in touch with you?", "", ""},
+            {"How many years have you been BBSing?", "four", "four"},
+            {"If a sysop, list name and number of you board.", "none", "none"},
+            {"Do you belong to any other groups? Which ones?", "no", "no"},
+            {"What is your voice number?", "555-0199", "555-0199"},
+            {"Enter your city, state, and country.", "Springfield, IL, USA", "Springfield, IL, USA"},
+            {"Enter your computer make and speed.", "486DX2 66 MHz", "486DX2 66 MHz"},
+            {"Enter your modem make and speed.", "USR 14.4", "USR 14.4"},
+            {"Are you willing to call LD and pay for it?", "yes", "yes"},
+            {"Will you call assigned boards once a week?", "twice", "twice"},
+    };
+    for (const Question& q : questions) {
+        ASSERT_TRUE(run.WaitForText(16, 19, q.text)) << "waiting for \"" << q.text << "\"\n" << run.Dump();
+        run.Type(q.typed + "\r");
+    }
+
+    ASSERT_TRUE(run.WaitForText(16, 21, "Press [enter]...")) << run.Dump();
+    run.Type("\r");
+    run.Type("Hello from the pty\r");
+    run.Type("second line\r");
+    run.Type("\r");
+
+    ASSERT_TRUE(run.WaitFor([](const VtScreen& vt) {
+        return vt.Text(2, 2, 21) == "Filename: COURIER.APP" && vt.At(12, 2).foreground_rgb == 0xFF5555;
+    })) << run.Dump();
+    EXPECT_TRUE(run.Screen().At(12, 2).blink);
+    EXPECT_FALSE(run.Screen().At(2, 2).blink);
+    run.Type(" ");
+
+    int status = run.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(run.ModesRestored());
+
+    std::string expected = "\r\n- General Questions -\r\n\r\n";
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        if (i == 11) {
+            expected += "- Couriering Questions -\r\n\r\n";
+        }
+        expected += questions[i].text + "\r\n" + questions[i].stored + "\r\n\r\n";
+    }
+    expected += "\r\n- Further Comments -\r\n\r\n";
+    auto row = [](const std::string& text) { return text + std::string(48 - text.size(), ' ') + "\r\n"; };
+    expected += row("Hello from the pty") + row("second line") + row("") + row("") + row("");
+    std::string written = ReadFile(run.Directory() + "/courier.app");
+    EXPECT_EQ(written, expected);
+    int lines = 0;
+    for (char c : written) {
+        lines += c == '\n';
+    }
+    EXPECT_EQ(lines, 52);
+
+    // The mode reset at the end leaves a cleared screen, and the prompt follows at its top.
+    const VtScreen& vt = run.Screen();
+    EXPECT_FALSE(ScreenHasArt(vt)) << run.Dump();
+    EXPECT_TRUE(vt.CursorVisible());
+    EXPECT_EQ(vt.CursorRow(), 0);
+    EXPECT_EQ(vt.CursorColumn(), 0);
+    EXPECT_TRUE(vt.WrapEnabled());
+    EXPECT_TRUE(vt.ColorsDefault());
+    EXPECT_EQ(vt.Scrolls(), 0);
+}
+
+TEST(JoinformInTerminal, SigtermAtTheTitleGivesTheTerminalBack)
+{
+    JoinformInPty run(80, 25);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitFor(ScreenHasArt)) << "the title never showed";
+    kill(run.Pid(), SIGTERM);
+    int status = run.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_TRUE(run.ModesRestored());
+    const VtScreen& vt = run.Screen();
+    EXPECT_TRUE(ScreenHasArt(vt)) << "the title stays on the screen";
+    EXPECT_TRUE(vt.CursorVisible());
+    EXPECT_TRUE(vt.WrapEnabled());
+    EXPECT_TRUE(vt.ColorsDefault());
+    EXPECT_FALSE(std::filesystem::exists(run.Directory() + "/courier.app"));
+}
+
+TEST(JoinformInTerminal, CtrlCAtTheTitleEndsWith255)
+{
+    JoinformInPty run(80, 25);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitFor(ScreenHasArt)) << "the title never showed";
+    run.Type("\x03");
+    int status = run.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_TRUE(run.ModesRestored());
+    const VtScreen& vt = run.Screen();
+    EXPECT_EQ(vt.Text(0, 0, 2), "^C");
+    EXPECT_EQ(vt.CursorRow(), 1);
+    EXPECT_EQ(vt.CursorColumn(), 0);
+    EXPECT_TRUE(vt.CursorVisible());
+}
+
+TEST(JoinformInTerminal, TooSmallTerminalGetsAMessage)
+{
+    JoinformInPty run(80, 24);
+    START_OR_SKIP(run);
+    int status = run.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(run.Output().find("joinform needs a terminal of at least 80 x 25 characters; this one is 80 x 24."),
+              std::string::npos)
+            << run.Output();
+    EXPECT_TRUE(run.ModesRestored());
+}
+
+} // namespace
