@@ -26,6 +26,9 @@ void InitConsole()
 {
     ResetConsole();
     pc::Machine& machine = pc::Current();
+    // A host whose input has ended acts on a pending break through this, so that a program
+    // waiting in a reader that ignores Ctrl-Break still ends the way the console ends it.
+    machine.break_action = [](pc::Machine&) { CheckBreak(); };
     pc::Registers regs;
     regs.SetAh(0x0F);
     pc::VideoInterrupt(machine, regs);

@@ -58,6 +58,23 @@ TEST_F(KeysTest, CtrlBreakDuringAKeyWaitEnds)
     EXPECT_EQ(Row(1), "^C");
 }
 
+TEST_F(KeysTest, EndOfInputInAReaderThatIgnoresBreakStillWritesCaretCAndEnds)
+{
+    // The keyboard BIOS gives 0000h for Ctrl-Break and a caller may drop it and wait again;
+    // with the script used up no key can come, so the pending break is acted on there.
+    int reads = 0;
+    EXPECT_EQ(ExitCodeOf([&] {
+        for (;;) {
+            pc::Registers regs;
+            pc::KeyboardInterrupt(machine, regs);
+            ++reads;
+        }
+    }),
+              255);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(Row(1), "^C");
+}
+
 TEST_F(KeysTest, CtrlBreakAtKeyPressedAndAtAWrite)
 {
     machine.keyboard.PressCtrlBreak();
