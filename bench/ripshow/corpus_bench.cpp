@@ -2,6 +2,7 @@
 // per file and the RIP text read per second.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,17 +59,19 @@ void BM_RenderWholeCorpus(benchmark::State& state)
     }
     auto machine = std::make_unique<pc::Machine>();
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
+    double total_ms = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (const CorpusFile& file : files) {
             Render(*machine, host, file.path);
         }
+        total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     machine->host = nullptr;
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["ms_per_file"] = benchmark::Counter(
-            static_cast<double>(files.size()) * 1e-3,
-            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_file"] =
+            total_ms / static_cast<double>(state.iterations()) / static_cast<double>(files.size());
 }
 BENCHMARK(BM_RenderWholeCorpus)->Unit(benchmark::kMillisecond);
 
