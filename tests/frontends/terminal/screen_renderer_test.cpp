@@ -221,7 +221,7 @@ TEST(ScreenRenderer, DacChangeResendsOnlyCellsOfThatColour)
         int column = i % 80;
         int row = i / 80;
         uint8_t attribute = static_cast<uint8_t>((i * 7) % 128);
-        uint8_t character = (i % 5 == 0) ? ' ' : static_cast<uint8_t>('A' + i % 26);
+        uint8_t character = static_cast<uint8_t>(i % 5 == 0 ? ' ' : 'A' + i % 26);
         PutCell(machine, column, row, character, attribute);
         bool red_foreground = (attribute & 0x0F) == 4 && character != ' ';
         bool red_background = ((attribute >> 4) & 0x07) == 4;
