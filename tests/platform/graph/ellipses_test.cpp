@@ -1,0 +1,204 @@
+#include <cmath>
+
+#include "graph_fixture.h"
+
+namespace graph_test {
+namespace {
+
+class EllipsesTest : public GraphTest {
+protected:
+    struct Box {
+        int x1 = 10000, y1 = 10000, x2 = -1, y2 = -1;
+    };
+    static Box Bounds(const PixelSet& pixels)
+    {
+        Box b;
+        for (const auto& [x, y] : pixels) {
+            b.x1 = std::min(b.x1, x);
+            b.y1 = std::min(b.y1, y);
+            b.x2 = std::max(b.x2, x);
+            b.y2 = std::max(b.y2, y);
+        }
+        return b;
+    }
+};
+
+TEST_F(EllipsesTest, CircleIsSymmetricAndCorrectedForTheAspectRatio)
+{
+    graph::Circle(320, 175, 100);
+    const PixelSet lit = Lit();
+    const Box b = Bounds(lit);
+    // x radius 100, y radius 100 * 0.7292 = 73.
+    EXPECT_EQ(b.x1, 220);
+    EXPECT_EQ(b.x2, 420);
+    EXPECT_EQ(b.y1, 175 - 73);
+    EXPECT_EQ(b.y2, 175 + 73);
+    const double ratio = (b.x2 - b.x1 + 1.0) / (b.y2 - b.y1 + 1.0);
+    EXPECT_NEAR(ratio, 10000.0 / 7292.0, 0.02);
+    for (const auto& [x, y] : lit) {
+        EXPECT_EQ(lit.count({640 - x, y}), 1u) << x << "," << y;
+        EXPECT_EQ(lit.count({x, 350 - y}), 1u) << x << "," << y;
+    }
+    // A closed curve: every pixel has a neighbour on either side along the curve.
+    for (const auto& [x, y] : lit) {
+        int neighbours = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                neighbours += (dx != 0 || dy != 0) && lit.count({x + dx, y + dy}) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GE(neighbours, 2) << x << "," << y;
+    }
+}
+
+TEST_F(EllipsesTest, EllipseTakesItsRadiiAsGiven)
+{
+    graph::Ellipse(100, 100, 0, 360, 30, 30);
+    const Box b = Bounds(Lit());
+    EXPECT_EQ(b.x2 - b.x1, 60);
+    EXPECT_EQ(b.y2 - b.y1, 60);
+}
+
+struct ArcCase {
+    const char* name;
+    int start, end;
+    bool right, left, top, bottom; // which of the four axis points are drawn
+    int min_x, max_x, min_y, max_y; // limits of every drawn pixel (screen)
+};
+
+TEST_F(EllipsesTest, ArcsRunCounterClockwiseFromThreeOClock)
+{
+    // Centre (320, 175), radius 50: x radius 50, y radius 36.
+    const std::vector<ArcCase> cases = {
+            {"first quadrant", 0, 90, true, false, true, false, 320, 370, 139, 175},
+            {"second quadrant", 90, 180, false, true, true, false, 270, 320, 139, 175},
+            {"third quadrant", 180, 270, false, true, false, true, 270, 320, 175, 211},
+            {"fourth quadrant", 270, 360, true, false, false, true, 320, 370, 175, 211},
+            {"wrap from 270 to 90", 270, 90, true, false, true, true, 320, 370, 139, 211},
+            {"whole turn", 0, 360, true, true, true, true, 270, 370, 139, 211},
+            {"angles past a turn", 360, 450, true, false, true, false, 320, 370, 139, 175},
+    };
+    for (const ArcCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(0);
+        graph::Arc(320, 175, c.start, c.end, 50);
+        const PixelSet lit = Lit();
+        EXPECT_EQ(lit.count({370, 175}) != 0, c.right);
+        EXPECT_EQ(lit.count({270, 175}) != 0, c.left);
+        EXPECT_EQ(lit.count({320, 139}) != 0, c.top);
+        EXPECT_EQ(lit.count({320, 211}) != 0, c.bottom);
+        const Box b = Bounds(lit);
+        EXPECT_GE(b.x1, c.min_x);
+        EXPECT_LE(b.x2, c.max_x);
+        EXPECT_GE(b.y1, c.min_y);
+        EXPECT_LE(b.y2, c.max_y);
+    }
+}
+
+TEST_F(EllipsesTest, EqualAnglesDrawNothing)
+{
+    graph::Arc(320, 175, 45, 45, 50);
+    graph::Ellipse(320, 175, 90, 90, 50, 20);
+    graph::PieSlice(320, 175, 10, 10, 50);
+    EXPECT_TRUE(Lit().empty());
+}
+
+TEST_F(EllipsesTest, HalfArcsMakeTheWholeCircle)
+{
+    graph::Circle(200, 100, 40);
+    const PixelSet whole = Lit();
+    Fill(0);
+    graph::Arc(200, 100, 0, 180, 40);
+    graph::Arc(200, 100, 180, 360, 40);
+    EXPECT_EQ(Lit(), whole);
+}
+
+TEST_F(EllipsesTest, PieSliceFillsItsSectorAndOutlinesIt)
+{
+    graph::SetColor(14);
+    graph::SetFillStyle(graph::SolidFill, 2);
+    graph::SetLineStyle(graph::DottedLn, 0, graph::NormWidth);
+    graph::PieSlice(100, 100, 0, 90, 40);
+    EXPECT_EQ(At(110, 95), 2);   // inside the slice
+    EXPECT_EQ(At(90, 95), 0);    // the second quadrant stays empty
+    EXPECT_EQ(At(110, 105), 0);  // and so does the fourth
+    EXPECT_EQ(At(140, 100), 14); // the arc's start
+    EXPECT_EQ(At(100, 100 - 29), 14); // its end: y radius 40 * 0.7292 = 29
+    // The radii are solid even with a dotted line style.
+    for (int x = 100; x <= 140; ++x) {
+        EXPECT_EQ(At(x, 100), 14) << x;
+    }
+    for (int y = 71; y <= 100; ++y) {
+        EXPECT_EQ(At(100, y), 14) << y;
+    }
+}
+
+TEST_F(EllipsesTest, SectorAndFillEllipseFillWithThePattern)
+{
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::FillEllipse(100, 100, 30, 20);
+    EXPECT_EQ(At(100, 100), 4);
+    EXPECT_EQ(At(129, 100), 4);
+    EXPECT_EQ(At(130, 100), 15);
+    EXPECT_EQ(At(100, 80), 15);
+    EXPECT_EQ(At(131, 100), 0);
+    EXPECT_EQ(At(100, 78), 0);
+
+    Fill(0);
+    graph::Sector(300, 100, 270, 90, 30, 20); // the right half
+    EXPECT_EQ(At(310, 90), 4);
+    EXPECT_EQ(At(310, 110), 4);
+    EXPECT_EQ(At(290, 100), 0);
+}
+
+TEST_F(EllipsesTest, ThickArcsAreThreePixelsWide)
+{
+    graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
+    graph::Circle(320, 175, 50);
+    EXPECT_EQ(At(369, 175), 15);
+    EXPECT_EQ(At(370, 175), 15);
+    EXPECT_EQ(At(371, 175), 15);
+    EXPECT_EQ(At(368, 175), 0);
+    EXPECT_EQ(At(372, 175), 0);
+}
+
+TEST_F(EllipsesTest, XorCirclesAndSlicesTwiceRestoreTheFrame)
+{
+    Scribble();
+    const std::vector<uint8_t> before = Frame();
+    graph::SetWriteMode(graph::XORPut);
+    for (int pass = 0; pass < 2; ++pass) {
+        graph::Circle(300, 150, 80);
+        graph::Circle(300, 150, 1);
+        graph::Circle(300, 150, 0);
+        graph::Ellipse(200, 200, 30, 300, 60, 10);
+        graph::Ellipse(200, 200, 0, 360, 60, 0);
+        graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
+        graph::Arc(100, 100, 10, 200, 40);
+        graph::SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
+    }
+    EXPECT_EQ(Frame(), before);
+}
+
+TEST_F(EllipsesTest, HugeCirclesTouchOnlyTheirOnScreenPixels)
+{
+    // Radius 1295 around the centre of the screen lies wholly off it.
+    graph::Circle(320, 175, 1295);
+    EXPECT_TRUE(Lit().empty());
+    graph::Circle(-1000, 175, 1295);
+    const PixelSet lit = Lit();
+    EXPECT_FALSE(lit.empty());
+    for (const auto& [x, y] : lit) {
+        const double u = (x + 1000) / 1295.0;
+        const double v = (y - 175) / 944.0;
+        EXPECT_NEAR(u * u + v * v, 1.0, 0.01) << x << "," << y;
+    }
+    graph::SetFillStyle(graph::SolidFill, 3);
+    graph::FillEllipse(320, 175, 1295, 1295);
+    EXPECT_TRUE(Lit(3).empty()) << "every pixel is filled";
+    graph::Sector(30000, -30000, 0, 360, 1295, 1295);
+    graph::PieSlice(-32768, 32767, 0, 180, 32767);
+}
+
+} // namespace
+} // namespace graph_test

@@ -1,0 +1,184 @@
+#include "graph_fixture.h"
+
+namespace graph_test {
+namespace {
+
+class FillTest : public GraphTest {
+protected:
+    // The 8 colours of screen row y from x.
+    std::vector<int> Row(int x, int y) const
+    {
+        std::vector<int> row;
+        for (int i = 0; i < 8; ++i) {
+            row.push_back(At(x + i, y));
+        }
+        return row;
+    }
+    static std::vector<int> Expand(uint8_t bits, int color)
+    {
+        std::vector<int> row;
+        for (int i = 7; i >= 0; --i) {
+            row.push_back(((bits >> i) & 1) != 0 ? color : 0);
+        }
+        return row;
+    }
+};
+
+struct PatternCase {
+    int style;
+    uint8_t row0;
+    uint8_t row3;
+};
+
+TEST_F(FillTest, BarFillsOpaquelyWithThePredefinedPatterns)
+{
+    const std::vector<PatternCase> cases = {
+            {0, 0x00, 0x00}, {1, 0xFF, 0xFF}, {2, 0xFF, 0x00}, {3, 0x01, 0x08},
+            {4, 0xE0, 0x07}, {5, 0xF0, 0x1E}, {6, 0xA5, 0xB4}, {7, 0xFF, 0x88},
+            {8, 0x81, 0x18}, {9, 0xCC, 0x33}, {10, 0x80, 0x00}, {11, 0x88, 0x00},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(c.style);
+        Fill(9);
+        graph::SetFillStyle(c.style, 5);
+        graph::Bar(16, 8, 39, 23);
+        EXPECT_EQ(Row(16, 8), Expand(c.row0, 5));
+        EXPECT_EQ(Row(24, 16), Expand(c.row0, 5)); // the pattern repeats every 8 pixels
+        EXPECT_EQ(Row(32, 11), Expand(c.row3, 5));
+        EXPECT_EQ(At(15, 8), 9); // no border, nothing outside
+        EXPECT_EQ(At(40, 8), 9);
+        EXPECT_EQ(At(16, 7), 9);
+        EXPECT_EQ(At(16, 24), 9);
+    }
+}
+
+TEST_F(FillTest, BarUsesTheUserPatternAndAnyCornerOrder)
+{
+    const graph::FillPatternType pattern = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
+    graph::SetFillPattern(pattern, 12);
+    EXPECT_EQ(graph::GetFillSettings().pattern, graph::UserFill);
+    graph::Bar(23, 15, 0, 0);
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(Row(8, y), Expand(pattern[static_cast<std::size_t>(y & 7)], 12)) << y;
+    }
+}
+
+TEST_F(FillTest, BarIsClippedToTheViewport)
+{
+    graph::SetViewPort(100, 100, 109, 104, true);
+    graph::Bar(-30000, -30000, 30000, 30000);
+    EXPECT_EQ(Lit().size(), 50u);
+    EXPECT_EQ(At(100, 100), 15);
+    EXPECT_EQ(At(109, 104), 15);
+}
+
+class FloodFillTest : public FillTest {
+protected:
+    void SetUp() override
+    {
+        FillTest::SetUp();
+        graph::SetColor(15);
+        graph::Rectangle(10, 10, 30, 30);
+    }
+};
+
+TEST_F(FloodFillTest, FillsTheInsideUpToTheBorder)
+{
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::FloodFill(20, 20, 15);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const bool inside = x > 10 && x < 30 && y > 10 && y < 30;
+            const bool border = !inside && x >= 10 && x <= 30 && y >= 10 && y <= 30;
+            ASSERT_EQ(At(x, y), inside ? 4 : (border ? 15 : 0)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(FloodFillTest, ASeedOnTheBorderColourDoesNothing)
+{
+    const std::vector<uint8_t> before = Frame();
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::FloodFill(10, 20, 15);
+    EXPECT_EQ(Frame(), before);
+}
+
+TEST_F(FloodFillTest, ASeedOutsideFillsTheExteriorUpToTheViewport)
+{
+    graph::SetViewPort(0, 0, 99, 99, true);
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::FloodFill(50, 50, 15);
+    EXPECT_EQ(At(0, 0), 4);
+    EXPECT_EQ(At(99, 99), 4);
+    EXPECT_EQ(At(20, 20), 0);  // the inside is not reached
+    EXPECT_EQ(At(10, 10), 15); // the border stays
+    EXPECT_EQ(At(100, 50), 0); // nothing outside the viewport
+    EXPECT_EQ(At(50, 100), 0);
+}
+
+TEST_F(FloodFillTest, DiagonalGapsDoNotLeak)
+{
+    // A diamond of single diagonal steps: 4-connected filling stays inside.
+    Fill(0);
+    graph::Line(50, 40, 60, 50);
+    graph::Line(60, 50, 50, 60);
+    graph::Line(50, 60, 40, 50);
+    graph::Line(40, 50, 50, 40);
+    graph::SetFillStyle(graph::SolidFill, 2);
+    graph::FloodFill(50, 50, 15);
+    EXPECT_EQ(At(50, 50), 2);
+    EXPECT_EQ(At(50, 39), 0);
+    EXPECT_EQ(At(0, 0), 0);
+}
+
+TEST_F(FloodFillTest, APatternThatPaintsTheBorderColourStillEnds)
+{
+    graph::SetFillStyle(7, 15); // hatch in the border colour
+    graph::FloodFill(20, 20, 15);
+    // Row 16 is pattern row 0 (all set), row 17 row 1 (88h).
+    for (int x = 11; x <= 29; ++x) {
+        EXPECT_EQ(At(x, 16), 15) << x;
+        EXPECT_EQ(At(x, 17), (x % 8 == 0 || x % 8 == 4) ? 15 : 0) << x;
+    }
+    EXPECT_EQ(At(40, 40), 0);
+}
+
+TEST_F(FloodFillTest, FillingARegionWithItsOwnColourEnds)
+{
+    graph::SetFillStyle(graph::EmptyFill, 0);
+    graph::FloodFill(20, 20, 15);
+    graph::SetFillStyle(graph::SolidFill, 0);
+    graph::FloodFill(200, 200, 15);
+    EXPECT_EQ(At(20, 20), 0);
+    EXPECT_EQ(At(10, 10), 15);
+}
+
+TEST_F(FloodFillTest, FillsAMazeWithRunsInBothDirections)
+{
+    // A comb whose teeth hang from the top and rise from the bottom, so the fill has to turn
+    // back into rows it has passed.
+    Fill(0);
+    graph::SetViewPort(0, 0, 99, 49, true);
+    for (int x = 5; x < 95; x += 10) {
+        graph::Line(x, 0, x, 40);
+        graph::Line(x + 5, 9, x + 5, 49);
+    }
+    graph::SetFillStyle(graph::SolidFill, 3);
+    graph::FloodFill(0, 0, 15);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_NE(At(x, y), 0) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(FloodFillTest, SeedsOutsideTheViewportDoNothing)
+{
+    graph::SetViewPort(100, 100, 200, 200, true);
+    graph::FloodFill(-1, 5, 15);
+    graph::FloodFill(5, 101, 15);
+    EXPECT_EQ(Lit().size(), 80u);
+}
+
+} // namespace
+} // namespace graph_test

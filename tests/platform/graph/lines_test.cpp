@@ -1,0 +1,233 @@
+#include "graph_fixture.h"
+
+namespace graph_test {
+namespace {
+
+class LinesTest : public GraphTest {};
+
+struct LineCase {
+    const char* name;
+    int x1, y1, x2, y2;
+    PixelSet expected;
+};
+
+TEST_F(LinesTest, LinesPlotTheNearestPixelsInEveryDirection)
+{
+    const std::vector<LineCase> cases = {
+            {"shallow", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+            {"shallow reversed", 4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+            {"shallow low slope", 0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+            {"steep", 0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+            {"steep reversed", 2, 4, 0, 0, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+            {"steep rising", 0, 4, 2, 0, {{2, 0}, {1, 1}, {1, 2}, {0, 3}, {0, 4}}},
+            {"diagonal", 5, 5, 8, 2, {{5, 5}, {6, 4}, {7, 3}, {8, 2}}},
+            {"horizontal", 6, 3, 2, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}},
+            {"vertical", 3, 1, 3, 4, {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
+            {"point", 7, 7, 7, 7, {{7, 7}}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(0);
+        graph::Line(c.x1, c.y1, c.x2, c.y2);
+        const PixelSet lit = Lit();
+        EXPECT_EQ(lit, c.expected) << Describe(lit);
+        EXPECT_EQ(At(c.x1, c.y1), 15);
+    }
+}
+
+TEST_F(LinesTest, ClippingKeepsTheLinesOwnPixelsInsideTheViewport)
+{
+    graph::Line(0, 0, 639, 100);
+    graph::Line(600, 0, 37, 349);
+    const PixelSet whole = Lit();
+    Fill(0);
+    graph::SetViewPort(100, 20, 300, 80, true);
+    graph::Line(-100, -20, 539, 80);
+    graph::Line(500, -20, -63, 329);
+    PixelSet expected;
+    for (const Pixel& p : whole) {
+        if (p.first >= 100 && p.first <= 300 && p.second >= 20 && p.second <= 80) {
+            expected.insert(p);
+        }
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(Lit(), expected);
+}
+
+TEST_F(LinesTest, ClippingOffLetsLinesLeaveTheViewportButNotTheScreen)
+{
+    graph::SetViewPort(10, 10, 20, 20, false);
+    graph::Line(-5, 5, 30, 5);
+    PixelSet expected;
+    for (int x = 5; x <= 40; ++x) {
+        expected.insert({x, 15});
+    }
+    EXPECT_EQ(Lit(), expected);
+    Fill(0);
+    graph::SetViewPort(10, 10, 20, 20, true);
+    graph::Line(-5, 5, 30, 5);
+    expected.clear();
+    for (int x = 10; x <= 20; ++x) {
+        expected.insert({x, 15});
+    }
+    EXPECT_EQ(Lit(), expected);
+}
+
+struct PatternCase {
+    const char* name;
+    int style;
+    uint16_t user;
+    int x1, x2;
+    std::vector<int> lit_x;
+};
+
+TEST_F(LinesTest, LinePatternsRunMsbFirstFromTheStartPoint)
+{
+    const std::vector<PatternCase> cases = {
+            {"dotted", graph::DottedLn, 0, 0, 15, {2, 3, 6, 7, 10, 11, 14, 15}},
+            {"dotted reversed", graph::DottedLn, 0, 15, 0, {0, 1, 4, 5, 8, 9, 12, 13}},
+            {"dashed", graph::DashedLn, 0, 0, 15, {3, 4, 5, 6, 7, 11, 12, 13, 14, 15}},
+            {"center", graph::CenterLn, 0, 0, 15, {3, 4, 5, 6, 10, 11, 12, 13, 14, 15}},
+            {"user repeats every 16", graph::UserBitLn, 0x8001, 0, 40, {0, 15, 16, 31, 32}},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(0);
+        graph::SetLineStyle(c.style, c.user, graph::NormWidth);
+        graph::Line(c.x1, 0, c.x2, 0);
+        PixelSet expected;
+        for (int x : c.lit_x) {
+            expected.insert({x, 0});
+        }
+        EXPECT_EQ(Lit(), expected) << Describe(Lit());
+    }
+}
+
+TEST_F(LinesTest, ThickLinesSpreadAcrossTheirMinorAxis)
+{
+    graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
+    graph::Line(5, 5, 10, 5);
+    PixelSet expected;
+    for (int x = 5; x <= 10; ++x) {
+        for (int y = 4; y <= 6; ++y) {
+            expected.insert({x, y});
+        }
+    }
+    EXPECT_EQ(Lit(), expected);
+
+    Fill(0);
+    graph::Line(20, 10, 20, 12);
+    expected.clear();
+    for (int y = 10; y <= 12; ++y) {
+        for (int x = 19; x <= 21; ++x) {
+            expected.insert({x, y});
+        }
+    }
+    EXPECT_EQ(Lit(), expected);
+}
+
+TEST_F(LinesTest, ThickPatternedLinesKeepThePattern)
+{
+    graph::SetLineStyle(graph::DottedLn, 0, graph::ThickWidth);
+    graph::Line(0, 5, 7, 5);
+    PixelSet expected;
+    for (int x : {2, 3, 6, 7}) {
+        for (int y = 4; y <= 6; ++y) {
+            expected.insert({x, y});
+        }
+    }
+    EXPECT_EQ(Lit(), expected);
+}
+
+TEST_F(LinesTest, XorTwiceRestoresTheFrame)
+{
+    Scribble();
+    const std::vector<uint8_t> before = Frame();
+    graph::SetWriteMode(graph::XORPut);
+    graph::SetColor(9);
+    for (int pass = 0; pass < 2; ++pass) {
+        graph::Line(3, 300, 600, 7);
+        graph::SetLineStyle(graph::DashedLn, 0, graph::ThickWidth);
+        graph::Line(10, 10, 10, 200);
+        graph::Rectangle(50, 50, 150, 120);
+        graph::SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
+        graph::MoveTo(400, 300);
+        graph::LineTo(420, 20);
+        graph::LineRel(-5, 50);
+        if (pass == 0) {
+            EXPECT_NE(Frame(), before);
+        }
+    }
+    EXPECT_EQ(Frame(), before);
+}
+
+TEST_F(LinesTest, XorRectangleChangesEachCornerOnce)
+{
+    graph::SetWriteMode(graph::XORPut);
+    graph::Rectangle(2, 2, 6, 5);
+    PixelSet expected;
+    for (int x = 2; x <= 6; ++x) {
+        expected.insert({x, 2});
+        expected.insert({x, 5});
+    }
+    for (int y = 3; y <= 4; ++y) {
+        expected.insert({2, y});
+        expected.insert({6, y});
+    }
+    EXPECT_EQ(Lit(), expected) << Describe(Lit());
+    for (const Pixel& p : expected) {
+        EXPECT_EQ(At(p.first, p.second), 15);
+    }
+}
+
+TEST_F(LinesTest, RectangleCornersInAnyOrderAndDegenerateOnes)
+{
+    graph::Rectangle(6, 5, 2, 2);
+    EXPECT_EQ(Lit().size(), 14u);
+    Fill(0);
+    graph::Rectangle(2, 7, 9, 7);
+    EXPECT_EQ(Lit().size(), 8u);
+}
+
+TEST_F(LinesTest, LineToMovesTheCurrentPositionAndLineDoesNot)
+{
+    graph::MoveTo(10, 20);
+    graph::Line(0, 0, 5, 5);
+    EXPECT_EQ(graph::GetX(), 10);
+    EXPECT_EQ(graph::GetY(), 20);
+    graph::LineTo(30, 40);
+    EXPECT_EQ(graph::GetX(), 30);
+    EXPECT_EQ(graph::GetY(), 40);
+    EXPECT_EQ(At(10, 20), 15);
+    EXPECT_EQ(At(30, 40), 15);
+    graph::LineRel(-10, 0);
+    EXPECT_EQ(graph::GetX(), 20);
+    EXPECT_EQ(At(20, 40), 15);
+}
+
+TEST_F(LinesTest, HugeLinesTouchOnlyTheirOnScreenPixels)
+{
+    graph::Line(0, 0, 30000, -30000);
+    EXPECT_EQ(Lit(), (PixelSet{{0, 0}}));
+    Fill(0);
+    graph::Line(320, 175, 30320, -29825);
+    graph::Line(-32768, 100, 32767, 100);
+    const PixelSet lit = Lit();
+    EXPECT_EQ(lit.count({0, 100}), 1u);
+    EXPECT_EQ(lit.count({639, 100}), 1u);
+    for (const Pixel& p : lit) {
+        EXPECT_TRUE(p.second == 100 || p.first - 320 == 175 - p.second) << p.first << "," << p.second;
+    }
+    // The diagonal runs from (320, 175) to the top edge at (495, 0): 176 pixels, plus 640.
+    EXPECT_EQ(lit.size(), 176u + 640u - 1u);
+    Fill(0);
+    graph::SetViewPort(600, 300, 639, 349, true);
+    graph::Line(-30000, -30000, 30000, 30000);
+    for (const Pixel& p : Lit()) {
+        EXPECT_GE(p.first, 600);
+        EXPECT_GE(p.second, 300);
+    }
+}
+
+} // namespace
+} // namespace graph_test
