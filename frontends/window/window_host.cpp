@@ -213,8 +213,11 @@ private:
             }
             break;
         case SDL_QUIT:
-            // Closing the window ends the wait as Escape does, so the viewer ends normally.
-            machine.keyboard.Push(pc::KeyForCharacter(27));
+            // Closing the window ends the wait as Escape does, so the viewer ends normally. SDL
+            // reports the close of its last window twice, once as a window event.
+            if (machine.keyboard.Empty()) {
+                machine.keyboard.Push(pc::KeyForCharacter(27));
+            }
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

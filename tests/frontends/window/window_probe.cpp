@@ -39,8 +39,12 @@ int main(int argc, char** argv)
     pc::Registers regs;
     regs.ax = 0x0003;
     pc::VideoInterrupt(machine, regs);
-    char line[32];
-    std::snprintf(line, sizeof line, "key %02X %02X\r\n", key.character, key.scan_code);
+    // Whatever else the key or the close left in the queue shows after the next look.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    machine.PollKeys();
+    char line[64];
+    std::snprintf(line, sizeof line, "key %02X %02X\r\nqueue %d\r\n", key.character, key.scan_code,
+                  static_cast<int>(machine.keyboard.Size()));
     machine.ConsoleText(line);
     machine.host = nullptr;
     return 0;

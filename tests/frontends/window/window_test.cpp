@@ -200,7 +200,7 @@ TEST_F(WindowTest, ShowsTheFramePixelForPixelAndEndsOnAKey)
 
     PressKey(window, "space");
     EXPECT_EQ(probe.Wait(10000), 0);
-    EXPECT_EQ(probe.Output(), "key 20 39\n");
+    EXPECT_EQ(probe.Output(), "key 20 39\nqueue 0\n");
 }
 
 TEST_F(WindowTest, ClosingTheWindowIsTheEscapeKey)
@@ -241,7 +241,7 @@ x.XFlush(d)
     CaptureUntil(window, [](const Screenshot& s) { return s.At(0, 20) != 0; }, 10000);
     Shell(X(*python + " " + script + " " + std::to_string(window)));
     EXPECT_EQ(probe.Wait(10000), 0);
-    EXPECT_EQ(probe.Output(), "key 1B 01\n");
+    EXPECT_EQ(probe.Output(), "key 1B 01\nqueue 0\n");
 }
 
 TEST_F(WindowTest, AnErrorLineBeforeTheGraphicsShowsNoWindow)
