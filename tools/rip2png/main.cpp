@@ -1,6 +1,8 @@
 // rip2png: renders RIPscrip pictures to 640 x 350 PNG images through the viewer's own reader and
 // command code, on a headless machine, without a display or a key wait.
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,19 +48,24 @@ std::string BaseNameWithoutExtension(const std::string& path)
 
 bool Readable(const std::string& path, std::string& reason)
 {
+    // A directory, a FIFO or a device is refused before it is opened: opening a FIFO would wait
+    // for a writer that may never come.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         reason = std::strerror(errno);
         return false;
     }
-    // fopen succeeds on a directory; the first read tells.
-    std::fgetc(file);
-    const bool failed = std::ferror(file) != 0;
-    if (failed) {
-        reason = "not a readable file";
-    }
     std::fclose(file);
-    return !failed;
+    return true;
 }
 
 bool Convert(const Job& job, const std::string& program_path)

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,11 @@ TEST_F(Rip2PngTest, UnreadableInputOrUnwritableOutputFailsWithAMessage)
 
     EXPECT_EQ(Run(dir.string() + " " + (dir / "x.png").string()), 1);
     EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
+
+    // A FIFO without a writer is refused at once instead of waiting for one.
+    ASSERT_EQ(mkfifo((dir / "pipe.rip").c_str(), 0644), 0);
+    EXPECT_EQ(Run((dir / "pipe.rip").string() + " " + (dir / "x.png").string()), 1);
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
 
     const std::string input = Write("ok.rip", Picture);
     EXPECT_EQ(Run(input + " " + (dir / "no" / "such" / "dir.png").string()), 1);
