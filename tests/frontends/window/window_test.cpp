@@ -244,6 +244,51 @@ x.XFlush(d)
     EXPECT_EQ(probe.Output(), "key 1B 01\nqueue 0\n");
 }
 
+TEST_F(WindowTest, IsDrawnAgainWhenUncovered)
+{
+    const auto python = FindTool("python3");
+    if (!python) {
+        GTEST_SKIP() << "python3 is needed to put another window over it";
+    }
+    ChildProcess probe({WINDOW_PROBE, "COVER.RIP"}, Display());
+    const unsigned long window = FindWindow("COVER.RIP", 10000);
+    ASSERT_NE(window, 0u);
+    auto matches = [](const Screenshot& s) {
+        return MismatchedPixels(s, frontends::Rect{0, 0, s.width, s.height}, KnownColor, nullptr) == 0;
+    };
+    ASSERT_TRUE(CaptureUntil(window, matches, 10000).has_value());
+    // A white window over the middle of it for a moment; the server keeps no copy of what
+    // was under it (no backing store), so what shows afterwards is what the host drew again.
+    const std::string script = testing::TempDir() + "/cover_window.py";
+    std::ofstream(script) << R"(import ctypes, ctypes.util, time
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+for f in ('XMapRaised', 'XDestroyWindow'):
+    getattr(x, f).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 300, 300, 500, 400, 0, 0, 0xFFFFFF)
+x.XMapRaised(d, w)
+x.XSync(d, 0)
+time.sleep(0.5)
+x.XDestroyWindow(d, w)
+x.XSync(d, 0)
+)";
+    Shell(X(*python + " " + script));
+    const auto shot = CaptureUntil(window, matches, 5000);
+    ASSERT_TRUE(shot.has_value());
+    std::string first;
+    EXPECT_EQ(MismatchedPixels(*shot, frontends::Rect{0, 0, shot->width, shot->height}, KnownColor, &first), 0)
+            << first;
+    PressKey(window, "Escape");
+    EXPECT_EQ(probe.Wait(10000), 0);
+}
+
 TEST_F(WindowTest, AnErrorLineBeforeTheGraphicsShowsNoWindow)
 {
     ChildProcess probe({WINDOW_PROBE, "ERROR.RIP", "--error-line"}, Display());

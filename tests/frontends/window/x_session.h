@@ -189,7 +189,7 @@ public:
             ::dup2(null_fd, 2);
             const std::string fd_text = std::to_string(fds[1]);
             ::execl(xvfb_path.c_str(), xvfb_path.c_str(), "-displayfd", fd_text.c_str(), "-screen", "0",
-                    "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                    "1280x1024x24", "-nolisten", "tcp", "-noreset", "-bs", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
