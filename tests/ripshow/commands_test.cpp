@@ -160,3 +160,53 @@ TEST_F(CommandsTest, PolygonCountOver512DrawsTheFirst512Points)
 }
 
 } // namespace
+
+namespace {
+
+// The same commands on the machine: what they leave in the frame and the palette.
+class CommandsOnMachineTest : public ViewerTest {
+protected:
+    void Draw(const std::string& bytes)
+    {
+        OpenPictureInGraphics(bytes);
+        ripshow::RunCommands();
+    }
+};
+
+TEST_F(CommandsOnMachineTest, WriteModeSelectsTheRasterOperationOfDirectPixels)
+{
+    // Pixel (0, 0) keeps its colour through every write-mode command; "X" then replaces under
+    // mode 0 and combines by exclusive-or under modes 1 and 2.
+    Draw("!|S0105|B00000A0A|c03|W01|X0505|W00|X0606|W02|X0707|X0808|X0808\r\n");
+    EXPECT_EQ(machine->ega.Pixel(0, 0), 5);
+    EXPECT_EQ(machine->ega.Pixel(5, 5), 5 ^ 3);
+    EXPECT_EQ(machine->ega.Pixel(6, 6), 3);
+    EXPECT_EQ(machine->ega.Pixel(7, 7), 5 ^ 3);
+    EXPECT_EQ(machine->ega.Pixel(8, 8), 5);
+    EXPECT_EQ(machine->ega.CurrentRasterOp(), pc::EgaGraphics::RasterOp::Xor);
+}
+
+TEST_F(CommandsOnMachineTest, OnePaletteCommandChangesTheShownColourNotTheFrame)
+{
+    Draw("!|S0101|B00000A0A\r\n");
+    const std::vector<uint8_t> before(machine->ega.Pixels(), machine->ega.Pixels() + 640 * 350);
+    ripshow::ResetViewer();
+    dos::ResetRunTime();
+    OpenPicture("!|a0104\r\n");
+    ripshow::RunCommands();
+    EXPECT_EQ(machine->attribute.PaletteRegister(1), 4);
+    EXPECT_EQ(std::vector<uint8_t>(machine->ega.Pixels(), machine->ega.Pixels() + 640 * 350), before);
+}
+
+TEST_F(CommandsOnMachineTest, ResetRestoresThePaletteAndClearsTheScreenButKeepsTheColour)
+{
+    Draw("!|Q1R1Q1P1O1N1M1L1K07060504030201000|c0C|S0102|B00001010|*|X0101\r\n");
+    const uint8_t expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(machine->attribute.PaletteRegister(i), expected[i]) << i;
+    }
+    EXPECT_EQ(machine->ega.Pixel(20, 20), 0);
+    EXPECT_EQ(machine->ega.Pixel(1, 1), 12);
+}
+
+} // namespace
