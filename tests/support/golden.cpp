@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace test_support {
 
 namespace {
-
-bool g_update_flag = false;
 
 std::filesystem::path SourcePath(const std::string& relative)
 {
@@ -43,17 +42,26 @@ frontends::RgbImage Difference(const frontends::RgbImage& golden, const frontend
     return diff;
 }
 
+// True when the test program was started with --update among its arguments; GoogleTest
+// passes over arguments that it does not know.
+bool UpdateFlagGiven()
+{
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string argument;
+    while (std::getline(cmdline, argument, '\0')) {
+        if (argument == "--update") {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool UpdatingGoldens()
 {
     const char* value = std::getenv("UPDATE_GOLDENS");
-    return g_update_flag || (value != nullptr && std::string(value) == "1");
-}
-
-void SetUpdateGoldens(bool update)
-{
-    g_update_flag = update;
+    return UpdateFlagGiven() || (value != nullptr && std::string(value) == "1");
 }
 
 ::testing::AssertionResult MatchesGolden(const frontends::RgbImage& actual, const std::string& golden_path)

@@ -10,7 +10,8 @@
 // in the source tree. On a mismatch the actual image and a difference image (mismatching pixels
 // in red over a dimmed copy of the golden) are written under the build tree and their paths are
 // printed with the command that updates the golden. Goldens change only when the environment
-// variable UPDATE_GOLDENS is set to 1 (or the test runs with --update).
+// variable UPDATE_GOLDENS is set to 1 or the test program runs with --update, for example
+// build/bin/ripshow_test --gtest_filter='*Golden*' --update.
 namespace test_support {
 
 // golden_path is relative to the source tree, e.g. "tests/ripshow/golden/lines.png".
@@ -18,7 +19,5 @@ namespace test_support {
 
 // True when goldens are to be rewritten instead of compared.
 bool UpdatingGoldens();
-// Lets a test's main pass on --update.
-void SetUpdateGoldens(bool update);
 
 } // namespace test_support

@@ -144,3 +144,25 @@ TEST_F(Rip2PngTest, BatchConvertsEveryReadableInputAndReportsTheFailure)
 }
 
 } // namespace
+
+namespace {
+
+// Pictures converted in one batch come out as each does alone: nothing of one picture's state
+// (palette, styles, viewport, clipboard) reaches the next.
+TEST_F(Rip2PngTest, BatchPicturesDoNotInheritEachOthersState)
+{
+    const std::string first = Write("a/first.rip", "!|Q0R1K2K3K4K5K6K7K0102030405060708|v0A0A6464|c02|S0B05|=0100000003"
+                                                   "|W01|1C0000101000|Y03000400\r\n");
+    const std::string second = Write("a/second.rip", "!|C64640K|B00003232|L000AZZ0A|1P0A0A000|@0505Text\r\n");
+    fs::create_directories(dir / "batch");
+    fs::create_directories(dir / "alone");
+    ASSERT_EQ(Run(first + " " + second + " -o " + (dir / "batch").string()), 0) << err;
+    ASSERT_EQ(Run(second + " " + (dir / "alone" / "second.png").string()), 0) << err;
+    std::string error;
+    const auto batch = frontends::ReadPng((dir / "batch" / "second.png").string(), &error);
+    const auto alone = frontends::ReadPng((dir / "alone" / "second.png").string(), &error);
+    ASSERT_TRUE(batch && alone) << error;
+    EXPECT_TRUE(batch->rgb == alone->rgb);
+}
+
+} // namespace
