@@ -228,7 +228,17 @@ void TerminalSession::Start(pc::Machine& machine)
 void TerminalSession::Finish(pc::Machine& machine)
 {
     if (m_display == Display::Terminal) {
+        TakeResize();
         WriteAll(m_renderer.Finish(ShowMachine(machine)));
+    }
+}
+
+void TerminalSession::TakeResize()
+{
+    // A resized terminal may have moved or dropped what it showed: the next frame is drawn whole.
+    if (g_resized != 0) {
+        g_resized = 0;
+        m_renderer.Invalidate();
     }
 }
 
@@ -237,10 +247,7 @@ void TerminalSession::Draw(pc::Machine& machine)
     if (m_display != Display::Terminal) {
         return;
     }
-    if (g_resized != 0) {
-        g_resized = 0;
-        m_renderer.Invalidate();
-    }
+    TakeResize();
     WriteAll(m_renderer.Draw(ShowMachine(machine)));
     m_last_draw_us = NowUs();
 }

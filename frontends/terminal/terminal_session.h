@@ -60,6 +60,7 @@ private:
     void SyncClock(pc::Machine& machine);
     void CheckSignals();
     void Draw(pc::Machine& machine);
+    void TakeResize();
     void WriteAll(std::string_view bytes);
     // Waits at most timeout_us (negative: no limit) for input or a signal, and moves what was
     // decoded into the keyboard queue.

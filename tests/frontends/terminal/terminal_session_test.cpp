@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
@@ -110,13 +111,18 @@ TEST(TerminalSession, SignalWakesABlockingKeyWait)
     PtyPair pty(80, 25);
     REQUIRE_PTY(pty);
     pc::Machine machine;
-    std::thread sender([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<bool> running{false};
+    std::thread sender([&running] {
+        while (!running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         kill(getpid(), SIGTERM);
     });
     int code = RunOnTerminal(
             machine,
             [&]() -> int {
+                running = true; // the handlers are in place from here on
                 machine.WaitForKey();
                 return 0;
             },
