@@ -21,7 +21,8 @@ std::vector<uint8_t> ReadInput(const std::filesystem::path& path, bool& ok)
 {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 } // namespace

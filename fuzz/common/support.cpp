@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
 #include <unistd.h>
 
 #include "fuzz_entry.h"

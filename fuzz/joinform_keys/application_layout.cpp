@@ -34,42 +34,58 @@ struct RoleList {
 
 const std::array<RoleList, 6>& Roles()
 {
-    static const std::array<RoleList, 6> roles = {{
-            {"ansi.app",
+    static const std::array<RoleList, 6> roles = {
+            {
+             {"ansi.app",
              "- ANSI Questions -",
-             {"How long have you been drawing ANSI?", "What is the best piece of art you have done?",
-              "How big was your largest ANSI?", "How long do you spend on each ANSI?",
-              "Have you ever taken any art classes? Which ones?",
-              "How many good art pics could you put out a month?"}},
-            {"vga.app",
+             {"How long have you been drawing ANSI?",
+             "What is the best piece of art you have done?",
+             "How big was your largest ANSI?",
+             "How long do you spend on each ANSI?",
+             "Have you ever taken any art classes? Which ones?",
+             "How many good art pics could you put out a month?"}},
+             {"vga.app",
              "- VGA Questions -",
-             {"How long have you been drawing VGA?", "What is the best VGA you have done? Resolution?",
-              "How long do you spend on each VGA?", "What VGA draw/paint program do you use?",
-              "How many quality VGA pics could you produce a month?"}},
-            {"coder.app",
+             {"How long have you been drawing VGA?",
+             "What is the best VGA you have done? Resolution?",
+             "How long do you spend on each VGA?",
+             "What VGA draw/paint program do you use?",
+             "How many quality VGA pics could you produce a month?"}},
+             {"coder.app",
              "- Coder Questions -",
-             {"How long have you been coding?", "What language(s) do you code in?",
-              "What types of programs have you done?", "What types of programs are you best at?",
-              "What types of effects can you do?", "Can you code in VGA?",
-              "Have you ever taken a programming class?"}},
-            {"musician.app",
+             {"How long have you been coding?",
+             "What language(s) do you code in?",
+             "What types of programs have you done?",
+             "What types of programs are you best at?",
+             "What types of effects can you do?",
+             "Can you code in VGA?",
+             "Have you ever taken a programming class?"}},
+             {"musician.app",
              "- Musician Questions -",
-             {"How long have you been composing music?", "How long is your average song?",
-              "Do you use original samples?", "What is your preferred format (s3m,mtm,669,mod,etc)?",
-              "What do you use to make your music (ST3,WT,FT,etc)?",
-              "How many quality songs can you compose per month?"}},
-            {"courier.app",
+             {"How long have you been composing music?",
+             "How long is your average song?",
+             "Do you use original samples?",
+             "What is your preferred format (s3m,mtm,669,mod,etc)?",
+             "What do you use to make your music (ST3,WT,FT,etc)?",
+             "How many quality songs can you compose per month?"}},
+             {"courier.app",
              "- Couriering Questions -",
-             {"Are you willing to call LD and pay for it?", "Will you call assigned boards once a week?"}},
-            {"distro.app",
+             {"Are you willing to call LD and pay for it?",
+             "Will you call assigned boards once a week?"}},
+             {"distro.app",
              "- Distribution Site Questions -",
-             {"What is your handle?", "What is your voice number?", "What is your first name?",
-              "What is your board's name?", "What is/are the number(s)?",
-              "How much hard drive space do you have?",
-              "What is the percentage of LD callers to your system?",
-              "Would you be willing to grab the releases yourself?", "What nets does your board have?",
-              "What affiliations does your board have?"}},
-    }};
+             {"What is your handle?",
+             "What is your voice number?",
+             "What is your first name?",
+             "What is your board's name?",
+             "What is/are the number(s)?",
+             "How much hard drive space do you have?",
+             "What is the percentage of LD callers to your system?",
+             "Would you be willing to grab the releases yourself?",
+             "What nets does your board have?",
+             "What affiliations does your board have?"}},
+             }
+    };
     return roles;
 }
 
@@ -163,7 +179,9 @@ std::string CheckApplicationFile(int role, std::string_view bytes, bool partial)
         case Kind::Fixed: {
             const std::string expected = std::string(line.text) + "\r\n";
             if (partial && rest.size() < expected.size()) {
-                return IsPrefixOf(rest, expected) ? std::string() : Where(number, "the file stops inside a wrong line");
+                return IsPrefixOf(rest, expected)
+                               ? std::string()
+                               : Where(number, "the file stops inside a wrong line");
             }
             if (!IsPrefixOf(expected, rest)) {
                 return Where(number, "a heading, question or empty line is not in its place");

@@ -35,13 +35,19 @@ constexpr uint8_t CtrlBreakByte = 0xFF;
 
 // The keys that the program's menus and editors treat specially, for the bytes 0xF0 to 0xFE.
 constexpr std::array<pc::KeyStroke, 15> ExtendedKeys = {
-        pc::ExtendedKey(pc::scan::Up),     pc::ExtendedKey(pc::scan::Down),
-        pc::ExtendedKey(pc::scan::Left),   pc::ExtendedKey(pc::scan::Right),
-        pc::ExtendedKey(pc::scan::Home),   pc::ExtendedKey(pc::scan::End),
-        pc::ExtendedKey(pc::scan::PageUp), pc::ExtendedKey(pc::scan::PageDown),
-        pc::ExtendedKey(pc::scan::Insert), pc::ExtendedKey(pc::scan::Delete),
-        pc::ExtendedKey(pc::scan::F1),     pc::ExtendedKey(pc::scan::F11),
-        pc::KeyStroke{0, 0x2D}, // Alt-X
+        pc::ExtendedKey(pc::scan::Up),
+        pc::ExtendedKey(pc::scan::Down),
+        pc::ExtendedKey(pc::scan::Left),
+        pc::ExtendedKey(pc::scan::Right),
+        pc::ExtendedKey(pc::scan::Home),
+        pc::ExtendedKey(pc::scan::End),
+        pc::ExtendedKey(pc::scan::PageUp),
+        pc::ExtendedKey(pc::scan::PageDown),
+        pc::ExtendedKey(pc::scan::Insert),
+        pc::ExtendedKey(pc::scan::Delete),
+        pc::ExtendedKey(pc::scan::F1),
+        pc::ExtendedKey(pc::scan::F11),
+        pc::KeyStroke{ 0, 0x2D}, // Alt-X
         pc::KeyStroke{13, 0x1C}, // Enter
         pc::KeyStroke{27, 0x01}, // Esc
 };
@@ -143,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // At most one application file, named for its role, and nothing else in the directory.
     int role_found = 0;
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(fuzz_support::ScratchDir(), ignored)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(fuzz_support::ScratchDir(), ignored)) {
         const std::string name = entry.path().filename().string();
         int role = 0;
         for (int r = 1; r <= 6; ++r) {
@@ -164,7 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                          std::string(fuzz_support::ApplicationFileName(role_found)));
     }
     if (fuzz_support::Verbose()) {
-        std::fprintf(stderr, "exit code %d, application file of role %d, %zu bytes\n", code, role_found, bytes.size());
+        std::fprintf(stderr,
+                     "exit code %d, application file of role %d, %zu bytes\n",
+                     code,
+                     role_found,
+                     bytes.size());
     }
     if (role_found == 0) {
         return 0;

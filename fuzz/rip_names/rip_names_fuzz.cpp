@@ -27,13 +27,15 @@ struct Fixture {
     const char* path;
     bool is_directory;
 };
-constexpr std::array<Fixture, 5> Fixtures = {{
-        {"RIP/Castle.rip", false},
-        {"pics.old/castle.RIP", false},
-        {"Sub/Deeper/File.TXT", false},
-        {"PICS.RIP", true},
-        {"Sub/Deeper", true},
-}};
+constexpr std::array<Fixture, 5> Fixtures = {
+        {
+         {"RIP/Castle.rip", false},
+         {"pics.old/castle.RIP", false},
+         {"Sub/Deeper/File.TXT", false},
+         {"PICS.RIP", true},
+         {"Sub/Deeper", true},
+         }
+};
 
 void MakeFixtures()
 {

@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     machine->host = nullptr;
 
     if (fuzz_support::Verbose()) {
-        std::fprintf(stderr, "exit code %d, %zu bytes of console output\n", code, host.ConsoleOutput().size());
+        std::fprintf(stderr,
+                     "exit code %d, %zu bytes of console output\n",
+                     code,
+                     host.ConsoleOutput().size());
     }
     if (code != 0) {
         std::fprintf(stderr, "console output: %s\n", host.ConsoleOutput().c_str());

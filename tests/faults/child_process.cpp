@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -28,7 +29,8 @@ void ReadAvailable(int& fd, std::string& into)
     }
 }
 
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const ChildOptions& options, int out_fd, int err_fd)
+[[noreturn]] void
+ExecChild(const std::vector<std::string>& argv, const ChildOptions& options, int out_fd, int err_fd)
 {
     const int in_fd = ::open(options.stdin_path.c_str(), O_RDONLY);
     if (in_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) {
@@ -76,15 +78,20 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     ::close(err_pipe[1]);
     int out_fd = out_pipe[0];
     int err_fd = err_pipe[0];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_s);
+    const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_s);
     while (out_fd >= 0 || err_fd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             kill(pid, SIGKILL);
             break;
         }
-        pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+        pollfd fds[2] = {
+                {out_fd, POLLIN, 0},
+                {err_fd, POLLIN, 0}
+        };
         const int ready = poll(fds, 2, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR) {
             break;
@@ -133,9 +140,15 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
 std::string Describe(const ChildResult& result)
 {
     char head[160];
-    std::snprintf(head, sizeof head, "started %d, timed out %d, exited %d with %d, signal %d, peak RSS %ld KB",
-                  result.started ? 1 : 0, result.timed_out ? 1 : 0, result.exited ? 1 : 0, result.exit_code,
-                  result.signal, result.max_rss_kb);
+    std::snprintf(head,
+                  sizeof head,
+                  "started %d, timed out %d, exited %d with %d, signal %d, peak RSS %ld KB",
+                  result.started ? 1 : 0,
+                  result.timed_out ? 1 : 0,
+                  result.exited ? 1 : 0,
+                  result.exit_code,
+                  result.signal,
+                  result.max_rss_kb);
     std::string text = head;
     text += "\nstdout: " + result.out.substr(0, 2000) + "\nstderr: " + result.err.substr(0, 4000);
     return text;

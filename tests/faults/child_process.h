@@ -2,8 +2,9 @@
 
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include <sys/types.h>
 
 // Runs a built program as a child process with a time limit, for the fault tests: standard
 // input from a file, standard output and error collected, the display variables removed from
@@ -13,8 +14,8 @@ namespace faults {
 
 struct ChildResult {
     bool started = false;
-    bool timed_out = false;   // killed at the time limit
-    bool exited = false;      // ended by exit, not by a signal
+    bool timed_out = false; // killed at the time limit
+    bool exited = false;    // ended by exit, not by a signal
     int exit_code = -1;
     int signal = 0;
     std::string out;
@@ -24,7 +25,7 @@ struct ChildResult {
 
 struct ChildOptions {
     std::string stdin_path = "/dev/null";
-    std::string working_dir;     // empty: the test's own
+    std::string working_dir; // empty: the test's own
     int time_limit_s = 30;
     std::optional<uid_t> run_as; // drop to this user and its group before exec (needs root)
 };

@@ -9,10 +9,10 @@
 #include <memory>
 #include <regex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dos/dos.h"
 #include "headless/headless_host.h"
@@ -72,8 +72,8 @@ RunResult RunJoinformForRole1(int answers)
     machine->host = nullptr;
     for (int row = 0; row < pc::Machine::TextRows; ++row) {
         for (int column = 0; column < pc::Machine::TextColumns; ++column) {
-            const char c = static_cast<char>(
-                    machine->color_text[static_cast<std::size_t>((row * pc::Machine::TextColumns + column) * 2)]);
+            const char c = static_cast<char>(machine->color_text[static_cast<std::size_t>(
+                    (row * pc::Machine::TextColumns + column) * 2)]);
             result.screen.push_back(c);
             result.text.push_back(c);
         }
@@ -86,7 +86,8 @@ bool ShowsRunTimeError(const RunResult& result, int number)
 {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", number);
-    const std::regex line(std::string("Runtime error ") + digits + " at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+    const std::regex line(std::string("Runtime error ") + digits +
+                          " at [0-9A-F]{4}:[0-9A-F]{4}\\.");
     return std::regex_search(result.text, line);
 }
 
@@ -102,7 +103,8 @@ TEST(JoinformFileFaults, ReadOnlyFileEndsWithError5BeforeTheFirstQuestion)
     {
         std::ofstream("ansi.app") << "kept\r\n";
     }
-    fs::permissions("ansi.app", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions("ansi.app",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const RunResult result = RunJoinformForRole1(30);
     EXPECT_EQ(result.exit_code, 5) << result.screen;
     EXPECT_TRUE(ShowsRunTimeError(result, 5)) << result.screen;

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "child_process.h"
 #include "png/png_writer.h"
@@ -40,8 +40,9 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "RIPFAULTS-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
-        fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                       fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(m_dir,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
     }
     void TearDown() override
     {
@@ -67,7 +68,8 @@ protected:
         return text;
     }
 
-    faults::ChildResult Show(const std::string& picture, int time_limit_s = 30,
+    faults::ChildResult Show(const std::string& picture,
+                             int time_limit_s = 30,
                              std::optional<uid_t> run_as = std::nullopt) const
     {
         faults::ChildOptions options;
@@ -75,7 +77,8 @@ protected:
         options.run_as = run_as;
         return faults::RunChild({Ripshow, picture}, options);
     }
-    faults::ChildResult Render(const std::string& picture, const std::string& png, int time_limit_s = 30) const
+    faults::ChildResult
+    Render(const std::string& picture, const std::string& png, int time_limit_s = 30) const
     {
         faults::ChildOptions options;
         options.time_limit_s = time_limit_s;
@@ -116,9 +119,11 @@ TEST_F(RipshowFileFaults, UnreadableFile)
         // Anyone else is refused at the open: access denied, run-time error 5.
         if (::access(Ripshow.c_str(), X_OK) == 0) {
             const faults::ChildResult as_nobody = Show(picture, 30, NobodyUid);
-            ASSERT_NE(as_nobody.exit_code, 126) << "cannot run the viewer as nobody: " << faults::Describe(as_nobody);
+            ASSERT_NE(as_nobody.exit_code, 126)
+                    << "cannot run the viewer as nobody: " << faults::Describe(as_nobody);
             EXPECT_EQ(as_nobody.exit_code, 5) << faults::Describe(as_nobody);
-            EXPECT_TRUE(as_nobody.out.starts_with("Runtime error 005 at ")) << faults::Describe(as_nobody);
+            EXPECT_TRUE(as_nobody.out.starts_with("Runtime error 005 at "))
+                    << faults::Describe(as_nobody);
         }
     } else {
         const faults::ChildResult result = Show(picture);
@@ -132,7 +137,8 @@ TEST_F(RipshowFileFaults, DirectoryDoesNotExist)
     fs::create_directory(m_dir / "PICS.RIP");
     const faults::ChildResult result = Show(PathOf("PICS.RIP"));
     EXPECT_EQ(result.exit_code, 255) << faults::Describe(result);
-    EXPECT_EQ(result.out, "Error: " + UpperCase(PathOf("PICS.RIP")) + " does not exist.\n") << faults::Describe(result);
+    EXPECT_EQ(result.out, "Error: " + UpperCase(PathOf("PICS.RIP")) + " does not exist.\n")
+            << faults::Describe(result);
 
     const faults::ChildResult rendered = Render(PathOf("PICS.RIP"), PathOf("pics.png"));
     EXPECT_FALSE(rendered.timed_out) << faults::Describe(rendered);

@@ -64,7 +64,8 @@ TEST_P(CorpusGolden, MatchesGoldenImage)
     const fs::path rendered = OutputDir / (stem + ".rendered.png");
     faults::ChildOptions options;
     options.time_limit_s = 120;
-    const faults::ChildResult result = faults::RunChild({RIP2PNG_PATH, picture.string(), rendered.string()}, options);
+    const faults::ChildResult result =
+            faults::RunChild({RIP2PNG_PATH, picture.string(), rendered.string()}, options);
     ASSERT_TRUE(result.exited && result.exit_code == 0) << faults::Describe(result);
 
     std::string error;
