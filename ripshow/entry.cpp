@@ -15,7 +15,8 @@ void ResetModules(pc::Machine& machine, std::vector<std::string> arguments)
     dos::ResetRunTime();
     dos::SetCommandLine(std::move(arguments));
     console::ResetConsole();
-    // FIXME: reset the graphics library's state once it offers a reset.
+    // FIXME: the graphics library offers no reset of its own; InitGraph puts its drawing state
+    // back, and its font table only keeps fonts that were already read.
     ResetViewer();
 }
 

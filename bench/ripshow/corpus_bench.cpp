@@ -13,7 +13,10 @@
 
 #include "headless/headless_host.h"
 #include "pc/machine.h"
+#include "dos/dos.h"
+#include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
+#include "ripshow/startup.h"
 
 namespace {
 
@@ -74,6 +77,36 @@ void BM_RenderWholeCorpus(benchmark::State& state)
             total_ms / static_cast<double>(state.iterations()) / static_cast<double>(files.size());
 }
 BENCHMARK(BM_RenderWholeCorpus)->Unit(benchmark::kMillisecond);
+
+// The reader alone over the whole corpus: every command split off and handed to a sink that
+// only counts it, so the figure is the reading loop's own speed.
+void BM_ReadWholeCorpus(benchmark::State& state)
+{
+    const std::vector<CorpusFile> files = CorpusFiles();
+    if (files.empty()) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    int64_t bytes = 0;
+    for (const CorpusFile& file : files) {
+        bytes += file.bytes;
+    }
+    pc::Machine machine;
+    pc::Bind(&machine);
+    int64_t commands = 0;
+    for (auto _ : state) {
+        for (const CorpusFile& file : files) {
+            dos::ResetRunTime();
+            ripshow::ResetViewer();
+            ripshow::OpenPictureFile(file.path);
+            ripshow::RunCommandsWith([](void* count) { ++*static_cast<int64_t*>(count); }, &commands);
+            dos::Close(ripshow::PictureFile());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["commands"] = static_cast<double>(commands) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ReadWholeCorpus)->Unit(benchmark::kMillisecond);
 
 // One benchmark per file, to find the slow ones.
 void BM_RenderFile(benchmark::State& state, const CorpusFile& file)
