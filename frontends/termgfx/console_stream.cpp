@@ -12,7 +12,7 @@ namespace {
 
 // Code page 437: the glyphs of 00h to 1Fh and 7Fh to FFh; 20h to 7Eh are ASCII.
 constexpr std::array<char16_t, 32> LowGlyphs = {
-        u' ',    u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+        u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
         u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
         u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
         u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC'};
@@ -57,7 +57,8 @@ uint8_t UnicodeToCp437(char32_t code_point)
         return static_cast<uint8_t>(code_point);
     }
     for (int byte = 1; byte < 256; ++byte) {
-        if ((byte < 0x20 || byte >= 0x7F) && Cp437ToUnicode(static_cast<uint8_t>(byte)) == code_point) {
+        if ((byte < 0x20 || byte >= 0x7F) &&
+            Cp437ToUnicode(static_cast<uint8_t>(byte)) == code_point) {
             return static_cast<uint8_t>(byte);
         }
     }

@@ -9,7 +9,8 @@ Palette16 CurrentPalette(const pc::Machine& machine)
 {
     Palette16 palette{};
     for (int i = 0; i < 16; ++i) {
-        palette[static_cast<std::size_t>(i)] = pc::EgaColorToRgb888(machine.attribute.PaletteRegister(i));
+        palette[static_cast<std::size_t>(i)] =
+                pc::EgaColorToRgb888(machine.attribute.PaletteRegister(i));
     }
     return palette;
 }
@@ -29,8 +30,10 @@ std::vector<int> NearestSourceIndexes(int from, int to)
     std::vector<int> indexes(static_cast<std::size_t>(std::max(to, 0)));
     for (int i = 0; i < to; ++i) {
         // The centre of output position i, (i + 1/2) * from / to, in whole numbers.
-        const int64_t source = ((2 * static_cast<int64_t>(i) + 1) * from) / (2 * static_cast<int64_t>(to));
-        indexes[static_cast<std::size_t>(i)] = static_cast<int>(std::min<int64_t>(source, from - 1));
+        const int64_t source =
+                ((2 * static_cast<int64_t>(i) + 1) * from) / (2 * static_cast<int64_t>(to));
+        indexes[static_cast<std::size_t>(i)] =
+                static_cast<int>(std::min<int64_t>(source, from - 1));
     }
     return indexes;
 }
@@ -40,7 +43,8 @@ IndexedImage ScaleNearest(const IndexedImage& source, int width, int height)
     IndexedImage image;
     image.width = std::max(width, 0);
     image.height = std::max(height, 0);
-    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    image.pixels.resize(static_cast<std::size_t>(image.width) *
+                        static_cast<std::size_t>(image.height));
     if (source.width <= 0 || source.height <= 0) {
         return image;
     }
@@ -48,7 +52,8 @@ IndexedImage ScaleNearest(const IndexedImage& source, int width, int height)
     const std::vector<int> rows = NearestSourceIndexes(source.height, image.height);
     std::size_t out = 0;
     for (int y = 0; y < image.height; ++y) {
-        const uint8_t* row = &source.pixels[static_cast<std::size_t>(rows[static_cast<std::size_t>(y)] * source.width)];
+        const uint8_t* row = &source.pixels[static_cast<std::size_t>(
+                rows[static_cast<std::size_t>(y)] * source.width)];
         for (int x = 0; x < image.width; ++x) {
             image.pixels[out++] = row[columns[static_cast<std::size_t>(x)]];
         }

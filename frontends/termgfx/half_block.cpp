@@ -16,8 +16,8 @@ void AppendColor(std::string& out, const pc::Rgb888& c)
 
 } // namespace
 
-std::vector<std::string> RenderHalfBlockRows(const IndexedImage& frame, const Palette16& palette, int columns,
-                                             int rows)
+std::vector<std::string>
+RenderHalfBlockRows(const IndexedImage& frame, const Palette16& palette, int columns, int rows)
 {
     std::vector<std::string> lines;
     if (columns <= 0 || rows <= 0) {

@@ -348,7 +348,8 @@ private:
         const auto deadline = Clock::now() + std::chrono::milliseconds(QueryTimeoutMs);
         TerminalReplies replies;
         while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 break;
             }
@@ -436,8 +437,8 @@ private:
             return;
         }
         winsize size{};
-        const bool kernel_knows_pixels =
-                ::ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
+        const bool kernel_knows_pixels = ::ioctl(OutputFd, TIOCGWINSZ, &size) == 0 &&
+                                         size.ws_xpixel > 0 && size.ws_ypixel > 0;
         QueryTerminal(!kernel_knows_pixels);
         Layout();
         std::string out;
@@ -497,7 +498,8 @@ private:
             out += EncodeSixel(frame, palette, m_target);
             out += RestoreCursor;
         } else {
-            std::vector<std::string> rows = RenderHalfBlockRows(frame, palette, m_target.width, m_picture_rows);
+            std::vector<std::string> rows =
+                    RenderHalfBlockRows(frame, palette, m_target.width, m_picture_rows);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 if (r < m_shown_rows.size() && m_shown_rows[r] == rows[r]) {
                     continue;

@@ -31,7 +31,8 @@ ControlSequence ReadControlSequence(std::string_view bytes, std::size_t start)
         }
         return sequence;
     }
-    if (i < bytes.size() && (bytes[i] == '?' || bytes[i] == '>' || bytes[i] == '<' || bytes[i] == '=')) {
+    if (i < bytes.size() &&
+        (bytes[i] == '?' || bytes[i] == '>' || bytes[i] == '<' || bytes[i] == '=')) {
         sequence.marker = bytes[i++];
     }
     int value = -1;
@@ -142,8 +143,8 @@ TerminalReplies ParseTerminalReplies(std::string_view bytes)
                         replies.sixel = true;
                     }
                 }
-            } else if (sequence.final_byte == 't' && sequence.marker == 0 && sequence.parameters.size() >= 3 &&
-                       sequence.parameters[0] == 4) {
+            } else if (sequence.final_byte == 't' && sequence.marker == 0 &&
+                       sequence.parameters.size() >= 3 && sequence.parameters[0] == 4) {
                 if (sequence.parameters[1] > 0 && sequence.parameters[2] > 0) {
                     replies.text_area_px = Size{sequence.parameters[2], sequence.parameters[1]};
                 }
@@ -204,7 +205,9 @@ std::vector<pc::KeyStroke> DecodeTerminalKeys(std::string_view bytes)
             keys.push_back(pc::KeyForCharacter(byte));
         } else {
             const std::size_t length = Utf8Length(byte);
-            char32_t code_point = length == 2 ? (byte & 0x1F) : length == 3 ? (byte & 0x0F) : (byte & 0x07);
+            char32_t code_point = length == 2   ? (byte & 0x1F)
+                                  : length == 3 ? (byte & 0x0F)
+                                                : (byte & 0x07);
             bool valid = length > 1 && i + length <= bytes.size();
             for (std::size_t k = 1; valid && k < length; ++k) {
                 const auto trail = static_cast<unsigned char>(bytes[i + k]);
@@ -212,7 +215,8 @@ std::vector<pc::KeyStroke> DecodeTerminalKeys(std::string_view bytes)
                 code_point = (code_point << 6) | (trail & 0x3F);
             }
             const uint8_t character = valid ? UnicodeToCp437(code_point) : 0;
-            keys.push_back(pc::KeyForCharacter(character != 0 ? character : static_cast<uint8_t>('?')));
+            keys.push_back(
+                    pc::KeyForCharacter(character != 0 ? character : static_cast<uint8_t>('?')));
             i += valid ? length : 1;
             continue;
         }

@@ -1,13 +1,12 @@
 #include "window_host.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include "pc/machine.h"
@@ -94,8 +93,7 @@ class WindowHost final : public pc::Host {
 public:
     explicit WindowHost(SDL_Window* window)
         : m_window(window)
-    {
-    }
+    {}
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
@@ -262,24 +260,28 @@ private:
         const int width = target->w;
         const int height = target->h;
         const Rect rect = LetterboxRect(width, height);
-        m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+        m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                        0xFF000000u);
         Uint32 colors[16];
         for (std::size_t i = 0; i < 16; ++i) {
             const pc::Rgb888& c = m_palette[i];
-            colors[i] = 0xFF000000u | (Uint32{c.red8} << 16) | (Uint32{c.green8} << 8) | Uint32{c.blue8};
+            colors[i] = 0xFF000000u | (Uint32{c.red8} << 16) | (Uint32{c.green8} << 8) |
+                        Uint32{c.blue8};
         }
         const std::vector<int> columns = NearestSourceIndexes(m_frame.width, rect.width);
         const std::vector<int> rows = NearestSourceIndexes(m_frame.height, rect.height);
         for (int y = 0; y < rect.height; ++y) {
-            Uint32* out = &m_pixels[static_cast<std::size_t>(rect.y + y) * static_cast<std::size_t>(width) +
+            Uint32* out = &m_pixels[static_cast<std::size_t>(rect.y + y) *
+                                            static_cast<std::size_t>(width) +
                                     static_cast<std::size_t>(rect.x)];
-            const uint8_t* row = &m_frame.pixels[static_cast<std::size_t>(rows[static_cast<std::size_t>(y)] * m_frame.width)];
+            const uint8_t* row = &m_frame.pixels[static_cast<std::size_t>(
+                    rows[static_cast<std::size_t>(y)] * m_frame.width)];
             for (int x = 0; x < rect.width; ++x) {
                 out[x] = colors[row[columns[static_cast<std::size_t>(x)]] & 15];
             }
         }
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(m_pixels.data(), width, height, 32, width * 4,
-                                                                 SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+                m_pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (source == nullptr) {
             return;
         }
@@ -342,15 +344,20 @@ std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
         return nullptr;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    if (driver == nullptr ||
+        (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
         SDL_Quit();
         return nullptr;
     }
     const Size size = InitialSize();
     // Made hidden now, so that a display that cannot give a window is known before the program
     // starts; shown when the graphics screen is.
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                          size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(),
+                                          SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED,
+                                          size.width,
+                                          size.height,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         SDL_Quit();
         return nullptr;

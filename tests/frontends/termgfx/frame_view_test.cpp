@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "termgfx/frame_view.h"
 #include "test_frames.h"
@@ -10,10 +10,17 @@ namespace {
 TEST(FrameView, EnlargingKeepsEveryPixelUnderItsOwnCentre)
 {
     const frontends::IndexedImage frame = KnownImage(640, 350);
-    const frontends::Size sizes[] = {{640, 480}, {960, 720}, {1000, 750}, {641, 351}, {1280, 960}};
+    const frontends::Size sizes[] = {
+            { 640, 480},
+            { 960, 720},
+            {1000, 750},
+            { 641, 351},
+            {1280, 960}
+    };
     for (const frontends::Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-        const frontends::IndexedImage scaled = frontends::ScaleNearest(frame, size.width, size.height);
+        const frontends::IndexedImage scaled =
+                frontends::ScaleNearest(frame, size.width, size.height);
         for (int y = 0; y < 350; ++y) {
             const int sy = static_cast<int>(std::floor((y + 0.5) * size.height / 350.0));
             for (int x = 0; x < 640; ++x) {
@@ -33,17 +40,18 @@ TEST(FrameView, FitKeepsTheFourByThreeShape)
         frontends::Size expected;
     };
     const Case cases[] = {
-            {960, 720, 1.0, {960, 720}},
-            {1000, 600, 1.0, {800, 600}},
-            {800, 1000, 1.0, {800, 600}},
-            {80, 46, 1.0, {61, 46}},   // half blocks in 80 x 23 cells of 1:2
-            {80, 100, 1.0, {80, 60}},
-            {80, 46, 0.9, {55, 46}},   // cells of 10 x 18: half blocks 0.9 times as tall as wide
-            {1, 1, 1.0, {1, 1}},
-            {0, 0, 1.0, {1, 1}},
+            { 960,  720, 1.0, {960, 720}},
+            {1000,  600, 1.0, {800, 600}},
+            { 800, 1000, 1.0, {800, 600}},
+            {  80,   46, 1.0,   {61, 46}}, // half blocks in 80 x 23 cells of 1:2
+            {  80,  100, 1.0,   {80, 60}},
+            {  80,   46, 0.9,   {55, 46}}, // cells of 10 x 18: half blocks 0.9 times as tall as wide
+            {   1,    1, 1.0,     {1, 1}},
+            {   0,    0, 1.0,     {1, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.max_width << " x " << c.max_height << " aspect " << c.pixel_aspect);
+        SCOPED_TRACE(testing::Message()
+                     << c.max_width << " x " << c.max_height << " aspect " << c.pixel_aspect);
         EXPECT_EQ(frontends::FitScreenShape(c.max_width, c.max_height, c.pixel_aspect), c.expected);
     }
 }
@@ -61,7 +69,9 @@ TEST(FrameView, PaletteComesFromThePaletteRegisters)
     DrawKnownFrame(machine);
     const frontends::Palette16 palette = frontends::CurrentPalette(machine);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(palette[static_cast<std::size_t>(i)], pc::EgaColorToRgb888(KnownPaletteRegister(i))) << i;
+        EXPECT_EQ(palette[static_cast<std::size_t>(i)],
+                  pc::EgaColorToRgb888(KnownPaletteRegister(i)))
+                << i;
     }
     EXPECT_EQ(frontends::CaptureFrame(machine.ega), KnownImage(640, 350));
 }

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "termgfx/half_block.h"
 #include "test_frames.h"
@@ -40,8 +40,10 @@ std::vector<Cell> ParseRow(const std::string& row, std::string* error)
                 }
             }
             for (std::size_t k = 0; k < params.size(); ++k) {
-                if ((params[k] == 38 || params[k] == 48) && k + 4 < params.size() && params[k + 1] == 2) {
-                    pc::Rgb888 c{static_cast<uint8_t>(params[k + 2]), static_cast<uint8_t>(params[k + 3]),
+                if ((params[k] == 38 || params[k] == 48) && k + 4 < params.size() &&
+                    params[k + 1] == 2) {
+                    pc::Rgb888 c{static_cast<uint8_t>(params[k + 2]),
+                                 static_cast<uint8_t>(params[k + 3]),
                                  static_cast<uint8_t>(params[k + 4])};
                     (params[k] == 38 ? foreground : background) = c;
                     k += 4;
@@ -90,7 +92,8 @@ TEST(HalfBlocks, EachCellShowsItsUpperPixelInFrontAndItsLowerPixelBehind)
         for (int x = 0; x < 4; ++x) {
             SCOPED_TRACE(testing::Message() << "cell " << x << ", " << r);
             EXPECT_EQ(cells[static_cast<std::size_t>(x)].foreground, palette[image.At(x, 2 * r)]);
-            EXPECT_EQ(cells[static_cast<std::size_t>(x)].background, palette[image.At(x, 2 * r + 1)]);
+            EXPECT_EQ(cells[static_cast<std::size_t>(x)].background,
+                      palette[image.At(x, 2 * r + 1)]);
         }
     }
 }
@@ -101,7 +104,8 @@ TEST(HalfBlocks, TheFrameScaledToATerminalHasTheColoursOfTheNearestPixels)
     const frontends::Palette16 palette = KnownPalette();
     const int columns = 80;
     const int rows = 30;
-    const std::vector<std::string> lines = frontends::RenderHalfBlockRows(frame, palette, columns, rows);
+    const std::vector<std::string> lines =
+            frontends::RenderHalfBlockRows(frame, palette, columns, rows);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows));
     const frontends::IndexedImage scaled = frontends::ScaleNearest(frame, columns, 2 * rows);
     for (int r = 0; r < rows; ++r) {
@@ -110,8 +114,11 @@ TEST(HalfBlocks, TheFrameScaledToATerminalHasTheColoursOfTheNearestPixels)
         ASSERT_EQ(error, "") << "row " << r;
         ASSERT_EQ(cells.size(), static_cast<std::size_t>(columns));
         for (int x = 0; x < columns; ++x) {
-            ASSERT_EQ(cells[static_cast<std::size_t>(x)].foreground, palette[scaled.At(x, 2 * r)]) << x << "," << r;
-            ASSERT_EQ(cells[static_cast<std::size_t>(x)].background, palette[scaled.At(x, 2 * r + 1)]) << x << "," << r;
+            ASSERT_EQ(cells[static_cast<std::size_t>(x)].foreground, palette[scaled.At(x, 2 * r)])
+                    << x << "," << r;
+            ASSERT_EQ(cells[static_cast<std::size_t>(x)].background,
+                      palette[scaled.At(x, 2 * r + 1)])
+                    << x << "," << r;
         }
     }
     // Cell (0, 0) covers the top-left pixels: the checkerboard's 0 over 15.
@@ -129,9 +136,11 @@ TEST(HalfBlocks, ColoursAreSentOnlyWhereTheyChange)
     image.width = 10;
     image.height = 2;
     image.pixels.assign(20, 3);
-    const std::vector<std::string> rows = frontends::RenderHalfBlockRows(image, KnownPalette(), 10, 1);
+    const std::vector<std::string> rows =
+            frontends::RenderHalfBlockRows(image, KnownPalette(), 10, 1);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].find("\033[", 1), rows[0].rfind("\033[0m")) << "one colour change, then the reset";
+    EXPECT_EQ(rows[0].find("\033[", 1), rows[0].rfind("\033[0m"))
+            << "one colour change, then the reset";
 }
 
 } // namespace

@@ -151,7 +151,8 @@ inline std::optional<DecodedSixel> DecodeSixel(std::string_view bytes, std::stri
                 return fail("sixel past the image");
             }
         } else {
-            return fail(std::string("unexpected byte ") + std::to_string(static_cast<unsigned char>(c)));
+            return fail(std::string("unexpected byte ") +
+                        std::to_string(static_cast<unsigned char>(c)));
         }
     }
     return fail("no string terminator");

@@ -10,7 +10,9 @@ using frontends::IndexedImage;
 using frontends::Palette16;
 
 // Every pixel decodes to a register whose colour is the colour of the pixel's index.
-void ExpectDecodesTo(const std::string& bytes, const IndexedImage& expected, const Palette16& palette)
+void ExpectDecodesTo(const std::string& bytes,
+                     const IndexedImage& expected,
+                     const Palette16& palette)
 {
     std::string error;
     const auto decoded = DecodeSixel(bytes, &error);
@@ -43,7 +45,15 @@ TEST(Sixel, SmallImagesDecodeBackExactly)
         int height;
     };
     // Heights on and off the six-row bands, a single column, a single row.
-    const Case cases[] = {{1, 1}, {1, 7}, {13, 6}, {13, 5}, {40, 13}, {97, 12}, {3, 1}};
+    const Case cases[] = {
+            { 1,  1},
+            { 1,  7},
+            {13,  6},
+            {13,  5},
+            {40, 13},
+            {97, 12},
+            { 3,  1}
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const IndexedImage image = KnownImage(c.width, c.height);
@@ -55,11 +65,17 @@ TEST(Sixel, TheFrameScaledToATerminalDecodesBackExactly)
 {
     const IndexedImage frame = KnownImage(640, 350);
     const Palette16 palette = KnownPalette();
-    const frontends::Size targets[] = {{640, 480}, {587, 440}, {1280, 960}, {320, 240}};
+    const frontends::Size targets[] = {
+            { 640, 480},
+            { 587, 440},
+            {1280, 960},
+            { 320, 240}
+    };
     for (const frontends::Size& target : targets) {
         SCOPED_TRACE(testing::Message() << target.width << " x " << target.height);
         ExpectDecodesTo(frontends::EncodeSixel(frame, palette, target),
-                        frontends::ScaleNearest(frame, target.width, target.height), palette);
+                        frontends::ScaleNearest(frame, target.width, target.height),
+                        palette);
     }
 }
 
@@ -108,19 +124,29 @@ TEST(Sixel, TheDemoPictureDecodesBackExactly)
     pc::Machine machine;
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
     machine.host = &host;
-    ASSERT_EQ(ripshow::RenderPicture(machine, std::string(PROJECT_BINARY_DIR) + "/bin/ripshow", demo), 0)
+    ASSERT_EQ(
+            ripshow::RenderPicture(machine, std::string(PROJECT_BINARY_DIR) + "/bin/ripshow", demo),
+            0)
             << host.ConsoleOutput();
     machine.host = nullptr;
     const frontends::IndexedImage frame = frontends::CaptureFrame(machine.ega);
     const frontends::Palette16 palette = frontends::CurrentPalette(machine);
     // The sizes of a terminal of 80 x 24 cells of 10 x 20 pixels, of 8 x 16 pixels, and of a
     // large one.
-    const frontends::Size targets[] = {{587, 440}, {469, 352}, {1280, 960}};
+    const frontends::Size targets[] = {
+            { 587, 440},
+            { 469, 352},
+            {1280, 960}
+    };
     for (const frontends::Size& target : targets) {
         SCOPED_TRACE(testing::Message() << target.width << " x " << target.height);
         const std::string bytes = frontends::EncodeSixel(frame, palette, target);
-        ExpectDecodesTo(bytes, frontends::ScaleNearest(frame, target.width, target.height), palette);
-        std::printf("DEMO.RIP as a %d x %d sixel image: %zu bytes\n", target.width, target.height, bytes.size());
+        ExpectDecodesTo(
+                bytes, frontends::ScaleNearest(frame, target.width, target.height), palette);
+        std::printf("DEMO.RIP as a %d x %d sixel image: %zu bytes\n",
+                    target.width,
+                    target.height,
+                    bytes.size());
     }
 }
 

@@ -2,13 +2,12 @@
 // terminal (answering, or not answering, the device attributes query) and checks that the
 // terminal is given back as it was, however the program ends.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -127,10 +126,11 @@ public:
                     WriteMaster("\033[?62;22c");
                 }
             }
-            const bool picture_shown = answer == Answer::Sixel
-                    ? run.output.find("\033\\", run.output.find("\033P")) != std::string::npos &&
-                              run.output.find("\033P") != std::string::npos
-                    : run.output.find("\u2580") != std::string::npos;
+            const bool picture_shown =
+                    answer == Answer::Sixel ? run.output.find("\033\\", run.output.find("\033P")) !=
+                                                              std::string::npos &&
+                                                      run.output.find("\033P") != std::string::npos
+                                            : run.output.find("\u2580") != std::string::npos;
             if (picture_shown && !ended) {
                 ended = true;
                 // Let the picture's last bytes out before the key or signal comes.
@@ -191,12 +191,12 @@ TEST(TerminalGraphicsHost, GivesTheTerminalBackOnEveryWayOut)
         const char* name;
     };
     const Case cases[] = {
-            {Answer::Sixel, Ending::Key, 0, "sixel, key"},
-            {Answer::NoSixel, Ending::Key, 0, "half blocks, key"},
-            {Answer::Silent, Ending::Key, 0, "no answer (time-out), key"},
-            {Answer::NoSixel, Ending::Terminate, 128 + SIGTERM, "half blocks, SIGTERM"},
-            {Answer::Sixel, Ending::Interrupt, 128 + SIGINT, "sixel, Ctrl-C"},
-            {Answer::NoSixel, Ending::HangUp, 128 + SIGHUP, "half blocks, SIGHUP"},
+            {  Answer::Sixel,       Ending::Key,             0,                "sixel, key"},
+            {Answer::NoSixel,       Ending::Key,             0,          "half blocks, key"},
+            { Answer::Silent,       Ending::Key,             0, "no answer (time-out), key"},
+            {Answer::NoSixel, Ending::Terminate, 128 + SIGTERM,      "half blocks, SIGTERM"},
+            {  Answer::Sixel, Ending::Interrupt,  128 + SIGINT,             "sixel, Ctrl-C"},
+            {Answer::NoSixel,    Ending::HangUp,  128 + SIGHUP,       "half blocks, SIGHUP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,10 +214,12 @@ TEST(TerminalGraphicsHost, GivesTheTerminalBackOnEveryWayOut)
         ASSERT_NE(hidden, std::string::npos);
         ASSERT_NE(shown, std::string::npos);
         EXPECT_GT(shown, hidden) << "cursor left hidden";
-        EXPECT_NE(out.find("\033[0m", out.rfind("\u2580") == std::string::npos ? 0 : out.rfind("\u2580")),
+        EXPECT_NE(out.find("\033[0m",
+                           out.rfind("\u2580") == std::string::npos ? 0 : out.rfind("\u2580")),
                   std::string::npos)
                 << "colours not reset after the picture";
-        EXPECT_LT(out.find("starting\r\n"), out.find("\033[?25l")) << "the start-up line comes first";
+        EXPECT_LT(out.find("starting\r\n"), out.find("\033[?25l"))
+                << "the start-up line comes first";
         if (c.ending == Ending::Key) {
             // The line after text mode comes back goes below the picture, after the cursor
             // was shown again.
@@ -255,7 +257,8 @@ TEST(TerminalGraphicsHost, SixelPictureFitsTheTerminalAndShowsTheFrame)
         for (int x = 0; x < image->width; ++x) {
             const int reg = image->pixels[static_cast<std::size_t>(y * image->width + x)];
             const pc::Rgb888& c = palette[expected.At(x, y)];
-            const std::array<int, 3> want = {frontends::SixelPercent(c.red8), frontends::SixelPercent(c.green8),
+            const std::array<int, 3> want = {frontends::SixelPercent(c.red8),
+                                             frontends::SixelPercent(c.green8),
                                              frontends::SixelPercent(c.blue8)};
             if (reg < 0 || image->registers.at(reg) != want) {
                 ++wrong;

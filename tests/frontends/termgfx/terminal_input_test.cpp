@@ -14,15 +14,15 @@ TEST(TerminalReplies, SixelIsAttributeFourAfterTheClass)
         const char* typed;
     };
     const Case cases[] = {
-            {"\033[?62;4;22c", true, true, ""},          // xterm -ti vt340
-            {"\033[?64;1;2;4;6;9;15;18;21;22c", true, true, ""},
-            {"\033[?62;22c", true, false, ""},
-            {"\033[?4c", true, false, ""},               // 4 as the class is not sixel
-            {"\033[?62;42c", true, false, ""},
-            {"\033[?1;2c", true, false, ""},
-            {"x\033[?62;4c", true, true, "x"},            // a key typed before the reply
-            {"\033[?62;4", false, false, "\033[?62;4"},  // not complete yet
-            {"", false, false, ""},
+            {                 "\033[?62;4;22c",  true,  true,           ""}, // xterm -ti vt340
+            {"\033[?64;1;2;4;6;9;15;18;21;22c",  true,  true,           ""},
+            {                   "\033[?62;22c",  true, false,           ""},
+            {                       "\033[?4c",  true, false,           ""}, // 4 as the class is not sixel
+            {                   "\033[?62;42c",  true, false,           ""},
+            {                     "\033[?1;2c",  true, false,           ""},
+            {                   "x\033[?62;4c",  true,  true,          "x"}, // a key typed before the reply
+            {                     "\033[?62;4", false, false, "\033[?62;4"}, // not complete yet
+            {                               "", false, false,           ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
@@ -35,7 +35,8 @@ TEST(TerminalReplies, SixelIsAttributeFourAfterTheClass)
 
 TEST(TerminalReplies, TextAreaSizeIsHeightThenWidth)
 {
-    const frontends::TerminalReplies replies = frontends::ParseTerminalReplies("\033[4;480;800t\033[?62;4c");
+    const frontends::TerminalReplies replies =
+            frontends::ParseTerminalReplies("\033[4;480;800t\033[?62;4c");
     ASSERT_TRUE(replies.text_area_px.has_value());
     EXPECT_EQ(*replies.text_area_px, (frontends::Size{800, 480}));
     EXPECT_TRUE(replies.sixel);
@@ -49,25 +50,25 @@ TEST(TerminalKeys, BytesAndSequencesBecomePcKeystrokes)
         std::vector<pc::KeyStroke> keys;
     };
     const Case cases[] = {
-            {"a", {{'a', 0x1E}}},
-            {"A", {{'A', 0x1E}}},
-            {"\r", {{13, pc::scan::Enter}}},
-            {"\n", {{13, pc::scan::Enter}}},
-            {"\033", {{27, pc::scan::Escape}}},
-            {"\033\033", {{27, pc::scan::Escape}, {27, pc::scan::Escape}}},
-            {"\x7f", {{8, pc::scan::Backspace}}},
-            {"\033[A", {pc::ExtendedKey(pc::scan::Up)}},
-            {"\033OB", {pc::ExtendedKey(pc::scan::Down)}},
-            {"\033[5~", {pc::ExtendedKey(pc::scan::PageUp)}},
-            {"\033[1;5C", {pc::ExtendedKey(pc::scan::Right)}},
-            {"\033OP", {pc::ExtendedKey(pc::scan::F1)}},
-            {"\033[21~", {pc::ExtendedKey(static_cast<uint8_t>(pc::scan::F1 + 9))}},
-            {"\033x", {pc::AltKey('x')}},
-            {"\xc3\xa9", {{0x82, 0}}},                      // e acute is 82h in code page 437
-            {"\xe2\x82\xac", {{'?', 0x35}}},                // the euro sign has no PC character
-            {"\033[?62;4c", {}},                             // a late reply is no key
-            {"\033[I", {}},                                  // nor is a focus report
-            {"\033[", {{27, pc::scan::Escape}, {'[', 0x1A}}}, // cut off: Escape, then the rest
+            {           "a",                                             {{'a', 0x1E}}},
+            {           "A",                                             {{'A', 0x1E}}},
+            {          "\r",                                   {{13, pc::scan::Enter}}},
+            {          "\n",                                   {{13, pc::scan::Enter}}},
+            {        "\033",                                  {{27, pc::scan::Escape}}},
+            {    "\033\033",          {{27, pc::scan::Escape}, {27, pc::scan::Escape}}},
+            {        "\x7f",                                {{8, pc::scan::Backspace}}},
+            {      "\033[A",                           {pc::ExtendedKey(pc::scan::Up)}},
+            {      "\033OB",                         {pc::ExtendedKey(pc::scan::Down)}},
+            {     "\033[5~",                       {pc::ExtendedKey(pc::scan::PageUp)}},
+            {   "\033[1;5C",                        {pc::ExtendedKey(pc::scan::Right)}},
+            {      "\033OP",                           {pc::ExtendedKey(pc::scan::F1)}},
+            {    "\033[21~", {pc::ExtendedKey(static_cast<uint8_t>(pc::scan::F1 + 9))}},
+            {       "\033x",                                         {pc::AltKey('x')}},
+            {    "\xc3\xa9",                                               {{0x82, 0}}}, // e acute is 82h in code page 437
+            {"\xe2\x82\xac",                                             {{'?', 0x35}}}, // the euro sign has no PC character
+            { "\033[?62;4c",                                                        {}}, // a late reply is no key
+            {      "\033[I",                                                        {}}, // nor is a focus report
+            {       "\033[",                     {{27, pc::scan::Escape}, {'[', 0x1A}}}, // cut off: Escape, then the rest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -87,14 +88,15 @@ TEST(ConsoleStream, TextBecomesUtf8WithLinuxLineEnds)
         std::string expected;
     };
     const Case cases[] = {
-            {{"Error: C:\\RIP\\X.RIP does not exist.\r\n"}, "Error: C:\\RIP\\X.RIP does not exist.\n"},
-            {{"line\r", "\n"}, "line\n"},            // a pair split across two writes
-            {{"a\rb"}, "a\rb"},                      // a lone carriage return stays
-            {{"\x82t\xe9"}, "\xc3\xa9t\xce\x98"},   // e acute, then theta
-            {{"\xb3\xc4\xdb"}, "\xe2\x94\x82\xe2\x94\x80\xe2\x96\x88"},
-            {{"\x1b[2J"}, "\xe2\x86\x90[2J"},        // an escape byte is shown, not obeyed
-            {{"\x07\x08"}, "\x07\x08"},
-            {{"x\r"}, "x\r"},                        // flushed at the end
+            {{"Error: C:\\RIP\\X.RIP does not exist.\r\n"},
+             "Error: C:\\RIP\\X.RIP does not exist.\n"                                            },
+            {                             {"line\r", "\n"},                               "line\n"}, // a pair split across two writes
+            {                                     {"a\rb"},                                 "a\rb"}, // a lone carriage return stays
+            {                                {"\x82t\xe9"},                    "\xc3\xa9t\xce\x98"}, // e acute, then theta
+            {                             {"\xb3\xc4\xdb"}, "\xe2\x94\x82\xe2\x94\x80\xe2\x96\x88"},
+            {                                  {"\x1b[2J"},                      "\xe2\x86\x90[2J"}, // an escape byte is shown, not obeyed
+            {                                 {"\x07\x08"},                             "\x07\x08"},
+            {                                      {"x\r"},                                  "x\r"}, // flushed at the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.writes));

@@ -43,7 +43,11 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     machine.PollKeys();
     char line[64];
-    std::snprintf(line, sizeof line, "key %02X %02X\r\nqueue %d\r\n", key.character, key.scan_code,
+    std::snprintf(line,
+                  sizeof line,
+                  "key %02X %02X\r\nqueue %d\r\n",
+                  key.character,
+                  key.scan_code,
                   static_cast<int>(machine.keyboard.Size()));
     machine.ConsoleText(line);
     machine.host = nullptr;

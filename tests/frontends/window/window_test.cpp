@@ -2,13 +2,13 @@
 // for pixel at the centre of every screen pixel, keeps the 4:3 shape when resized, appears only
 // with the graphics screen, and ends its key wait on a key or on being closed.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "../termgfx/test_frames.h"
 #include "window/window_host.h"
@@ -59,14 +59,18 @@ protected:
     }
 
     const std::string& Display() const { return s_server->Display(); }
-    std::string X(const std::string& command) const { return "DISPLAY=" + Display() + " " + command; }
+    std::string X(const std::string& command) const
+    {
+        return "DISPLAY=" + Display() + " " + command;
+    }
 
     // The window with this title once it is visible, or 0.
     unsigned long FindWindow(const std::string& title, int timeout_ms) const
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         do {
-            const std::string out = Shell(X(s_tools->xdotool + " search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+            const std::string out = Shell(X(s_tools->xdotool + " search --onlyvisible --name '^" +
+                                            title + "$' 2>/dev/null"));
             if (!out.empty()) {
                 return std::strtoul(out.c_str(), nullptr, 10);
             }
@@ -77,11 +81,13 @@ protected:
 
     std::optional<Screenshot> Capture(unsigned long window) const
     {
-        return ParseXwd(Shell(X(s_tools->xwd + " -silent -id " + std::to_string(window) + " 2>/dev/null")));
+        return ParseXwd(
+                Shell(X(s_tools->xwd + " -silent -id " + std::to_string(window) + " 2>/dev/null")));
     }
 
     // Takes screenshots until one passes the check, for up to timeout_ms; returns the last.
-    std::optional<Screenshot> CaptureUntil(unsigned long window, const std::function<bool(const Screenshot&)>& good,
+    std::optional<Screenshot> CaptureUntil(unsigned long window,
+                                           const std::function<bool(const Screenshot&)>& good,
                                            int timeout_ms) const
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -98,7 +104,8 @@ protected:
 
     void PressKey(unsigned long window, const std::string& key) const
     {
-        Shell(X(s_tools->xdotool + " windowfocus " + std::to_string(window) + " key " + key + " 2>/dev/null"));
+        Shell(X(s_tools->xdotool + " windowfocus " + std::to_string(window) + " key " + key +
+                " 2>/dev/null"));
     }
 
     static std::optional<Tools> s_tools;
@@ -138,8 +145,10 @@ frontends::Rect ContentRect(const Screenshot& shot)
 }
 
 // Screen pixels whose centre, in the picture's rectangle, does not show the expected colour.
-int MismatchedPixels(const Screenshot& shot, const frontends::Rect& rect,
-                     const std::function<uint32_t(int, int)>& expected, std::string* first)
+int MismatchedPixels(const Screenshot& shot,
+                     const frontends::Rect& rect,
+                     const std::function<uint32_t(int, int)>& expected,
+                     std::string* first)
 {
     int wrong = 0;
     for (int y = 0; y < 350; ++y) {
@@ -149,7 +158,13 @@ int MismatchedPixels(const Screenshot& shot, const frontends::Rect& rect,
             if (sx >= shot.width || sy >= shot.height || shot.At(sx, sy) != expected(x, y)) {
                 if (wrong++ == 0 && first != nullptr) {
                     char text[96];
-                    std::snprintf(text, sizeof text, "pixel (%d, %d) at (%d, %d): %06X", x, y, sx, sy,
+                    std::snprintf(text,
+                                  sizeof text,
+                                  "pixel (%d, %d) at (%d, %d): %06X",
+                                  x,
+                                  y,
+                                  sx,
+                                  sy,
                                   sx < shot.width && sy < shot.height ? shot.At(sx, sy) : 0u);
                     *first = text;
                 }
@@ -172,7 +187,9 @@ TEST_F(WindowTest, ShowsTheFramePixelForPixelAndEndsOnAKey)
     ASSERT_NE(window, 0u) << "no window; output: " << probe.Output();
 
     auto matches_in_full = [](const Screenshot& shot) {
-        return MismatchedPixels(shot, frontends::Rect{0, 0, shot.width, shot.height}, KnownColor, nullptr) == 0;
+        return MismatchedPixels(
+                       shot, frontends::Rect{0, 0, shot.width, shot.height}, KnownColor, nullptr) ==
+               0;
     };
     auto shot = CaptureUntil(window, matches_in_full, 10000);
     ASSERT_TRUE(shot.has_value());
@@ -180,7 +197,9 @@ TEST_F(WindowTest, ShowsTheFramePixelForPixelAndEndsOnAKey)
     EXPECT_EQ(shot->width, 960);
     EXPECT_EQ(shot->height, 720);
     std::string first;
-    EXPECT_EQ(MismatchedPixels(*shot, frontends::Rect{0, 0, shot->width, shot->height}, KnownColor, &first), 0)
+    EXPECT_EQ(MismatchedPixels(
+                      *shot, frontends::Rect{0, 0, shot->width, shot->height}, KnownColor, &first),
+              0)
             << first;
 
     // A wider window: the picture keeps its shape between black bars, and is drawn again.
@@ -238,7 +257,8 @@ x.XSendEvent(d, w, 0, 0, ctypes.byref(m))
 x.XFlush(d)
 )";
     // Once the picture is up, so the close reaches the key wait.
-    CaptureUntil(window, [](const Screenshot& s) { return s.At(0, 20) != 0; }, 10000);
+    CaptureUntil(
+            window, [](const Screenshot& s) { return s.At(0, 20) != 0; }, 10000);
     Shell(X(*python + " " + script + " " + std::to_string(window)));
     EXPECT_EQ(probe.Wait(10000), 0);
     EXPECT_EQ(probe.Output(), "key 1B 01\nqueue 0\n");
@@ -254,7 +274,8 @@ TEST_F(WindowTest, IsDrawnAgainWhenUncovered)
     const unsigned long window = FindWindow("COVER.RIP", 10000);
     ASSERT_NE(window, 0u);
     auto matches = [](const Screenshot& s) {
-        return MismatchedPixels(s, frontends::Rect{0, 0, s.width, s.height}, KnownColor, nullptr) == 0;
+        return MismatchedPixels(s, frontends::Rect{0, 0, s.width, s.height}, KnownColor, nullptr) ==
+               0;
     };
     ASSERT_TRUE(CaptureUntil(window, matches, 10000).has_value());
     // A white window over the middle of it for a moment; the server keeps no copy of what
@@ -283,7 +304,9 @@ x.XSync(d, 0)
     const auto shot = CaptureUntil(window, matches, 5000);
     ASSERT_TRUE(shot.has_value());
     std::string first;
-    EXPECT_EQ(MismatchedPixels(*shot, frontends::Rect{0, 0, shot->width, shot->height}, KnownColor, &first), 0)
+    EXPECT_EQ(MismatchedPixels(
+                      *shot, frontends::Rect{0, 0, shot->width, shot->height}, KnownColor, &first),
+              0)
             << first;
     PressKey(window, "Escape");
     EXPECT_EQ(probe.Wait(10000), 0);
@@ -336,15 +359,21 @@ TEST_F(WindowTest, RipshowShowsTheDemoPictureAsRenderedAndEndsOnAKey)
     const unsigned long window = FindWindow("DEMO.RIP", 20000);
     ASSERT_NE(window, 0u) << viewer.Output();
     auto complete = [&](const Screenshot& s) {
-        return MismatchedPixels(s, frontends::Rect{0, 0, s.width, s.height}, expected, nullptr) == 0;
+        return MismatchedPixels(s, frontends::Rect{0, 0, s.width, s.height}, expected, nullptr) ==
+               0;
     };
     const auto shot = CaptureUntil(window, complete, 20000);
-    const double window_ms = std::chrono::duration<double, std::milli>(Clock::now() - viewer.StartTime()).count();
+    const double window_ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - viewer.StartTime()).count();
     ASSERT_TRUE(shot.has_value());
     std::string first;
-    EXPECT_EQ(MismatchedPixels(*shot, frontends::Rect{0, 0, shot->width, shot->height}, expected, &first), 0)
+    EXPECT_EQ(MismatchedPixels(
+                      *shot, frontends::Rect{0, 0, shot->width, shot->height}, expected, &first),
+              0)
             << first;
-    std::printf("start to picture: window %.0f ms, headless run %.0f ms, ratio %.1f\n", window_ms, headless_ms,
+    std::printf("start to picture: window %.0f ms, headless run %.0f ms, ratio %.1f\n",
+                window_ms,
+                headless_ms,
                 window_ms / headless_ms);
 
     PressKey(window, "Return");

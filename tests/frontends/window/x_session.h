@@ -141,7 +141,8 @@ public:
     // The exit code, or -1 when the process had to be killed after timeout_ms or died by a signal.
     int Wait(int timeout_ms)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (Running()) {
             m_output += ReadAvailable(m_stdout, 10);
             if (std::chrono::steady_clock::now() > deadline) {
@@ -188,8 +189,18 @@ public:
             ::dup2(null_fd, 1);
             ::dup2(null_fd, 2);
             const std::string fd_text = std::to_string(fds[1]);
-            ::execl(xvfb_path.c_str(), xvfb_path.c_str(), "-displayfd", fd_text.c_str(), "-screen", "0",
-                    "1280x1024x24", "-nolisten", "tcp", "-noreset", "-bs", static_cast<char*>(nullptr));
+            ::execl(xvfb_path.c_str(),
+                    xvfb_path.c_str(),
+                    "-displayfd",
+                    fd_text.c_str(),
+                    "-screen",
+                    "0",
+                    "1280x1024x24",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                    "-bs",
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -253,7 +264,8 @@ inline std::optional<Screenshot> ParseXwd(const std::string& bytes)
 {
     auto card32 = [&bytes](std::size_t offset) -> uint32_t {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) |
+               uint32_t{p[3]};
     };
     if (bytes.size() < 100) {
         return std::nullopt;
@@ -267,7 +279,8 @@ inline std::optional<Screenshot> ParseXwd(const std::string& bytes)
     const uint32_t bytes_per_line = card32(48);
     const uint32_t masks[3] = {card32(56), card32(60), card32(64)};
     const uint32_t colors = card32(76);
-    if (format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24) || width == 0 || height == 0) {
+    if (format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24) || width == 0 ||
+        height == 0) {
         return std::nullopt;
     }
     const std::size_t data = header_size + colors * 12;
@@ -281,7 +294,8 @@ inline std::optional<Screenshot> ParseXwd(const std::string& bytes)
     const std::size_t step = bits_per_pixel / 8;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + data + y * bytes_per_line + x * step);
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + data +
+                                                                   y * bytes_per_line + x * step);
             uint32_t value = 0;
             for (std::size_t k = 0; k < step; ++k) {
                 const std::size_t shift = byte_order == 0 ? 8 * k : 8 * (step - 1 - k);
