@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,6 +184,8 @@ public:
         }
         m_pid = ::fork();
         if (m_pid == 0) {
+            // The server goes with the test, even when the test crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(fds[0]);
             const int null_fd = ::open("/dev/null", O_RDWR);
             ::dup2(null_fd, 0);
