@@ -159,15 +159,9 @@ struct DrainedPty {
     std::thread reader;
 };
 
-void BM_FadeInIntoPty(benchmark::State& state)
+// Runs FadeIn on the terminal behind fd for each iteration and reports its wall time.
+void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
 {
-    int kind = static_cast<int>(state.range(0));
-    int step_ms = static_cast<int>(state.range(1));
-    DrainedPty pty;
-    if (!pty.ok) {
-        state.SkipWithError("no pseudo-terminal");
-        return;
-    }
     double worst_ratio = 0;
     double total_ms = 0;
     double drawn = 0;
@@ -185,26 +179,23 @@ void BM_FadeInIntoPty(benchmark::State& state)
                     if (session == nullptr) {
                         return 1;
                     }
-#if BENCH_HAS_JOINFORM
                     // As the program does it: the palette black, the screen copied, then the fade.
+#if BENCH_HAS_JOINFORM
                     joinform::SavePalette();
                     joinform::SetPaletteLevel(0);
-                    machine.Delay(20);
-                    LoadScreen(machine, kind);
-                    int drawn_before = session->DelaysDrawn();
-                    int merged_before = session->DelaysSkipped();
-                    uint64_t bytes_before = session->BytesWritten();
-                    auto start = std::chrono::steady_clock::now();
-                    joinform::FadeIn(static_cast<uint8_t>(step_ms));
 #else
                     Fader fader(machine);
                     fader.SetLevel(0);
+#endif
                     machine.Delay(20);
                     LoadScreen(machine, kind);
                     int drawn_before = session->DelaysDrawn();
                     int merged_before = session->DelaysSkipped();
                     uint64_t bytes_before = session->BytesWritten();
                     auto start = std::chrono::steady_clock::now();
+#if BENCH_HAS_JOINFORM
+                    joinform::FadeIn(static_cast<uint8_t>(step_ms));
+#else
                     fader.FadeIn(step_ms);
 #endif
                     fade = std::chrono::steady_clock::now() - start;
@@ -213,7 +204,7 @@ void BM_FadeInIntoPty(benchmark::State& state)
                     bytes += static_cast<double>(session->BytesWritten() - bytes_before);
                     return 0;
                 },
-                pty.slave, pty.slave);
+                fd, fd);
         pc::Bind(nullptr);
         state.SetIterationTime(fade.count() / 1000.0);
         total_ms += fade.count();
@@ -227,6 +218,23 @@ void BM_FadeInIntoPty(benchmark::State& state)
     state.counters["levels_merged"] = merged / runs;
     state.counters["bytes_per_fade"] = bytes / runs;
     state.SetLabel(kind == Title ? "title" : "busy");
+}
+
+void BM_FadeInIntoPty(benchmark::State& state)
+{
+    DrainedPty pty;
+    if (!pty.ok) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    FadeInOn(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pty.slave);
+}
+
+// The same on the terminal that the benchmark runs in (a real emulator, tmux for instance),
+// which parses what it is sent rather than only draining it. Only with --on-this-terminal.
+void BM_FadeInOnThisTerminal(benchmark::State& state)
+{
+    FadeInOn(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), STDOUT_FILENO);
 }
 
 } // namespace
@@ -249,4 +257,33 @@ BENCHMARK(BM_FadeInIntoPty)
         ->Iterations(10)
         ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    bool on_this_terminal = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--on-this-terminal") {
+            on_this_terminal = true;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (on_this_terminal && isatty(STDOUT_FILENO) == 1) {
+        benchmark::RegisterBenchmark("BM_FadeInOnThisTerminal", BM_FadeInOnThisTerminal)
+                ->ArgsProduct({{Busy
+#if BENCH_HAS_JOINFORM
+                                ,
+                                Title
+#endif
+                               },
+                               {1, 2, 4}})
+                ->UseManualTime()
+                ->Iterations(10)
+                ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
