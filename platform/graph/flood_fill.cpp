@@ -6,6 +6,8 @@
 // colour 0, cannot make the fill run again over its own pixels: every pixel is filled at most
 // once and the fill always ends. Memory is the map (one frame) and a stack of run starts, which
 // holds each pixel at most twice (pushed from the row above and from the row below).
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -16,52 +18,76 @@ namespace graph {
 
 namespace {
 
-constexpr uint64_t AllBlocked = 0x0101010101010101ULL;
-
-uint64_t Load8(const uint8_t* p)
-{
-    uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // The first x in [x, limit] whose map byte is 'want', or limit + 1.
 int FindRight(const uint8_t* row, int x, int limit, uint8_t want)
 {
-    const uint64_t skip = want != 0 ? 0 : AllBlocked; // words with no byte equal to want
-    while (x <= limit) {
-        if (x + 8 <= limit + 1 && Load8(row + x) == skip) {
-            x += 8;
-            continue;
-        }
-        if (row[x] == want) {
-            return x;
-        }
-        ++x;
+    if (x > limit) {
+        return x;
     }
-    return limit + 1;
+    const void* found = std::memchr(row + x, want, static_cast<std::size_t>(limit - x + 1));
+    return found == nullptr ? limit + 1 : static_cast<int>(static_cast<const uint8_t*>(found) - row);
 }
 
 // The last x in [limit, x] whose map byte is blocked, or limit - 1.
 int FindBlockedLeft(const uint8_t* row, int x, int limit)
 {
-    while (x >= limit) {
-        if (x - 7 >= limit && Load8(row + x - 7) == 0) {
-            x -= 8;
-            continue;
-        }
-        if (row[x] != 0) {
-            return x;
-        }
-        --x;
+    if (x < limit) {
+        return x;
     }
-    return limit - 1;
+    const void* found = memrchr(row + limit, 1, static_cast<std::size_t>(x - limit + 1));
+    return found == nullptr ? limit - 1 : static_cast<int>(static_cast<const uint8_t*>(found) - row);
 }
 
+// Sixteen bytes compared at once (a compiler vector, SIMD where the machine has it).
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Flags16 = signed char __attribute__((vector_size(16)));
+
+// map[x] = 1 where row[x] is the border colour, 0 elsewhere, for x from x1 to x2.
+void MarkBorder(const uint8_t* row, uint8_t* map, int x1, int x2, uint8_t border)
+{
+    Bytes16 spread{};
+    Flags16 ones{};
+    for (int i = 0; i < 16; ++i) {
+        spread[i] = border;
+        ones[i] = 1;
+    }
+    int x = x1;
+    for (; x + 16 <= x2 + 1; x += 16) {
+        Bytes16 pixels{};
+        std::memcpy(&pixels, row + x, sizeof pixels);
+        const Flags16 equal = (pixels == spread) & ones;
+        std::memcpy(map + x, &equal, sizeof equal);
+    }
+    for (; x <= x2; ++x) {
+        map[x] = row[x] == border ? 1 : 0;
+    }
+}
+
+// A pixel to fill from, found in the row next to a filled run (the parent); the parent's row
+// needs no second look where the parent run already covers it.
 struct Seed {
     int x = 0;
     int y = 0;
+    int parent_y = -1;
+    int parent_left = 0;
+    int parent_right = -1;
 };
+
+// Pushes a seed for every run of fillable pixels of row y between left and right.
+// The parent is the run from parent_left to parent_right of row parent_y.
+void PushRuns(std::vector<Seed>& stack, const uint8_t* row, int y, int left, int right, int parent_y,
+              int parent_left, int parent_right)
+{
+    int i = left;
+    for (;;) {
+        i = FindRight(row, i, right, 0);
+        if (i > right) {
+            return;
+        }
+        stack.push_back(Seed{i, y, parent_y, parent_left, parent_right});
+        i = FindRight(row, i, right, 1);
+    }
+}
 
 } // namespace
 
@@ -81,14 +107,16 @@ void FloodFill(int x, int y, int border)
         return;
     }
 
-    static std::vector<uint8_t> blocked(static_cast<std::size_t>(detail::ScreenWidth * detail::ScreenHeight));
-    uint8_t* map = blocked.data();
+    // The map starts half a page after a page boundary relative to the frame, so that reading a
+    // frame row while writing the same map row does not make loads wait on unrelated stores
+    // whose addresses match in their low 12 bits.
+    constexpr std::size_t MapSkew = 2048 + 64;
+    static std::vector<uint8_t> blocked(static_cast<std::size_t>(detail::ScreenWidth * detail::ScreenHeight) + 4096);
+    const std::size_t misalign =
+            (reinterpret_cast<std::uintptr_t>(blocked.data()) - reinterpret_cast<std::uintptr_t>(frame)) & 4095;
+    uint8_t* map = blocked.data() + ((MapSkew - misalign) & 4095);
     for (int row = area.y1; row <= area.y2; ++row) {
-        const uint8_t* src = frame + row * W;
-        uint8_t* dst = map + row * W;
-        for (int col = area.x1; col <= area.x2; ++col) {
-            dst[col] = src[col] == border_color ? 1 : 0;
-        }
+        MarkBorder(frame + row * W, map + row * W, area.x1, area.x2, border_color);
     }
 
     const FillPatternType pattern = detail::CurrentFillPattern();
@@ -111,14 +139,12 @@ void FloodFill(int x, int y, int border)
                 continue;
             }
             const uint8_t* next = map + ny * W;
-            int i = left;
-            for (;;) {
-                i = FindRight(next, i, right, 0);
-                if (i > right) {
-                    break;
-                }
-                stack.push_back(Seed{i, ny});
-                i = FindRight(next, i, right, 1);
+            if (ny == seed.parent_y) {
+                // The parent run is filled already: look only past its ends.
+                PushRuns(stack, next, ny, left, std::min(right, seed.parent_left - 1), seed.y, left, right);
+                PushRuns(stack, next, ny, std::max(left, seed.parent_right + 1), right, seed.y, left, right);
+            } else {
+                PushRuns(stack, next, ny, left, right, seed.y, left, right);
             }
         }
     }

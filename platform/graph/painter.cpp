@@ -202,8 +202,20 @@ void FillSpan(const ClipRect& clip, int y, int x1, int x2, const FillPatternType
         std::memset(row + x1, bits == 0xFF ? color : 0, static_cast<std::size_t>(x2 - x1 + 1));
         return;
     }
-    for (int x = x1; x <= x2; ++x) {
-        row[x] = ((bits >> (7 - (x & 7))) & 1) != 0 ? color : 0;
+    // The eight colours of one repeat of the pattern row, written a repeat at a time.
+    std::array<uint8_t, 8> repeat{};
+    for (int i = 0; i < 8; ++i) {
+        repeat[static_cast<std::size_t>(i)] = ((bits >> (7 - i)) & 1) != 0 ? color : 0;
+    }
+    int x = x1;
+    for (; x <= x2 && (x & 7) != 0; ++x) {
+        row[x] = repeat[static_cast<std::size_t>(x & 7)];
+    }
+    for (; x + 8 <= x2 + 1; x += 8) {
+        std::memcpy(row + x, repeat.data(), repeat.size());
+    }
+    for (; x <= x2; ++x) {
+        row[x] = repeat[static_cast<std::size_t>(x & 7)];
     }
 }
 

@@ -116,6 +116,10 @@ void InitGraph(int& graph_driver, int& graph_mode, std::string_view path_to_driv
     SetVideoMode(0x10);
     s.initialised = true;
     s.font_path = std::string(path_to_driver);
+    // Fonts are looked for again under the new path the next time they are selected.
+    for (auto& font : s.fonts) {
+        font.reset();
+    }
     detail::ResetDrawingState();
     for (int i = 0; i < 16; ++i) {
         machine.attribute.SetPaletteRegister(i, DefaultPalette[static_cast<std::size_t>(i)]);

@@ -1,0 +1,115 @@
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "graph/graph.h"
+#include "pc/machine.h"
+
+namespace {
+
+// A machine in graphics mode, bound for the whole run.
+pc::Machine& Machine()
+{
+    static pc::Machine machine;
+    static bool ready = false;
+    if (!ready) {
+        pc::Bind(&machine);
+        int driver = graph::EGA;
+        int mode = graph::EGAHi;
+        graph::InitGraph(driver, mode, "");
+        ready = true;
+    }
+    return machine;
+}
+
+constexpr std::size_t FrameBytes = 640 * 350;
+
+// The floor: every pixel of the 224,000-pixel frame written once, as memset does it.
+void PlainFrameFill(benchmark::State& state)
+{
+    pc::Machine& machine = Machine();
+    uint8_t color = 0;
+    for (auto _ : state) {
+        color = static_cast<uint8_t>((color + 1) & 15);
+        std::memset(machine.ega.Pixels(), color, FrameBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(FrameBytes));
+}
+BENCHMARK(PlainFrameFill);
+
+// FloodFill from the middle of an empty screen: the whole frame is one region.
+void FloodFillWholeScreen(benchmark::State& state)
+{
+    pc::Machine& machine = Machine();
+    graph::SetFillStyle(static_cast<int>(state.range(0)), 4);
+    for (auto _ : state) {
+        state.PauseTiming();
+        machine.ega.Clear(0);
+        state.ResumeTiming();
+        graph::FloodFill(320, 175, 15);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(FrameBytes));
+}
+BENCHMARK(FloodFillWholeScreen)->Arg(graph::SolidFill)->Arg(7)->ArgName("pattern");
+
+// Bar over the whole screen, the library's own fastest fill.
+void BarWholeScreen(benchmark::State& state)
+{
+    Machine();
+    graph::SetFillStyle(graph::SolidFill, 4);
+    for (auto _ : state) {
+        graph::Bar(0, 0, 639, 349);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BarWholeScreen);
+
+// Radius 1295: centred on the screen the circle lies wholly off it; at (0, 175) it crosses it.
+void CircleRadius1295(benchmark::State& state)
+{
+    Machine();
+    const int x = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        graph::Circle(x, 175, 1295);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(CircleRadius1295)->Arg(320)->Arg(-1000)->ArgName("x");
+
+void CircleRadius100(benchmark::State& state)
+{
+    Machine();
+    for (auto _ : state) {
+        graph::Circle(320, 175, 100);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(CircleRadius100);
+
+void FillEllipseRadius1295(benchmark::State& state)
+{
+    Machine();
+    graph::SetFillStyle(graph::SolidFill, 4);
+    for (auto _ : state) {
+        graph::FillEllipse(320, 175, 1295, 1295);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FillEllipseRadius1295);
+
+// A line from the screen to (30000, -30000): only its visible part costs time.
+void HugeLine(benchmark::State& state)
+{
+    Machine();
+    for (auto _ : state) {
+        graph::Line(320, 175, 30000, -30000);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(HugeLine);
+
+} // namespace
+
+BENCHMARK_MAIN();
