@@ -43,8 +43,9 @@ constexpr std::streamoff MaxFileBytes = 4 * 1024 * 1024;
 // Reads bytes with a bounds check on every access.
 class Reader {
 public:
-    explicit Reader(const std::vector<uint8_t>& bytes)
+    Reader(const std::vector<uint8_t>& bytes, size_t start)
         : m_bytes(bytes)
+        , m_pos(start)
     {}
     bool Byte(int& value)
     {
@@ -64,7 +65,6 @@ public:
         return true;
     }
     size_t Remaining() const { return m_bytes.size() - m_pos; }
-    size_t Position() const { return m_pos; }
 
 private:
     const std::vector<uint8_t>& m_bytes;
@@ -118,11 +118,7 @@ std::optional<StrokedFont> StrokedFont::Parse(const std::vector<uint8_t>& bytes)
         return std::nullopt;
     }
 
-    Reader reader(bytes);
-    int skipped = 0;
-    for (int i = 0; i < HeaderBytes; ++i) {
-        reader.Byte(skipped);
-    }
+    Reader reader(bytes, HeaderBytes);
     font.m_glyphs.reserve(static_cast<size_t>(glyph_count));
     for (int g = 0; g < glyph_count; ++g) {
         Glyph glyph;
@@ -140,6 +136,7 @@ std::optional<StrokedFont> StrokedFont::Parse(const std::vector<uint8_t>& bytes)
             }
             for (int p = 0; p < point_count; ++p) {
                 Point point;
+                // Cannot fail: the point bytes were counted above.
                 reader.SignedByte(point.x);
                 reader.SignedByte(point.y);
                 font.m_points.push_back(point);
