@@ -141,9 +141,9 @@ std::string ScreenRenderer::Draw(const ShownFrame& frame)
             AppendUtf8(out, cell.glyph);
             ++m_cells_sent;
             if (++m_column >= ShownFrame::Columns) {
-                // The terminal may hold the cursor in the last column or beyond it.
+                // The terminal holds the cursor in the last column or moves it beyond: the row
+                // is still known (line wrap is off, and a carriage return ends a pending wrap).
                 m_column = -1;
-                m_row = -1;
             }
         }
     }
@@ -194,8 +194,8 @@ void ScreenRenderer::MoveTo(std::string& out, int column, int row)
             best = std::move(candidate);
         }
     };
-    if (m_row == row && m_column >= 0) {
-        if (column > m_column) {
+    if (m_row == row) {
+        if (m_column >= 0 && column > m_column) {
             consider(CursorForward(column - m_column));
         } else if (column == 0) {
             consider("\r");
@@ -204,6 +204,7 @@ void ScreenRenderer::MoveTo(std::string& out, int column, int row)
             AppendNumber(absolute, column + 1);
             absolute += 'G';
             consider(absolute);
+            consider("\r" + CursorForward(column));
         }
     } else if (m_row >= 0 && row == m_row + 1) {
         // Carriage return and line feed: the next row never lies below the terminal's last.

@@ -83,7 +83,8 @@ std::set<std::pair<int, int>> WrittenCells(const VtScreen& vt)
 
 // A renderer with a model terminal behind it, the first full frame already drawn.
 struct Terminal {
-    explicit Terminal(const pc::Machine& machine)
+    explicit Terminal(const pc::Machine& machine, int columns = 100, int rows = 30)
+        : vt(columns, rows)
     {
         vt.Feed(renderer.Begin());
         vt.Feed(renderer.Draw(ShowMachine(machine)));
@@ -96,7 +97,7 @@ struct Terminal {
         return bytes;
     }
     ScreenRenderer renderer;
-    VtScreen vt{100, 30};
+    VtScreen vt;
 };
 
 TEST(ScreenRenderer, ShowsAll256CharactersAsTheirGlyphs)
@@ -327,11 +328,26 @@ TEST(ScreenRenderer, InvalidateRedrawsEverythingAfterAClear)
 
 // Random screens, palettes and cursor places, drawn one after the other: the terminal must
 // show each frame exactly, and only the cells that look different may be written.
+void RunRandomFrames(int columns, int rows);
+
+// Both on a terminal of exactly 80 x 25, where the last column holds the cursor, and on a
+// larger one, where the cursor moves past it.
 TEST(ScreenRenderer, RandomFrameSequencesAreShownExactly)
+{
+    for (auto [columns, rows] : {std::pair{80, 25}, std::pair{132, 43}}) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+        RunRandomFrames(columns, rows);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+void RunRandomFrames(int columns, int rows)
 {
     std::mt19937 random(20261222);
     pc::Machine machine;
-    Terminal terminal(machine);
+    Terminal terminal(machine, columns, rows);
     for (int step = 0; step < 300; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         ShownFrame before = ShowMachine(machine);
@@ -366,7 +382,7 @@ TEST(ScreenRenderer, RandomFrameSequencesAreShownExactly)
         ASSERT_EQ(WrittenCells(terminal.vt), changed);
         ASSERT_EQ(terminal.vt.Written().size(), changed.size());
         ExpectShows(terminal.vt, after);
-        if (HasFailure()) {
+        if (testing::Test::HasFailure()) {
             return;
         }
     }
