@@ -1,6 +1,7 @@
 #include "direct_ega.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "pc/attribute_controller.h"
 #include "pc/bios.h"
