@@ -23,8 +23,16 @@ double Offset(int16_t k3, int16_t k2, int16_t k1, int16_t i, int16_t n)
     return value;
 }
 
-template <typename Library>
-void Draw(Library& library, int x1_in, int y1_in, int x2_in, int y2_in, int x3_in, int y3_in, int x4_in, int y4_in,
+template<typename Library>
+void Draw(Library& library,
+          int x1_in,
+          int y1_in,
+          int x2_in,
+          int y2_in,
+          int x3_in,
+          int y3_in,
+          int x4_in,
+          int y4_in,
           int n_in)
 {
     const int16_t x1 = Wrap16(x1_in), y1 = Wrap16(y1_in), x2 = Wrap16(x2_in), y2 = Wrap16(y2_in);
@@ -56,7 +64,15 @@ void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, 
     Draw(library, x1, y1, x2, y2, x3, y3, x4, y4, n);
 }
 
-void DrawBezierRecorded(RecordingLibrary& library, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+void DrawBezierRecorded(RecordingLibrary& library,
+                        int x1,
+                        int y1,
+                        int x2,
+                        int y2,
+                        int x3,
+                        int y3,
+                        int x4,
+                        int y4,
                         int n)
 {
     Draw(library, x1, y1, x2, y2, x3, y3, x4, y4, n);

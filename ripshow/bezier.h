@@ -9,7 +9,15 @@ struct RecordingLibrary;
 // segments; nothing for n <= 0. Leaves the library's current position at (x4, y4).
 void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n);
 // The same curve, with its MoveTo and LineTo calls going to the recording layer.
-void DrawBezierRecorded(RecordingLibrary& library, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
-                        int y4, int n);
+void DrawBezierRecorded(RecordingLibrary& library,
+                        int x1,
+                        int y1,
+                        int x2,
+                        int y2,
+                        int x3,
+                        int y3,
+                        int x4,
+                        int y4,
+                        int n);
 
 } // namespace ripshow

@@ -19,7 +19,9 @@ void ResetClipboard()
 
 void GetClipboardImage(int x0, int y0, int x1, int y1)
 {
-    ClipboardRect = ClipboardRectType{static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
+    ClipboardRect = ClipboardRectType{static_cast<int16_t>(x0),
+                                      static_cast<int16_t>(y0),
+                                      static_cast<int16_t>(x1),
                                       static_cast<int16_t>(y1)};
     // The memory test runs while the old image is still allocated.
     const int32_t free_bytes = MaxAvail();

@@ -29,8 +29,7 @@ uint8_t LowByte(uint16_t value)
     return static_cast<uint8_t>(value & 0xFF);
 }
 
-template <typename Library>
-void ReadPolygon(Library& library, bool filled)
+template<typename Library> void ReadPolygon(Library& library, bool filled)
 {
     const int count = std::min<int>(ReadParam(0, 2), PointListCapacity);
     std::array<PointType, PointListCapacity> point_list{};
@@ -45,8 +44,7 @@ void ReadPolygon(Library& library, bool filled)
     }
 }
 
-template <typename Library>
-void SetWriteModeSequence(Library& library)
+template<typename Library> void SetWriteModeSequence(Library& library)
 {
     const int mode = P(0);
     library.SetWriteMode(mode);
@@ -59,8 +57,7 @@ void SetWriteModeSequence(Library& library)
     }
 }
 
-template <typename Library>
-void ResetSequence(Library& library)
+template<typename Library> void ResetSequence(Library& library)
 {
     library.Window(0, 0, 79, 42);
     library.SetViewPort(0, 0, 639, 349, true);
@@ -69,8 +66,7 @@ void ResetSequence(Library& library)
     library.ResetPalette();
 }
 
-template <typename Library>
-void ExecuteLevel0(Library& library, char letter)
+template<typename Library> void ExecuteLevel0(Library& library, char letter)
 {
     switch (letter) {
     case 'w': {
@@ -123,7 +119,8 @@ void ExecuteLevel0(Library& library, char letter)
     case '@': {
         const int x = P(0);
         const int y = P(1);
-        const std::string text = CommandBuffer.Len > 4 ? BufferText(5, CommandBuffer.Len - 4) : std::string();
+        const std::string text =
+                CommandBuffer.Len > 4 ? BufferText(5, CommandBuffer.Len - 4) : std::string();
         library.OutTextXY(x, y, text);
         break;
     }
@@ -248,8 +245,7 @@ void ExecuteLevel0(Library& library, char letter)
     }
 }
 
-template <typename Library>
-void ExecuteLevel1(Library& library, char letter)
+template<typename Library> void ExecuteLevel1(Library& library, char letter)
 {
     switch (letter) {
     case 'C': {
@@ -271,8 +267,7 @@ void ExecuteLevel1(Library& library, char letter)
     }
 }
 
-template <typename Library>
-void Dispatch(Library& library, std::string_view level, char letter)
+template<typename Library> void Dispatch(Library& library, std::string_view level, char letter)
 {
     const char table = level.empty() ? '0' : level.front();
     if (table == '0') {

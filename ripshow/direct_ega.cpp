@@ -52,7 +52,8 @@ uint8_t MaskOfColumn(int x)
 PixelLocation PixelAddress(int x, int y)
 {
     pc::Machine& machine = pc::Current();
-    return PixelLocation{static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x)), MaskOfColumn(x)};
+    return PixelLocation{static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x)),
+                         MaskOfColumn(x)};
 }
 
 void SetPaletteRegister(uint8_t reg, uint8_t value)
@@ -145,7 +146,8 @@ void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
             int y = y1;
             if (x_major) {
                 // Neighbouring pixels of one row in one display byte go out in one write.
-                uint16_t pending_offset = static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x));
+                uint16_t pending_offset =
+                        static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x));
                 uint8_t pending_mask = MaskOfColumn(x);
                 for (int step = 0; step < major; ++step) {
                     ++x;
@@ -155,7 +157,8 @@ void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
                     } else {
                         d += 2 * minor;
                     }
-                    const uint16_t offset = static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x));
+                    const uint16_t offset =
+                            static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x));
                     if (offset == pending_offset) {
                         pending_mask = static_cast<uint8_t>(pending_mask | MaskOfColumn(x));
                     } else {
@@ -166,7 +169,9 @@ void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
                 }
                 WriteMasked(machine, pending_offset, pending_mask);
             } else {
-                WriteMasked(machine, static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x)), MaskOfColumn(x));
+                WriteMasked(machine,
+                            static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x)),
+                            MaskOfColumn(x));
                 for (int step = 0; step < major; ++step) {
                     y += y_step;
                     if (d >= 0) {
@@ -175,7 +180,8 @@ void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
                     } else {
                         d += 2 * minor;
                     }
-                    WriteMasked(machine, static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x)),
+                    WriteMasked(machine,
+                                static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x)),
                                 MaskOfColumn(x));
                 }
             }

@@ -1,7 +1,6 @@
-#include "ripshow.h"
-
 #include "platform.h"
 #include "reader.h"
+#include "ripshow.h"
 #include "startup.h"
 
 namespace ripshow {
@@ -36,7 +35,9 @@ int Run(pc::Machine& machine, std::vector<std::string> arguments)
     }
 }
 
-int RenderPicture(pc::Machine& machine, const std::string& program_path, const std::string& picture_path)
+int RenderPicture(pc::Machine& machine,
+                  const std::string& program_path,
+                  const std::string& picture_path)
 {
     ResetModules(machine, {program_path, picture_path});
     try {

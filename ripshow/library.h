@@ -24,7 +24,10 @@ struct DirectLibrary {
     void ClrScr() { ripshow::ClrScr(); }
     void ClrEol() { ripshow::ClrEol(); }
 
-    void SetViewPort(int x0, int y0, int x1, int y1, bool clip) { ripshow::SetViewPort(x0, y0, x1, y1, clip); }
+    void SetViewPort(int x0, int y0, int x1, int y1, bool clip)
+    {
+        ripshow::SetViewPort(x0, y0, x1, y1, clip);
+    }
     void ClearDevice() { ripshow::ClearDevice(); }
     void SetColor(int color) { ripshow::SetColor(color); }
     int GetColor() { return ripshow::GetColor(); }
@@ -34,7 +37,10 @@ struct DirectLibrary {
     void LineTo(int x, int y) { ripshow::LineTo(x, y); }
     void OutText(std::string_view text) { ripshow::OutText(text); }
     void OutTextXY(int x, int y, std::string_view text) { ripshow::OutTextXY(x, y, text); }
-    void SetTextStyle(int font, int direction, int size) { ripshow::SetTextStyle(font, direction, size); }
+    void SetTextStyle(int font, int direction, int size)
+    {
+        ripshow::SetTextStyle(font, direction, size);
+    }
     void Line(int x0, int y0, int x1, int y1) { ripshow::Line(x0, y0, x1, y1); }
     void Rectangle(int x0, int y0, int x1, int y1) { ripshow::Rectangle(x0, y0, x1, y1); }
     void Bar(int x0, int y0, int x1, int y1) { ripshow::Bar(x0, y0, x1, y1); }
@@ -43,9 +49,18 @@ struct DirectLibrary {
     {
         ripshow::Ellipse(x, y, start, end, x_radius, y_radius);
     }
-    void FillEllipse(int x, int y, int x_radius, int y_radius) { ripshow::FillEllipse(x, y, x_radius, y_radius); }
-    void Arc(int x, int y, int start, int end, int radius) { ripshow::Arc(x, y, start, end, radius); }
-    void PieSlice(int x, int y, int start, int end, int radius) { ripshow::PieSlice(x, y, start, end, radius); }
+    void FillEllipse(int x, int y, int x_radius, int y_radius)
+    {
+        ripshow::FillEllipse(x, y, x_radius, y_radius);
+    }
+    void Arc(int x, int y, int start, int end, int radius)
+    {
+        ripshow::Arc(x, y, start, end, radius);
+    }
+    void PieSlice(int x, int y, int start, int end, int radius)
+    {
+        ripshow::PieSlice(x, y, start, end, radius);
+    }
     void Sector(int x, int y, int start, int end, int x_radius, int y_radius)
     {
         ripshow::Sector(x, y, start, end, x_radius, y_radius);
@@ -53,19 +68,31 @@ struct DirectLibrary {
     void DrawPoly(int count, const PointType* points) { ripshow::DrawPoly(count, points); }
     void FillPoly(int count, const PointType* points) { ripshow::FillPoly(count, points); }
     void FloodFill(int x, int y, int border) { ripshow::FloodFill(x, y, border); }
-    void SetLineStyle(int style, uint16_t pattern, int thickness) { ripshow::SetLineStyle(style, pattern, thickness); }
+    void SetLineStyle(int style, uint16_t pattern, int thickness)
+    {
+        ripshow::SetLineStyle(style, pattern, thickness);
+    }
     void SetFillStyle(int pattern, int color) { ripshow::SetFillStyle(pattern, color); }
-    void SetFillPattern(const FillPatternType& pattern, int color) { ripshow::SetFillPattern(pattern, color); }
+    void SetFillPattern(const FillPatternType& pattern, int color)
+    {
+        ripshow::SetFillPattern(pattern, color);
+    }
 
     void SetPaletteRegister(uint8_t reg, uint8_t value) { ripshow::SetPaletteRegister(reg, value); }
     void SetRasterOp(uint8_t value) { ripshow::SetRasterOp(value); }
-    void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color) { ripshow::DrawLineDirect(x1, y1, x2, y2, color); }
+    void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
+    {
+        ripshow::DrawLineDirect(x1, y1, x2, y2, color);
+    }
     void PutPixelDirect(int x, int y, uint8_t color) { ripshow::PutPixelDirect(x, y, color); }
     void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
     {
         ripshow::DrawBezier(x1, y1, x2, y2, x3, y3, x4, y4, n);
     }
-    void GetClipboardImage(int x0, int y0, int x1, int y1) { ripshow::GetClipboardImage(x0, y0, x1, y1); }
+    void GetClipboardImage(int x0, int y0, int x1, int y1)
+    {
+        ripshow::GetClipboardImage(x0, y0, x1, y1);
+    }
     void PutClipboardImage(int x, int y, int mode) { ripshow::PutClipboardImage(x, y, mode); }
     void ResetPalette() { ripshow::ResetPalette(); }
 };
@@ -118,8 +145,14 @@ struct RecordingLibrary {
     void MoveTo(int x, int y) { Record("MoveTo", {x, y}); }
     void LineTo(int x, int y) { Record("LineTo", {x, y}); }
     void OutText(std::string_view text) { Record("OutText", {}, std::string(text)); }
-    void OutTextXY(int x, int y, std::string_view text) { Record("OutTextXY", {x, y}, std::string(text)); }
-    void SetTextStyle(int font, int direction, int size) { Record("SetTextStyle", {font, direction, size}); }
+    void OutTextXY(int x, int y, std::string_view text)
+    {
+        Record("OutTextXY", {x, y}, std::string(text));
+    }
+    void SetTextStyle(int font, int direction, int size)
+    {
+        Record("SetTextStyle", {font, direction, size});
+    }
     void Line(int x0, int y0, int x1, int y1) { Record("Line", {x0, y0, x1, y1}); }
     void Rectangle(int x0, int y0, int x1, int y1) { Record("Rectangle", {x0, y0, x1, y1}); }
     void Bar(int x0, int y0, int x1, int y1) { Record("Bar", {x0, y0, x1, y1}); }
@@ -128,9 +161,18 @@ struct RecordingLibrary {
     {
         Record("Ellipse", {x, y, start, end, x_radius, y_radius});
     }
-    void FillEllipse(int x, int y, int x_radius, int y_radius) { Record("FillEllipse", {x, y, x_radius, y_radius}); }
-    void Arc(int x, int y, int start, int end, int radius) { Record("Arc", {x, y, start, end, radius}); }
-    void PieSlice(int x, int y, int start, int end, int radius) { Record("PieSlice", {x, y, start, end, radius}); }
+    void FillEllipse(int x, int y, int x_radius, int y_radius)
+    {
+        Record("FillEllipse", {x, y, x_radius, y_radius});
+    }
+    void Arc(int x, int y, int start, int end, int radius)
+    {
+        Record("Arc", {x, y, start, end, radius});
+    }
+    void PieSlice(int x, int y, int start, int end, int radius)
+    {
+        Record("PieSlice", {x, y, start, end, radius});
+    }
     void Sector(int x, int y, int start, int end, int x_radius, int y_radius)
     {
         Record("Sector", {x, y, start, end, x_radius, y_radius});
@@ -138,7 +180,10 @@ struct RecordingLibrary {
     void DrawPoly(int count, const PointType* points) { RecordPoints("DrawPoly", count, points); }
     void FillPoly(int count, const PointType* points) { RecordPoints("FillPoly", count, points); }
     void FloodFill(int x, int y, int border) { Record("FloodFill", {x, y, border}); }
-    void SetLineStyle(int style, uint16_t pattern, int thickness) { Record("SetLineStyle", {style, pattern, thickness}); }
+    void SetLineStyle(int style, uint16_t pattern, int thickness)
+    {
+        Record("SetLineStyle", {style, pattern, thickness});
+    }
     void SetFillStyle(int pattern, int c) { Record("SetFillStyle", {pattern, c}); }
     void SetFillPattern(const FillPatternType& pattern, int c)
     {
@@ -146,15 +191,24 @@ struct RecordingLibrary {
         args.push_back(c);
         Record("SetFillPattern", std::move(args));
     }
-    void SetPaletteRegister(uint8_t reg, uint8_t value) { Record("SetPaletteRegister", {reg, value}); }
+    void SetPaletteRegister(uint8_t reg, uint8_t value)
+    {
+        Record("SetPaletteRegister", {reg, value});
+    }
     void SetRasterOp(uint8_t value) { Record("SetRasterOp", {value}); }
-    void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t c) { Record("DrawLineDirect", {x1, y1, x2, y2, c}); }
+    void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t c)
+    {
+        Record("DrawLineDirect", {x1, y1, x2, y2, c});
+    }
     void PutPixelDirect(int x, int y, uint8_t c) { Record("PutPixelDirect", {x, y, c}); }
     void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
     {
         Record("DrawBezier", {x1, y1, x2, y2, x3, y3, x4, y4, n});
     }
-    void GetClipboardImage(int x0, int y0, int x1, int y1) { Record("GetClipboardImage", {x0, y0, x1, y1}); }
+    void GetClipboardImage(int x0, int y0, int x1, int y1)
+    {
+        Record("GetClipboardImage", {x0, y0, x1, y1});
+    }
     void PutClipboardImage(int x, int y, int mode) { Record("PutClipboardImage", {x, y, mode}); }
     void ResetPalette() { Record("ResetPalette", {}); }
 

@@ -101,7 +101,8 @@ bool SplitCommand()
         return false;
     }
     if (digits >= 1) {
-        CommandLevel.assign(CommandBuffer.text.data(), static_cast<std::size_t>(std::min(digits, MaxLevelDigits)));
+        CommandLevel.assign(CommandBuffer.text.data(),
+                            static_cast<std::size_t>(std::min(digits, MaxLevelDigits)));
     } else {
         CommandLevel.assign(1, '0');
     }
@@ -156,14 +157,15 @@ void DropLeading(int k)
         CommandBuffer.Len = 0;
         return;
     }
-    std::copy(CommandBuffer.text.begin() + k, CommandBuffer.text.begin() + len, CommandBuffer.text.begin());
+    std::copy(CommandBuffer.text.begin() + k,
+              CommandBuffer.text.begin() + len,
+              CommandBuffer.text.begin());
     CommandBuffer.Len = static_cast<uint16_t>(len - k);
 }
 
 namespace {
 
-template <typename Execute>
-void ReadingLoop(Execute&& execute)
+template<typename Execute> void ReadingLoop(Execute&& execute)
 {
     do {
         bool in_run = HasRipMarker();

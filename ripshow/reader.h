@@ -21,7 +21,8 @@ struct CommandBufferType {
     // The character at 1-based position; positions past the capacity read as '0'.
     char At(int position) const
     {
-        return position >= 1 && position <= Capacity ? text[static_cast<std::size_t>(position - 1)] : '0';
+        return position >= 1 && position <= Capacity ? text[static_cast<std::size_t>(position - 1)]
+                                                     : '0';
     }
 };
 

@@ -16,6 +16,8 @@ int Run(pc::Machine& machine, std::vector<std::string> arguments);
 // mode through the viewer's reader and commands, and leaves the frame and palette as the drawing
 // left them: no key wait, no return to text mode. program_path locates the FONTS directory.
 // Returns 0, or the exit code of a run-time error (the error line goes to the console).
-int RenderPicture(pc::Machine& machine, const std::string& program_path, const std::string& picture_path);
+int RenderPicture(pc::Machine& machine,
+                  const std::string& program_path,
+                  const std::string& picture_path);
 
 } // namespace ripshow

@@ -40,7 +40,9 @@ bool IsSeparator(char c)
 
 } // namespace
 
-const graph::PaletteType DefaultPalette{16, {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}};
+const graph::PaletteType DefaultPalette{
+        16, {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}
+};
 std::string PictureName;
 
 dos::TextFile& PictureFile()
@@ -148,7 +150,8 @@ void OpenPictureFile(const std::string& name)
 
 void OpenGraphics(const std::string& program_dir)
 {
-    const void* linked_driver = g_driver_override != nullptr ? g_driver_override : graph::EgaVgaDriver();
+    const void* linked_driver =
+            g_driver_override != nullptr ? g_driver_override : graph::EgaVgaDriver();
     if (RegisterBGIdriver(linked_driver) < 0) {
         Fail("Error: Graphic Driver not Registered.", ExitDriverNotRegistered);
     }

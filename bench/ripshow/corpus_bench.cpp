@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "dos/dos.h"
 #include "headless/headless_host.h"
 #include "pc/machine.h"
-#include "dos/dos.h"
 #include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
@@ -34,10 +34,13 @@ std::vector<CorpusFile> CorpusFiles()
     }
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         if (entry.is_regular_file() && entry.path().extension() == ".rip") {
-            files.push_back(CorpusFile{entry.path().string(), static_cast<int64_t>(entry.file_size())});
+            files.push_back(
+                    CorpusFile{entry.path().string(), static_cast<int64_t>(entry.file_size())});
         }
     }
-    std::sort(files.begin(), files.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
+    std::sort(files.begin(), files.end(), [](const CorpusFile& a, const CorpusFile& b) {
+        return a.path < b.path;
+    });
     return files;
 }
 
@@ -68,7 +71,9 @@ void BM_RenderWholeCorpus(benchmark::State& state)
         for (const CorpusFile& file : files) {
             Render(*machine, host, file.path);
         }
-        total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total_ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count();
     }
     machine->host = nullptr;
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -99,12 +104,14 @@ void BM_ReadWholeCorpus(benchmark::State& state)
             dos::ResetRunTime();
             ripshow::ResetViewer();
             ripshow::OpenPictureFile(file.path);
-            ripshow::RunCommandsWith([](void* count) { ++*static_cast<int64_t*>(count); }, &commands);
+            ripshow::RunCommandsWith([](void* count) { ++*static_cast<int64_t*>(count); },
+                                     &commands);
             dos::Close(ripshow::PictureFile());
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["commands"] = static_cast<double>(commands) / static_cast<double>(state.iterations());
+    state.counters["commands"] =
+            static_cast<double>(commands) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReadWholeCorpus)->Unit(benchmark::kMillisecond);
 
@@ -123,8 +130,10 @@ void BM_RenderFile(benchmark::State& state, const CorpusFile& file)
 void RegisterFileBenchmarks(const std::vector<CorpusFile>& files)
 {
     for (const CorpusFile& file : files) {
-        benchmark::RegisterBenchmark(("BM_RenderFile/" + std::filesystem::path(file.path).filename().string()).c_str(),
-                                     BM_RenderFile, file)
+        benchmark::RegisterBenchmark(
+                ("BM_RenderFile/" + std::filesystem::path(file.path).filename().string()).c_str(),
+                BM_RenderFile,
+                file)
                 ->Unit(benchmark::kMillisecond);
     }
 }

@@ -9,8 +9,7 @@ namespace frontends {
 StdioHost::StdioHost(std::FILE* input, std::FILE* output)
     : m_input(input)
     , m_output(output)
-{
-}
+{}
 
 void StdioHost::WaitForKey(pc::Machine& machine)
 {

@@ -1,11 +1,11 @@
 #include "png_writer.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <png.h>
 
 #include "pc/ega_colors.h"
 
@@ -39,7 +39,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 bool WriteRows(std::FILE* file, const RgbImage& image, std::string& message)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+    png_structp png =
+            png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
     if (png == nullptr) {
         message = "out of memory";
         return false;
@@ -50,11 +51,20 @@ bool WriteRows(std::FILE* file, const RgbImage& image, std::string& message)
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png,
+                 info,
+                 static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height),
+                 8,
+                 PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
-        png_write_row(png, &image.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 3]);
+        png_write_row(png,
+                      &image.rgb[static_cast<std::size_t>(y) *
+                                 static_cast<std::size_t>(image.width) * 3]);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -63,7 +73,8 @@ bool WriteRows(std::FILE* file, const RgbImage& image, std::string& message)
 
 bool ReadRows(std::FILE* file, RgbImage& image, std::string& message)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+    png_structp png =
+            png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
     if (png == nullptr) {
         message = "out of memory";
         return false;
@@ -82,10 +93,13 @@ bool ReadRows(std::FILE* file, RgbImage& image, std::string& message)
     png_read_update_info(png, info);
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
-    image.rgb.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3, 0);
+    image.rgb.assign(
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3, 0);
     for (int y = 0; y < image.height; ++y) {
-        png_read_row(png, &image.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 3],
-                     nullptr);
+        png_read_row(
+                png,
+                &image.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 3],
+                nullptr);
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -102,7 +116,8 @@ RgbImage FrameToRgb(const pc::Machine& machine)
     image.rgb.resize(static_cast<std::size_t>(image.width * image.height) * 3);
     pc::Rgb888 colors[16];
     for (int i = 0; i < 16; ++i) {
-        colors[i] = pc::EgaColorToRgb888(static_cast<uint8_t>(machine.attribute.PaletteRegister(i) & 0x3F));
+        colors[i] = pc::EgaColorToRgb888(
+                static_cast<uint8_t>(machine.attribute.PaletteRegister(i) & 0x3F));
     }
     const uint8_t* pixels = machine.ega.Pixels();
     for (std::size_t i = 0; i < static_cast<std::size_t>(image.width * image.height); ++i) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ripshow/commands.h"
 #include "print_calls.h"
+#include "ripshow/commands.h"
 #include "ripshow/library.h"
 #include "ripshow/reader.h"
 #include "viewer_fixture.h"
@@ -35,7 +35,8 @@ protected:
         library.pixel = 7;
         ripshow::RunCommandsWith(
                 [](void* p) {
-                    ripshow::ExecuteCommandRecorded(ripshow::CommandLevel, ripshow::CommandLetter,
+                    ripshow::ExecuteCommandRecorded(ripshow::CommandLevel,
+                                                    ripshow::CommandLetter,
                                                     *static_cast<ripshow::RecordingLibrary*>(p));
                 },
                 &library);
@@ -53,68 +54,74 @@ struct Case {
 TEST_F(CommandsTest, EachCommandHandsItsParametersToTheLibrary)
 {
     const std::vector<Case> cases = {
-            {"w0A0B1C1D00", {{"Window", {10, 11, 48, 49}, ""}}},
-            {"v00002020", {{"SetViewPort", {0, 0, 72, 72, 1}, ""}}},
-            {"*",
+            {        "w0A0B1C1D00",{{"Window", {10, 11, 48, 49}, ""}}                                   },
+            {          "v00002020",                      {{"SetViewPort", {0, 0, 72, 72, 1}, ""}}},
+            {                  "*",
              {{"Window", {0, 0, 79, 42}, ""},
-              {"SetViewPort", {0, 0, 639, 349, 1}, ""},
-              {"ClrScr", {}, ""},
-              {"ClearDevice", {}, ""},
-              {"ResetPalette", {}, ""}}},
-            {"e", {{"ClrScr", {}, ""}}},
-            {"E", {{"ClearDevice", {}, ""}}},
-            {"g0503", {{"GotoXY", {5, 3}, ""}}},
-            {"H", {{"GotoXY", {0, 0}, ""}}},
-            {">", {{"ClrEol", {}, ""}}},
-            {"c0F", {{"SetColor", {15}, ""}}},
-            {"a0104", {{"SetPaletteRegister", {1, 4}, ""}}},
-            {"a1J1R", {{"SetPaletteRegister", {55, 63}, ""}}},
-            {"W00",
+             {"SetViewPort", {0, 0, 639, 349, 1}, ""},
+             {"ClrScr", {}, ""},
+             {"ClearDevice", {}, ""},
+             {"ResetPalette", {}, ""}}                                                           },
+            {                  "e",                                          {{"ClrScr", {}, ""}}},
+            {                  "E",                                     {{"ClearDevice", {}, ""}}},
+            {              "g0503",                                      {{"GotoXY", {5, 3}, ""}}},
+            {                  "H",                                      {{"GotoXY", {0, 0}, ""}}},
+            {                  ">",                                          {{"ClrEol", {}, ""}}},
+            {                "c0F",                                      {{"SetColor", {15}, ""}}},
+            {              "a0104",                          {{"SetPaletteRegister", {1, 4}, ""}}},
+            {              "a1J1R",                        {{"SetPaletteRegister", {55, 63}, ""}}},
+            {                "W00",
              {{"SetWriteMode", {0}, ""},
-              {"SetRasterOp", {0}, ""},
-              {"GetPixel", {0, 0}, ""},
-              {"DrawLineDirect", {0, 0, 0, 0, 7}, ""}}},
-            {"W01", {{"SetWriteMode", {1}, ""}, {"SetRasterOp", {24}, ""}, {"DrawLineDirect", {0, 0, 0, 0, 0}, ""}}},
-            {"W02", {{"SetWriteMode", {2}, ""}, {"SetRasterOp", {24}, ""}, {"DrawLineDirect", {0, 0, 0, 0, 0}, ""}}},
-            {"m0A0B", {{"MoveTo", {10, 11}, ""}}},
-            {"Thello world", {{"OutText", {}, "hello world"}}},
-            {"Ta\\|b\\\\c", {{"OutText", {}, "a|b\\c"}}},
-            {"T", {{"OutText", {}, ""}}},
-            {"@0A0BHello", {{"OutTextXY", {10, 11}, "Hello"}}},
-            {"@0A0B", {{"OutTextXY", {10, 11}, ""}}},
-            {"Y01000400", {{"SetTextStyle", {1, 0, 4}, ""}}},
-            {"X0A0B", {{"GetColor", {}, ""}, {"PutPixelDirect", {10, 11, 9}, ""}}},
-            {"L00001111", {{"Line", {0, 0, 37, 37}, ""}}},
-            {"R0102ZZ04", {{"Rectangle", {1, 2, 1295, 4}, ""}}},
-            {"B05060708", {{"Bar", {5, 6, 7, 8}, ""}}},
-            {"C0A0B05", {{"Circle", {10, 11, 5}, ""}}},
-            {"O1010002S0A05", {{"Ellipse", {36, 36, 0, 100, 10, 5}, ""}}},
-            {"V1010002S0A05", {{"Ellipse", {36, 36, 0, 100, 10, 5}, ""}}},
-            {"o10100A05", {{"FillEllipse", {36, 36, 10, 5}, ""}}},
-            {"A10100A2S05", {{"Arc", {36, 36, 10, 100, 5}, ""}}},
-            {"I10100A2S05", {{"PieSlice", {36, 36, 10, 100, 5}, ""}}},
-            {"i10100A2S0506", {{"Sector", {36, 36, 10, 100, 5, 6}, ""}}},
-            {"Z0000000U0U0U0U0003", {{"DrawBezier", {0, 0, 0, 30, 30, 30, 30, 0, 3}, ""}}},
-            {"P030A0A1E0A140F", {{"DrawPoly", {3, 10, 10, 50, 10, 40, 15}, ""}}},
-            {"p030A0A1E0A140F", {{"FillPoly", {3, 10, 10, 50, 10, 40, 15}, ""}}},
-            {"P00", {{"DrawPoly", {0}, ""}}},
-            {"F0A0B0F", {{"FloodFill", {10, 11, 15}, ""}}},
-            {"=040XPM03", {{"SetLineStyle", {4, 0xAAAA, 3}, ""}}},
-            {"=001BLC01", {{"SetLineStyle", {0, 0xF0F0, 1}, ""}}},
-            {"S0104", {{"SetFillStyle", {1, 4}, ""}}},
+             {"SetRasterOp", {0}, ""},
+             {"GetPixel", {0, 0}, ""},
+             {"DrawLineDirect", {0, 0, 0, 0, 7}, ""}}                                            },
+            {                "W01",
+             {{"SetWriteMode", {1}, ""},
+             {"SetRasterOp", {24}, ""},
+             {"DrawLineDirect", {0, 0, 0, 0, 0}, ""}}                                            },
+            {                "W02",
+             {{"SetWriteMode", {2}, ""},
+             {"SetRasterOp", {24}, ""},
+             {"DrawLineDirect", {0, 0, 0, 0, 0}, ""}}                                            },
+            {              "m0A0B",                                    {{"MoveTo", {10, 11}, ""}}},
+            {       "Thello world",                              {{"OutText", {}, "hello world"}}},
+            {        "Ta\\|b\\\\c",                                   {{"OutText", {}, "a|b\\c"}}},
+            {                  "T",                                         {{"OutText", {}, ""}}},
+            {         "@0A0BHello",                            {{"OutTextXY", {10, 11}, "Hello"}}},
+            {              "@0A0B",                                 {{"OutTextXY", {10, 11}, ""}}},
+            {          "Y01000400",                             {{"SetTextStyle", {1, 0, 4}, ""}}},
+            {              "X0A0B",   {{"GetColor", {}, ""}, {"PutPixelDirect", {10, 11, 9}, ""}}},
+            {          "L00001111",                                {{"Line", {0, 0, 37, 37}, ""}}},
+            {          "R0102ZZ04",                          {{"Rectangle", {1, 2, 1295, 4}, ""}}},
+            {          "B05060708",                                   {{"Bar", {5, 6, 7, 8}, ""}}},
+            {            "C0A0B05",                                 {{"Circle", {10, 11, 5}, ""}}},
+            {      "O1010002S0A05",                    {{"Ellipse", {36, 36, 0, 100, 10, 5}, ""}}},
+            {      "V1010002S0A05",                    {{"Ellipse", {36, 36, 0, 100, 10, 5}, ""}}},
+            {          "o10100A05",                        {{"FillEllipse", {36, 36, 10, 5}, ""}}},
+            {        "A10100A2S05",                           {{"Arc", {36, 36, 10, 100, 5}, ""}}},
+            {        "I10100A2S05",                      {{"PieSlice", {36, 36, 10, 100, 5}, ""}}},
+            {      "i10100A2S0506",                     {{"Sector", {36, 36, 10, 100, 5, 6}, ""}}},
+            {"Z0000000U0U0U0U0003",         {{"DrawBezier", {0, 0, 0, 30, 30, 30, 30, 0, 3}, ""}}},
+            {    "P030A0A1E0A140F",               {{"DrawPoly", {3, 10, 10, 50, 10, 40, 15}, ""}}},
+            {    "p030A0A1E0A140F",               {{"FillPoly", {3, 10, 10, 50, 10, 40, 15}, ""}}},
+            {                "P00",                                       {{"DrawPoly", {0}, ""}}},
+            {            "F0A0B0F",                             {{"FloodFill", {10, 11, 15}, ""}}},
+            {          "=040XPM03",                        {{"SetLineStyle", {4, 0xAAAA, 3}, ""}}},
+            {          "=001BLC01",                        {{"SetLineStyle", {0, 0xF0F0, 1}, ""}}},
+            {              "S0104",                                {{"SetFillStyle", {1, 4}, ""}}},
             {"s0103070F1V3F73ZZ0E", {{"SetFillPattern", {1, 3, 7, 15, 67, 123, 255, 15, 14}, ""}}},
-            {"l0200001111", {}},
-            {"#", {}},
-            {"K", {}},
-            {"1K", {}},
-            {"1C00001010", {{"GetClipboardImage", {0, 0, 36, 36}, ""}}},
-            {"12C00001010", {{"GetClipboardImage", {0, 0, 36, 36}, ""}}},
-            {"1P0A0B01", {{"PutClipboardImage", {10, 11, 1}, ""}}},
-            {"1c05", {}},
-            {"1L00001111", {}},
-            {"05c03", {{"SetColor", {3}, ""}}},
-            {"2L00001111", {}},
-            {"9c01", {}},
+            {        "l0200001111",                                                            {}},
+            {                  "#",                                                            {}},
+            {                  "K",                                                            {}},
+            {                 "1K",                                                            {}},
+            {         "1C00001010",                   {{"GetClipboardImage", {0, 0, 36, 36}, ""}}},
+            {        "12C00001010",                   {{"GetClipboardImage", {0, 0, 36, 36}, ""}}},
+            {           "1P0A0B01",                      {{"PutClipboardImage", {10, 11, 1}, ""}}},
+            {               "1c05",                                                            {}},
+            {         "1L00001111",                                                            {}},
+            {              "05c03",                                       {{"SetColor", {3}, ""}}},
+            {         "2L00001111",                                                            {}},
+            {               "9c01",                                                            {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -125,20 +132,30 @@ TEST_F(CommandsTest, EachCommandHandsItsParametersToTheLibrary)
 
 TEST_F(CommandsTest, PaletteCommandSetsTheSixteenRegistersInOrder)
 {
-    const std::vector<RecordedCall> calls = Record("!|Q000102030405" "0K071K1L1M1N1O1P1Q1R\r\n");
+    const std::vector<RecordedCall> calls = Record("!|Q000102030405"
+                                                   "0K071K1L1M1N1O1P1Q1R\r\n");
     const int expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     ASSERT_EQ(calls.size(), 16u) << Show(calls);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(calls[static_cast<std::size_t>(i)], (RecordedCall{"SetPaletteRegister", {i, expected[i]}, ""}));
+        EXPECT_EQ(calls[static_cast<std::size_t>(i)],
+                  (RecordedCall{
+                          "SetPaletteRegister", {i, expected[i]},
+                           ""
+        }));
     }
 }
 
 TEST_F(CommandsTest, TextOf300CharactersIsCutTo255)
 {
     const std::string text(300, 'k');
-    EXPECT_EQ(Record("!|T" + text + "\r\n"), (std::vector<RecordedCall>{{"OutText", {}, std::string(255, 'k')}}));
+    EXPECT_EQ(Record("!|T" + text + "\r\n"),
+              (std::vector<RecordedCall>{
+                      {"OutText", {}, std::string(255, 'k')}
+    }));
     EXPECT_EQ(Record("!|@0A0B" + text + "\r\n"),
-              (std::vector<RecordedCall>{{"OutTextXY", {10, 11}, std::string(255, 'k')}}));
+              (std::vector<RecordedCall>{
+                      {"OutTextXY", {10, 11}, std::string(255, 'k')}
+    }));
 }
 
 TEST_F(CommandsTest, PolygonCountOver512DrawsTheFirst512Points)
@@ -195,7 +212,8 @@ TEST_F(CommandsOnMachineTest, OnePaletteCommandChangesTheShownColourNotTheFrame)
     OpenPicture("!|a0104\r\n");
     ripshow::RunCommands();
     EXPECT_EQ(machine->attribute.PaletteRegister(1), 4);
-    EXPECT_EQ(std::vector<uint8_t>(machine->ega.Pixels(), machine->ega.Pixels() + 640 * 350), before);
+    EXPECT_EQ(std::vector<uint8_t>(machine->ega.Pixels(), machine->ega.Pixels() + 640 * 350),
+              before);
 }
 
 TEST_F(CommandsOnMachineTest, ResetRestoresThePaletteAndClearsTheScreenButKeepsTheColour)

@@ -30,7 +30,8 @@ TEST_F(ViewerTest, EveryCorpusPictureRendersToItsEnd)
     const std::string program = std::string(PROJECT_BINARY_DIR) + "/bin/rip2png";
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
-        EXPECT_EQ(ripshow::RenderPicture(*machine, program, file.string()), 0) << host.ConsoleOutput();
+        EXPECT_EQ(ripshow::RenderPicture(*machine, program, file.string()), 0)
+                << host.ConsoleOutput();
         EXPECT_TRUE(machine->InGraphicsMode());
     }
 }

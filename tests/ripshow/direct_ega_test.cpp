@@ -28,7 +28,8 @@ protected:
         Pixels changed;
         for (int y = 0; y < pc::EgaGraphics::Height; ++y) {
             for (int x = 0; x < pc::EgaGraphics::Width; ++x) {
-                if (machine.ega.Pixel(x, y) != before[static_cast<std::size_t>(y * pc::EgaGraphics::Width + x)]) {
+                if (machine.ega.Pixel(x, y) !=
+                    before[static_cast<std::size_t>(y * pc::EgaGraphics::Width + x)]) {
                     changed.insert({x, y});
                 }
             }
@@ -39,7 +40,8 @@ protected:
     std::vector<uint8_t> Frame() const
     {
         return std::vector<uint8_t>(machine.ega.Pixels(),
-                                    machine.ega.Pixels() + pc::EgaGraphics::Width * pc::EgaGraphics::Height);
+                                    machine.ega.Pixels() +
+                                            pc::EgaGraphics::Width * pc::EgaGraphics::Height);
     }
 
     Pixels LinePixels(int x1, int y1, int x2, int y2)
@@ -70,8 +72,13 @@ TEST_F(DirectEgaTest, PixelAddressUsesTheRowLengthAndBitOrderOfTheAdapter)
         uint8_t mask;
     };
     const Case cases[] = {
-            {0, 0, 0, 0x80}, {7, 0, 0, 0x01}, {8, 1, 81, 0x80}, {13, 2, 161, 0x04},
-            {639, 349, 27999, 0x01}, {640, 0, 80, 0x80}, {0, 820, 64, 0x80},
+            {  0,   0,     0, 0x80},
+            {  7,   0,     0, 0x01},
+            {  8,   1,    81, 0x80},
+            { 13,   2,   161, 0x04},
+            {639, 349, 27999, 0x01},
+            {640,   0,    80, 0x80},
+            {  0, 820,    64, 0x80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
@@ -88,13 +95,13 @@ TEST_F(DirectEgaTest, GeneralLinesPlotTheirBresenhamPixelsInEitherDirection)
         Pixels pixels;
     };
     const std::vector<Case> cases = {
-            {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-            {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-            {0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
-            {0, 0, 0, 0, {{0, 0}}},
-            {5, 9, 5, 3, {{5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}}},
-            {2, 0, 5, 0, {{2, 0}, {3, 0}, {4, 0}, {5, 0}}},
-            {8, 1, 11, 1, {{8, 1}, {9, 1}, {10, 1}, {11, 1}}},
+            {0, 0,  4, 2,                 {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+            {0, 0,  3, 1,                         {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+            {0, 0,  2, 4,                 {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+            {0, 0,  0, 0,                                                 {{0, 0}}},
+            {5, 9,  5, 3, {{5, 3}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {5, 8}, {5, 9}}},
+            {2, 0,  5, 0,                         {{2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+            {8, 1, 11, 1,                       {{8, 1}, {9, 1}, {10, 1}, {11, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
@@ -105,7 +112,14 @@ TEST_F(DirectEgaTest, GeneralLinesPlotTheirBresenhamPixelsInEitherDirection)
 
 TEST_F(DirectEgaTest, HorizontalLinesChangeExactlyTheirPixels)
 {
-    const std::pair<int, int> spans[] = {{2, 5}, {8, 20}, {3, 30}, {0, 639}, {7, 8}, {16, 23}};
+    const std::pair<int, int> spans[] = {
+            { 2,   5},
+            { 8,  20},
+            { 3,  30},
+            { 0, 639},
+            { 7,   8},
+            {16,  23}
+    };
     for (auto [x1, x2] : spans) {
         SCOPED_TRACE(testing::Message() << x1 << " to " << x2);
         Pixels expected;
@@ -122,8 +136,15 @@ TEST_F(DirectEgaTest, ExclusiveOrTwiceRestoresTheFrame)
     FillWithPattern();
     const std::vector<uint8_t> before = Frame();
     ripshow::SetRasterOp(24);
-    const int lines[][4] = {{0, 0, 4, 2}, {10, 10, 300, 11}, {3, 40, 3, 90}, {100, 5, 101, 300},
-                            {0, 200, 639, 200}, {639, 0, 0, 349}, {50, 50, 50, 50}};
+    const int lines[][4] = {
+            {  0,   0,   4,   2},
+            { 10,  10, 300,  11},
+            {  3,  40,   3,  90},
+            {100,   5, 101, 300},
+            {  0, 200, 639, 200},
+            {639,   0,   0, 349},
+            { 50,  50,  50,  50}
+    };
     for (const auto& l : lines) {
         ripshow::DrawLineDirect(l[0], l[1], l[2], l[3], 13);
     }

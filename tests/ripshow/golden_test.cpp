@@ -15,13 +15,19 @@ class GoldenTest : public ViewerTest, public ::testing::WithParamInterface<const
 TEST_P(GoldenTest, PictureMatchesItsGolden)
 {
     const std::string name = GetParam();
-    const std::string picture = std::string(PROJECT_SOURCE_DIR) + "/tests/ripshow/golden/" + name + ".rip";
+    const std::string picture =
+            std::string(PROJECT_SOURCE_DIR) + "/tests/ripshow/golden/" + name + ".rip";
     const std::string program = std::string(PROJECT_BINARY_DIR) + "/bin/rip2png";
     ASSERT_EQ(ripshow::RenderPicture(*machine, program, picture), 0) << host.ConsoleOutput();
-    EXPECT_TRUE(test_support::MatchesGolden(frontends::FrameToRgb(*machine), "tests/ripshow/golden/" + name + ".png"));
+    EXPECT_TRUE(test_support::MatchesGolden(frontends::FrameToRgb(*machine),
+                                            "tests/ripshow/golden/" + name + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, GoldenTest, ::testing::Values("direct", "shapes", "palette_text"),
-                         [](const ::testing::TestParamInfo<const char*>& param_info) { return std::string(param_info.param); });
+INSTANTIATE_TEST_SUITE_P(Pictures,
+                         GoldenTest,
+                         ::testing::Values("direct", "shapes", "palette_text"),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                             return std::string(param_info.param);
+                         });
 
 } // namespace

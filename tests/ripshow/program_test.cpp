@@ -1,6 +1,3 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +5,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,8 +21,9 @@ protected:
         const std::filesystem::path in = dir / (stem + ".in");
         const std::filesystem::path out = dir / (stem + ".out");
         std::ofstream(in, std::ios::binary) << input;
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(RIPSHOW_PATH) + " " + arguments +
-                                    " <" + in.string() + " >" + out.string() + " 2>&1";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                    std::string(RIPSHOW_PATH) + " " + arguments + " <" +
+                                    in.string() + " >" + out.string() + " 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream result(out, std::ios::binary);
         std::ostringstream text;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ripshow/commands.h"
 #include "print_calls.h"
+#include "ripshow/commands.h"
 #include "ripshow/library.h"
 #include "ripshow/reader.h"
 #include "viewer_fixture.h"
@@ -30,8 +30,10 @@ std::string Show(const std::vector<Command>& commands)
 void Collect(void* context)
 {
     auto* commands = static_cast<std::vector<Command>*>(context);
-    commands->push_back(Command{ripshow::CommandLevel, ripshow::CommandLetter,
-                                std::string(ripshow::CommandBuffer.text.data(), ripshow::CommandBuffer.Len)});
+    commands->push_back(
+            Command{ripshow::CommandLevel,
+                    ripshow::CommandLetter,
+                    std::string(ripshow::CommandBuffer.text.data(), ripshow::CommandBuffer.Len)});
 }
 
 class ReaderTest : public ViewerTest {
@@ -55,35 +57,44 @@ TEST_F(ReaderTest, SplitsFilesIntoCommandsByTheMarkerDelimitersAndLevels)
 {
     const std::string eof(1, '\x1a');
     const std::vector<ReaderCase> cases = {
-            {"two commands on one line", "!|c0F|L00001111\r\n", {{"0", 'c', "0F"}, {"0", 'L', "00001111"}}},
-            {"level 1 without parameters", "!|1K\r\n", {{"1", 'K', ""}}},
-            {"explicit level 0", "!|0L0000\r\n", {{"0", 'L', "0000"}}},
-            {"bar before the line end gives an empty command", "!|c01|\r\n", {{"0", 'c', "01"}}},
-            {"empty command between bars", "!||c02\r\n", {{"0", 'c', "02"}}},
-            {"text line without marker", "hello there\r\n!|c03\r\n", {{"0", 'c', "03"}}},
-            {"marker in the middle of a line", "xyz!|c02\r\n", {{"0", 'c', "02"}}},
-            {"double exclamation mark hides the marker", "!!|c02\r\n", {}},
-            {"backslash at line end joins the next line", "!|Tab\\\r\ncd\r\n", {{"0", 'T', "abcd"}}},
-            {"backslash before a bar keeps the bar", "!|Ta\\|b\r\n", {{"0", 'T', "a|b"}}},
-            {"two backslashes give one", "!|Ta\\\\b\r\n", {{"0", 'T', "a\\b"}}},
-            {"backslash before an exclamation mark", "!|T\\!x\r\n", {{"0", 'T', "!x"}}},
-            {"last command without a line end keeps its last character", "!|c0F", {{"0", 'c', "0F"}}},
-            {"file ending in a bar", "!|c0F|", {{"0", 'c', "0F"}}},
-            {"file ending in a lone carriage return", "!|c0F\r", {{"0", 'c', "0F"}}},
-            {"marker at the very end reads the end-of-file character", "!|", {{"0", '\x1a', ""}}},
-            {"byte 26 after a line end stops the reading", "!|c01\r\n" + eof + "!|c02\r\n", {{"0", 'c', "01"}}},
-            {"several level digits are kept whole", "!|12C00000000\r\n", {{"12", 'C', "00000000"}}},
-            {"level digits past eleven are dropped", "!|1234567890123c05\r\n", {{"12345678901", 'c', "05"}}},
-            {"digits without a letter are skipped", "!|123\r\n!|c04\r\n", {{"0", 'c', "04"}}},
-            {"line feeds alone do not end a command", "!|c01\n!|c02\n", {{"0", 'c', "01\n!"}, {"0", 'c', "02\n"}}},
-            {"case of the letter is kept", "!|C0A0B0C|c01\r\n", {{"0", 'C', "0A0B0C"}, {"0", 'c', "01"}}},
+            {                                "two commands on one line",
+             "!|c0F|L00001111\r\n",{{"0", 'c', "0F"}, {"0", 'L', "00001111"}}                                                                                                    },
+            {                              "level 1 without parameters",                 "!|1K\r\n",                           {{"1", 'K', ""}}},
+            {                                        "explicit level 0",             "!|0L0000\r\n",                       {{"0", 'L', "0000"}}},
+            {          "bar before the line end gives an empty command",               "!|c01|\r\n",                         {{"0", 'c', "01"}}},
+            {                              "empty command between bars",               "!||c02\r\n",                         {{"0", 'c', "02"}}},
+            {                                "text line without marker", "hello there\r\n!|c03\r\n",                         {{"0", 'c', "03"}}},
+            {                          "marker in the middle of a line",             "xyz!|c02\r\n",                         {{"0", 'c', "02"}}},
+            {                "double exclamation mark hides the marker",               "!!|c02\r\n",                                         {}},
+            {               "backslash at line end joins the next line",
+             "!|Tab\\\r\ncd\r\n",                       {{"0", 'T', "abcd"}}                                                                   },
+            {                    "backslash before a bar keeps the bar",             "!|Ta\\|b\r\n",                        {{"0", 'T', "a|b"}}},
+            {                                "two backslashes give one",            "!|Ta\\\\b\r\n",                       {{"0", 'T', "a\\b"}}},
+            {                    "backslash before an exclamation mark",              "!|T\\!x\r\n",                         {{"0", 'T', "!x"}}},
+            {"last command without a line end keeps its last character",
+             "!|c0F",                         {{"0", 'c', "0F"}}                                                                               },
+            {                                    "file ending in a bar",                   "!|c0F|",                         {{"0", 'c', "0F"}}},
+            {                   "file ending in a lone carriage return",                  "!|c0F\r",                         {{"0", 'c', "0F"}}},
+            {  "marker at the very end reads the end-of-file character",                       "!|",                        {{"0", '\x1a', ""}}},
+            {              "byte 26 after a line end stops the reading",
+             "!|c01\r\n" + eof + "!|c02\r\n",
+             {{"0", 'c', "01"}}                                                                                                                },
+            {                     "several level digits are kept whole",        "!|12C00000000\r\n",                  {{"12", 'C', "00000000"}}},
+            {                    "level digits past eleven are dropped",
+             "!|1234567890123c05\r\n",               {{"12345678901", 'c', "05"}}                                                              },
+            {                     "digits without a letter are skipped",       "!|123\r\n!|c04\r\n",                         {{"0", 'c', "04"}}},
+            {                   "line feeds alone do not end a command",
+             "!|c01\n!|c02\n",  {{"0", 'c', "01\n!"}, {"0", 'c', "02\n"}}                                                                      },
+            {                              "case of the letter is kept",
+             "!|C0A0B0C|c01\r\n",   {{"0", 'C', "0A0B0C"}, {"0", 'c', "01"}}                                                                   },
     };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.what);
         ripshow::ResetViewer();
         dos::ResetRunTime();
         const std::vector<Command> actual = ReadAll(c.file);
-        EXPECT_EQ(actual, c.expected) << "read: " << Show(actual) << "\nwanted: " << Show(c.expected);
+        EXPECT_EQ(actual, c.expected)
+                << "read: " << Show(actual) << "\nwanted: " << Show(c.expected);
     }
 }
 
@@ -106,7 +117,8 @@ TEST_F(ReaderTest, OverlongTextCommandDrawsItsFirst255Characters)
     ripshow::RunCommandsWith(
             [](void* p) {
                 auto* lib = static_cast<std::pair<ripshow::RecordingLibrary*, int>*>(p)->first;
-                ripshow::ExecuteCommandRecorded(ripshow::CommandLevel, ripshow::CommandLetter, *lib);
+                ripshow::ExecuteCommandRecorded(
+                        ripshow::CommandLevel, ripshow::CommandLetter, *lib);
             },
             &context);
     ASSERT_EQ(library.calls.size(), 1u);
@@ -119,15 +131,24 @@ TEST_F(ReaderTest, FieldsPastTheCommandReadTheBufferLeftovers)
     ripshow::RecordingLibrary library;
     ripshow::RunCommandsWith(
             [](void* p) {
-                ripshow::ExecuteCommandRecorded(ripshow::CommandLevel, ripshow::CommandLetter,
+                ripshow::ExecuteCommandRecorded(ripshow::CommandLevel,
+                                                ripshow::CommandLetter,
                                                 *static_cast<ripshow::RecordingLibrary*>(p));
             },
             &library);
     // After the first command the buffer holds "01020304" and a leftover "4"; the second command
     // overwrites "L05" at its front and drops its letter, leaving "05" "52" "03" "04".
     ASSERT_EQ(library.calls.size(), 2u);
-    EXPECT_EQ(library.calls[0], (ripshow::RecordedCall{"Line", {1, 2, 3, 4}, ""}));
-    EXPECT_EQ(library.calls[1], (ripshow::RecordedCall{"Line", {5, 5 * 36 + 2, 3, 4}, ""}));
+    EXPECT_EQ(library.calls[0],
+              (ripshow::RecordedCall{
+                      "Line", {1, 2, 3, 4},
+                       ""
+    }));
+    EXPECT_EQ(library.calls[1],
+              (ripshow::RecordedCall{
+                      "Line", {5, 5 * 36 + 2, 3, 4},
+                       ""
+    }));
 }
 
 TEST_F(ReaderTest, FieldsOfAFreshBufferReadAsZeroAndDroppedLettersStay)
@@ -136,13 +157,18 @@ TEST_F(ReaderTest, FieldsOfAFreshBufferReadAsZeroAndDroppedLettersStay)
     ripshow::RecordingLibrary library;
     ripshow::RunCommandsWith(
             [](void* p) {
-                ripshow::ExecuteCommandRecorded(ripshow::CommandLevel, ripshow::CommandLetter,
+                ripshow::ExecuteCommandRecorded(ripshow::CommandLevel,
+                                                ripshow::CommandLetter,
                                                 *static_cast<ripshow::RecordingLibrary*>(p));
             },
             &library);
     // The letter stays at position 1 once its command is dropped from the front: "L0" is 756.
     ASSERT_EQ(library.calls.size(), 1u);
-    EXPECT_EQ(library.calls[0], (ripshow::RecordedCall{"Line", {21 * 36, 0, 0, 0}, ""}));
+    EXPECT_EQ(library.calls[0],
+              (ripshow::RecordedCall{
+                      "Line", {21 * 36, 0, 0, 0},
+                       ""
+    }));
 }
 
 TEST_F(ReaderTest, MoreOnLineTellsWhetherTheCommandEndedAtABar)
@@ -170,23 +196,23 @@ TEST(DecodeMegaNum, ReadsBase36ModuloTheWordSize)
         uint16_t value;
     };
     const Case cases[] = {
-            {"", 0},
-            {"0F", 15},
-            {"ZZ", 1295},
-            {"zz", 1295},
-            {"10", 36},
-            {"2S", 100},
-            {"00", 0},
-            {"0K", 20},
-            {"1R", 63},
-            {"0XPM", 0xAAAA},
-            {"1BLC", 0xF0F0},
+            {    "",                                      0},
+            {  "0F",                                     15},
+            {  "ZZ",                                   1295},
+            {  "zz",                                   1295},
+            {  "10",                                     36},
+            {  "2S",                                    100},
+            {  "00",                                      0},
+            {  "0K",                                     20},
+            {  "1R",                                     63},
+            {"0XPM",                                 0xAAAA},
+            {"1BLC",                                 0xF0F0},
             {"ZZZZ", static_cast<uint16_t>(1679615 % 65536)},
-            {":", 3},
-            {"@", 9},
-            {"[", 36},
-            {" ", static_cast<uint16_t>(65536 - 23)},
-            {"0:", 3},
+            {   ":",                                      3},
+            {   "@",                                      9},
+            {   "[",                                     36},
+            {   " ",      static_cast<uint16_t>(65536 - 23)},
+            {  "0:",                                      3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

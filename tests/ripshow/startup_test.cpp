@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ripshow/clipboard.h"
 #include "ripshow/ripshow.h"
@@ -14,8 +13,9 @@
 
 namespace {
 
-constexpr const char* ClosingLines = "                                                                 \r\n"
-                                     "                                \r\n";
+constexpr const char* ClosingLines =
+        "                                                                 \r\n"
+        "                                \r\n";
 
 TEST(SplitPath, SplitsAtTheLastSeparatorAndTheLastDotAfterIt)
 {
@@ -26,22 +26,22 @@ TEST(SplitPath, SplitsAtTheLastSeparatorAndTheLastDotAfterIt)
         const char* ext;
     };
     const Case cases[] = {
-            {"castle", "", "castle", ""},
-            {"castle.txt", "", "castle", "txt"},
-            {"castle.", "", "castle", ""},
-            {".\\castle", ".\\", "castle", ""},
-            {"..\\art\\castle", "..\\art\\", "castle", ""},
-            {"c:castle", "", "c:castle", ""},
-            {"art\\", "art\\", "", ""},
-            {".rip", "", "", "rip"},
-            {"\\pics.old\\castle", "\\pics.old\\", "castle", ""},
-            {"castle.ripx", "", "castle", "rip"},
-            {"averyveryverylongname.rip", "", "averyveryverylongname", "rip"},
-            {"C:\\VIEW\\PROGRAM.EXE", "C:\\VIEW\\", "PROGRAM", "EXE"},
-            {"/usr/local/bin/ripshow", "/usr/local/bin/", "ripshow", ""},
-            {"art/pics.old/castle", "art/pics.old/", "castle", ""},
-            {"a.b.c", "", "a.b", "c"},
-            {"", "", "", ""},
+            {                   "castle",                "",                "castle",    ""},
+            {               "castle.txt",                "",                "castle", "txt"},
+            {                  "castle.",                "",                "castle",    ""},
+            {                ".\\castle",             ".\\",                "castle",    ""},
+            {          "..\\art\\castle",       "..\\art\\",                "castle",    ""},
+            {                 "c:castle",                "",              "c:castle",    ""},
+            {                    "art\\",           "art\\",                      "",    ""},
+            {                     ".rip",                "",                      "", "rip"},
+            {       "\\pics.old\\castle",    "\\pics.old\\",                "castle",    ""},
+            {              "castle.ripx",                "",                "castle", "rip"},
+            {"averyveryverylongname.rip",                "", "averyveryverylongname", "rip"},
+            {    "C:\\VIEW\\PROGRAM.EXE",      "C:\\VIEW\\",               "PROGRAM", "EXE"},
+            {   "/usr/local/bin/ripshow", "/usr/local/bin/",               "ripshow",    ""},
+            {      "art/pics.old/castle",   "art/pics.old/",                "castle",    ""},
+            {                    "a.b.c",                "",                   "a.b",   "c"},
+            {                         "",                "",                      "",    ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -88,14 +88,14 @@ TEST_F(StartupTest, StartUpFailuresWriteTheirLineAndEndWithTheirCode)
         std::string line;
     };
     const std::vector<Case> cases = {
-            {{}, 253, "Error: No filename specified on the Command Line."},
-            {{"art\\"}, 252, "Error: Invalid filename specified on the Command Line."},
-            {{"art/"}, 252, "Error: Invalid filename specified on the Command Line."},
-            {{".rip"}, 252, "Error: Invalid filename specified on the Command Line."},
-            {{"nothere"}, 255, "Error: " + upper_default_dir + "NOTHERE.RIP does not exist."},
-            {{"c:castle"}, 255, "Error: " + upper_default_dir + "C:CASTLE.RIP does not exist."},
-            {{"castle.txt"}, 255, "Error: " + upper_default_dir + "CASTLE.TXT does not exist."},
-            {{"pics"}, 255, "Error: " + upper_default_dir + "PICS.RIP does not exist."},
+            {            {}, 253,            "Error: No filename specified on the Command Line."},
+            {     {"art\\"}, 252,       "Error: Invalid filename specified on the Command Line."},
+            {      {"art/"}, 252,       "Error: Invalid filename specified on the Command Line."},
+            {      {".rip"}, 252,       "Error: Invalid filename specified on the Command Line."},
+            {   {"nothere"}, 255,  "Error: " + upper_default_dir + "NOTHERE.RIP does not exist."},
+            {  {"c:castle"}, 255, "Error: " + upper_default_dir + "C:CASTLE.RIP does not exist."},
+            {{"castle.txt"}, 255,   "Error: " + upper_default_dir + "CASTLE.TXT does not exist."},
+            {      {"pics"}, 255,     "Error: " + upper_default_dir + "PICS.RIP does not exist."},
     };
     std::filesystem::create_directories(dir / "bin" / "RIP" / "pics.rip");
     for (const Case& c : cases) {
@@ -140,8 +140,13 @@ TEST_F(StartupTest, DriverThatWillNotRegisterEndsWith254)
 TEST_F(StartupTest, BareNameIsFoundInTheRipFolderWhateverItsCaseOnDisk)
 {
     const std::vector<std::vector<std::string>> accepted = {
-            {"castle"}, {"CASTLE"}, {"castle."}, {"castle.ripx"}, {"castle", "second argument"},
-            {(dir / "bin" / "RIP" / "castle").string()}, {(dir / "BIN" / "rip" / "Castle.Rip").string()},
+            {                                     "castle"},
+            {                                     "CASTLE"},
+            {                                    "castle."},
+            {                                "castle.ripx"},
+            {                                     "castle","second argument"},
+            {    (dir / "bin" / "RIP" / "castle").string()                                            },
+            {(dir / "BIN" / "rip" / "Castle.Rip").string()},
     };
     for (const auto& arguments : accepted) {
         SCOPED_TRACE(arguments[0]);

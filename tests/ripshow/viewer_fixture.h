@@ -1,13 +1,12 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "console/console.h"
 #include "dos/dos.h"
@@ -55,7 +54,10 @@ protected:
     }
 
     // Opens the bytes as the picture file, in text mode.
-    void OpenPicture(const std::string& bytes) { ripshow::OpenPictureFile(WriteFile("picture.rip", bytes)); }
+    void OpenPicture(const std::string& bytes)
+    {
+        ripshow::OpenPictureFile(WriteFile("picture.rip", bytes));
+    }
 
     // Opens the bytes as the picture file and enters graphics as the viewer does.
     void OpenPictureInGraphics(const std::string& bytes)

@@ -16,7 +16,8 @@ std::filesystem::path SourcePath(const std::string& relative)
 
 std::filesystem::path OutputPath(const std::string& relative, const std::string& suffix)
 {
-    std::filesystem::path path = std::filesystem::path(PROJECT_BINARY_DIR) / "golden-output" / relative;
+    std::filesystem::path path =
+            std::filesystem::path(PROJECT_BINARY_DIR) / "golden-output" / relative;
     path.replace_filename(path.stem().string() + suffix);
     return path;
 }
@@ -29,7 +30,8 @@ frontends::RgbImage Difference(const frontends::RgbImage& golden, const frontend
     diff.rgb.assign(actual.rgb.size(), 0);
     const bool same_size = golden.width == actual.width && golden.height == actual.height;
     for (std::size_t i = 0; i + 2 < actual.rgb.size(); i += 3) {
-        const bool differs = !same_size || golden.rgb[i] != actual.rgb[i] || golden.rgb[i + 1] != actual.rgb[i + 1] ||
+        const bool differs = !same_size || golden.rgb[i] != actual.rgb[i] ||
+                             golden.rgb[i + 1] != actual.rgb[i + 1] ||
                              golden.rgb[i + 2] != actual.rgb[i + 2];
         if (differs) {
             diff.rgb[i] = 255;
@@ -64,7 +66,8 @@ bool UpdatingGoldens()
     return UpdateFlagGiven() || (value != nullptr && std::string(value) == "1");
 }
 
-::testing::AssertionResult MatchesGolden(const frontends::RgbImage& actual, const std::string& golden_path)
+::testing::AssertionResult MatchesGolden(const frontends::RgbImage& actual,
+                                         const std::string& golden_path)
 {
     const std::filesystem::path golden_file = SourcePath(golden_path);
     std::string error;
@@ -75,9 +78,9 @@ bool UpdatingGoldens()
         }
         return ::testing::AssertionSuccess() << "golden updated: " << golden_file.string();
     }
-    const std::string update_command = "UPDATE_GOLDENS=1 ctest --test-dir " + std::string(PROJECT_BINARY_DIR) +
-                                       " -R '" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                       "'";
+    const std::string update_command =
+            "UPDATE_GOLDENS=1 ctest --test-dir " + std::string(PROJECT_BINARY_DIR) + " -R '" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "'";
     std::optional<frontends::RgbImage> golden = frontends::ReadPng(golden_file.string(), &error);
 
     int mismatches = 0;
@@ -86,8 +89,10 @@ bool UpdatingGoldens()
     if (golden && golden->width == actual.width && golden->height == actual.height) {
         for (int y = 0; y < actual.height; ++y) {
             for (int x = 0; x < actual.width; ++x) {
-                const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(actual.width) +
-                                       static_cast<std::size_t>(x)) * 3;
+                const std::size_t i =
+                        (static_cast<std::size_t>(y) * static_cast<std::size_t>(actual.width) +
+                         static_cast<std::size_t>(x)) *
+                        3;
                 if (golden->rgb[i] != actual.rgb[i] || golden->rgb[i + 1] != actual.rgb[i + 1] ||
                     golden->rgb[i + 2] != actual.rgb[i + 2]) {
                     if (mismatches == 0) {
@@ -112,13 +117,13 @@ bool UpdatingGoldens()
     if (!golden) {
         message << "golden missing or unreadable: " << error << "\n";
     } else if (golden->width != actual.width || golden->height != actual.height) {
-        message << "golden is " << golden->width << " x " << golden->height << ", actual is " << actual.width
-                << " x " << actual.height << "\n";
+        message << "golden is " << golden->width << " x " << golden->height << ", actual is "
+                << actual.width << " x " << actual.height << "\n";
         frontends::WritePng(Difference(*golden, actual), diff_file.string(), &write_error);
         message << "  diff:   " << diff_file.string() << "\n";
     } else {
-        message << mismatches << " pixels differ from " << golden_file.string() << ", the first at (" << first_x
-                << ", " << first_y << ")\n";
+        message << mismatches << " pixels differ from " << golden_file.string()
+                << ", the first at (" << first_x << ", " << first_y << ")\n";
         frontends::WritePng(Difference(*golden, actual), diff_file.string(), &write_error);
         message << "  diff:   " << diff_file.string() << "\n";
     }

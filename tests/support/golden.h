@@ -15,7 +15,8 @@
 namespace test_support {
 
 // golden_path is relative to the source tree, e.g. "tests/ripshow/golden/lines.png".
-::testing::AssertionResult MatchesGolden(const frontends::RgbImage& actual, const std::string& golden_path);
+::testing::AssertionResult MatchesGolden(const frontends::RgbImage& actual,
+                                         const std::string& golden_path);
 
 // True when goldens are to be rewritten instead of compared.
 bool UpdatingGoldens();

@@ -1,14 +1,14 @@
 // rip2png: renders RIPscrip pictures to 640 x 350 PNG images through the viewer's own reader and
 // command code, on a headless machine, without a display or a key wait.
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "dos/dos.h"
 #include "headless/headless_host.h"
@@ -23,8 +23,10 @@ constexpr const char* Usage =
         "       rip2png INPUT... -o DIR\n"
         "\n"
         "Draws each RIPscrip file as the ripshow viewer does and writes the 640 x 350 screen as a\n"
-        "PNG image, in the colours of the palette as the picture leaves it. With -o, each image is\n"
-        "named after its input with the extension .png and written into DIR. INPUT is a Linux path\n"
+        "PNG image, in the colours of the palette as the picture leaves it. With -o, each image "
+        "is\n"
+        "named after its input with the extension .png and written into DIR. INPUT is a Linux "
+        "path\n"
         "taken as it is.\n"
         "\n"
         "Exit code: 0 when every picture was written, 1 when any input or output failed, 2 for a\n"
@@ -85,8 +87,11 @@ bool Convert(const Job& job, const std::string& program_path)
         while (!console.empty() && (console.back() == '\n' || console.back() == '\r')) {
             console.pop_back();
         }
-        std::fprintf(stderr, "rip2png: cannot read %s: %s (exit code %d)\n", job.input.c_str(),
-                     console.empty() ? "the run time stopped" : console.c_str(), code);
+        std::fprintf(stderr,
+                     "rip2png: cannot read %s: %s (exit code %d)\n",
+                     job.input.c_str(),
+                     console.empty() ? "the run time stopped" : console.c_str(),
+                     code);
         return false;
     }
     if (!frontends::WritePng(*machine, job.output, &reason)) {

@@ -1,7 +1,3 @@
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +5,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "headless/headless_host.h"
 #include "pc/machine.h"
@@ -25,7 +24,8 @@ protected:
     void SetUp() override
     {
         static int counter = 0;
-        dir = fs::temp_directory_path() / ("rip2png-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        dir = fs::temp_directory_path() /
+              ("rip2png-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -53,8 +53,8 @@ protected:
 
     int Run(const std::string& arguments)
     {
-        const std::string command = std::string(RIP2PNG_PATH) + " " + arguments + " >" + (dir / "out.txt").string() +
-                                    " 2>" + (dir / "err.txt").string();
+        const std::string command = std::string(RIP2PNG_PATH) + " " + arguments + " >" +
+                                    (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
         const int status = std::system(command.c_str());
         out = Slurp(dir / "out.txt");
         err = Slurp(dir / "err.txt");
@@ -126,7 +126,9 @@ TEST_F(Rip2PngTest, UnreadableInputOrUnwritableOutputFailsWithAMessage)
 
     const std::string input = Write("ok.rip", Picture);
     EXPECT_EQ(Run(input + " " + (dir / "no" / "such" / "dir.png").string()), 1);
-    EXPECT_NE(err.find("cannot create " + (dir / "no" / "such" / "dir.png").string()), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot create " + (dir / "no" / "such" / "dir.png").string()),
+              std::string::npos)
+            << err;
 }
 
 TEST_F(Rip2PngTest, BatchConvertsEveryReadableInputAndReportsTheFailure)
@@ -134,7 +136,9 @@ TEST_F(Rip2PngTest, BatchConvertsEveryReadableInputAndReportsTheFailure)
     const std::string a = Write("in/first.rip", Picture);
     const std::string b = Write("in/Second.RIP", "!|c01|C0A0A05\r\n");
     fs::create_directories(dir / "png");
-    EXPECT_EQ(Run(a + " " + (dir / "in" / "gone.rip").string() + " " + b + " -o " + (dir / "png").string()), 1);
+    EXPECT_EQ(Run(a + " " + (dir / "in" / "gone.rip").string() + " " + b + " -o " +
+                  (dir / "png").string()),
+              1);
     EXPECT_TRUE(fs::exists(dir / "png" / "first.png"));
     EXPECT_TRUE(fs::exists(dir / "png" / "Second.png"));
     EXPECT_FALSE(fs::exists(dir / "png" / "gone.png"));
@@ -151,9 +155,12 @@ namespace {
 // (palette, styles, viewport, clipboard) reaches the next.
 TEST_F(Rip2PngTest, BatchPicturesDoNotInheritEachOthersState)
 {
-    const std::string first = Write("a/first.rip", "!|Q0R1K2K3K4K5K6K7K0102030405060708|v0A0A6464|c02|S0B05|=0100000003"
-                                                   "|W01|1C0000101000|Y03000400\r\n");
-    const std::string second = Write("a/second.rip", "!|C64640K|B00003232|L000AZZ0A|1P0A0A000|@0505Text\r\n");
+    const std::string first =
+            Write("a/first.rip",
+                  "!|Q0R1K2K3K4K5K6K7K0102030405060708|v0A0A6464|c02|S0B05|=0100000003"
+                  "|W01|1C0000101000|Y03000400\r\n");
+    const std::string second =
+            Write("a/second.rip", "!|C64640K|B00003232|L000AZZ0A|1P0A0A000|@0505Text\r\n");
     fs::create_directories(dir / "batch");
     fs::create_directories(dir / "alone");
     ASSERT_EQ(Run(first + " " + second + " -o " + (dir / "batch").string()), 0) << err;
