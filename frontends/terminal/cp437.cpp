@@ -57,8 +57,8 @@ Reverse BuildReverse()
 {
     Reverse reverse;
     auto add = [&reverse](char32_t code_point, int character) {
-        reverse.entries[static_cast<std::size_t>(reverse.count++)] = {code_point,
-                                                                      static_cast<uint8_t>(character)};
+        reverse.entries[static_cast<std::size_t>(reverse.count++)] = {
+                code_point, static_cast<uint8_t>(character)};
     };
     for (int c = 1; c < 32; ++c) {
         add(Cp437Glyphs[static_cast<std::size_t>(c)], c);
@@ -86,7 +86,8 @@ std::optional<uint8_t> UnicodeToCp437(char32_t code_point)
     }
     static const Reverse reverse = BuildReverse();
     auto end = reverse.entries.begin() + reverse.count;
-    auto found = std::lower_bound(reverse.entries.begin(), end, std::pair<char32_t, uint8_t>{code_point, 0});
+    auto found = std::lower_bound(
+            reverse.entries.begin(), end, std::pair<char32_t, uint8_t>{code_point, 0});
     if (found == end || found->first != code_point) {
         return std::nullopt;
     }
@@ -95,7 +96,9 @@ std::optional<uint8_t> UnicodeToCp437(char32_t code_point)
 
 void AppendUtf8(std::string& out, char32_t code_point)
 {
-    auto byte = [&out](uint32_t value) { out.push_back(static_cast<char>(static_cast<uint8_t>(value))); };
+    auto byte = [&out](uint32_t value) {
+        out.push_back(static_cast<char>(static_cast<uint8_t>(value)));
+    };
     uint32_t cp = code_point;
     if (cp < 0x80) {
         byte(cp);

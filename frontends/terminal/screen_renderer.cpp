@@ -36,7 +36,12 @@ void AppendNumber(std::string& out, int value)
 void AppendColor(std::string& out, const char* introducer, uint32_t rgb)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%s;2;%u;%u;%u", introducer, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
+    std::snprintf(text,
+                  sizeof text,
+                  "%s;2;%u;%u;%u",
+                  introducer,
+                  (rgb >> 16) & 0xFF,
+                  (rgb >> 8) & 0xFF,
                   rgb & 0xFF);
     out += text;
 }

@@ -35,10 +35,13 @@ struct ShownFrame {
     static constexpr int Columns = pc::Machine::TextColumns;
     static constexpr int Rows = pc::Machine::TextRows;
 
-    std::array<ShownCell, static_cast<std::size_t>(Columns * Rows)> cells{};
+    std::array<ShownCell, static_cast<std::size_t>(Columns* Rows)> cells{};
     ShownCursor cursor{};
 
-    ShownCell& At(int column, int row) { return cells[static_cast<std::size_t>(row * Columns + column)]; }
+    ShownCell& At(int column, int row)
+    {
+        return cells[static_cast<std::size_t>(row * Columns + column)];
+    }
     const ShownCell& At(int column, int row) const
     {
         return cells[static_cast<std::size_t>(row * Columns + column)];

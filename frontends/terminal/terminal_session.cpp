@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -143,7 +144,9 @@ int RunProgram(const std::function<int()>& program)
 
 } // namespace
 
-int RunOnTerminal(pc::Machine& machine, const std::function<int()>& program, int input_fd,
+int RunOnTerminal(pc::Machine& machine,
+                  const std::function<int()>& program,
+                  int input_fd,
                   int output_fd)
 {
     winsize size{};
@@ -151,13 +154,16 @@ int RunOnTerminal(pc::Machine& machine, const std::function<int()>& program, int
         size = winsize{};
     }
     if (size.ws_col < pc::Machine::TextColumns || size.ws_row < pc::Machine::TextRows) {
-        std::fprintf(stderr,
-                     "joinform needs a terminal of at least 80 x 25 characters; this one is %d x %d.\n",
-                     static_cast<int>(size.ws_col), static_cast<int>(size.ws_row));
+        std::fprintf(
+                stderr,
+                "joinform needs a terminal of at least 80 x 25 characters; this one is %d x %d.\n",
+                static_cast<int>(size.ws_col),
+                static_cast<int>(size.ws_row));
         return 1;
     }
     SignalGuard signals;
-    TerminalSession session(input_fd, output_fd, TerminalSession::Display::Terminal, signals.WakeFd());
+    TerminalSession session(
+            input_fd, output_fd, TerminalSession::Display::Terminal, signals.WakeFd());
     TerminalGuard terminal(machine, session, input_fd);
     return RunProgram(program);
 }
@@ -299,7 +305,8 @@ void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
         timeout.tv_nsec = static_cast<long>((timeout_us % 1000000) * 1000);
         timeout_pointer = &timeout;
     }
-    int ready = count > 0 ? ppoll(fds.data(), static_cast<nfds_t>(count), timeout_pointer, nullptr) : 0;
+    int ready =
+            count > 0 ? ppoll(fds.data(), static_cast<nfds_t>(count), timeout_pointer, nullptr) : 0;
     if (count == 0 && timeout_pointer != nullptr) {
         nanosleep(timeout_pointer, nullptr);
     }
@@ -367,7 +374,8 @@ void TerminalSession::PollKeys(pc::Machine& machine)
 {
     CheckSignals();
     ReadInput(machine, 0);
-    if (m_display == Display::Terminal && NowUs() - m_last_draw_us >= ScreenChangedIntervalMs * 1000) {
+    if (m_display == Display::Terminal &&
+        NowUs() - m_last_draw_us >= ScreenChangedIntervalMs * 1000) {
         Draw(machine);
     }
     SyncClock(machine);
@@ -406,7 +414,8 @@ void TerminalSession::Delay(pc::Machine& machine, int delay_ms)
 
 void TerminalSession::ScreenChanged(pc::Machine& machine)
 {
-    if (m_display == Display::Terminal && NowUs() - m_last_draw_us >= ScreenChangedIntervalMs * 1000) {
+    if (m_display == Display::Terminal &&
+        NowUs() - m_last_draw_us >= ScreenChangedIntervalMs * 1000) {
         Draw(machine);
     }
     SyncClock(machine);

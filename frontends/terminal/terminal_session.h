@@ -4,9 +4,9 @@
 #include <functional>
 #include <string_view>
 
+#include "key_decoder.h"
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "key_decoder.h"
 #include "screen_renderer.h"
 
 namespace frontends {
@@ -17,7 +17,9 @@ namespace frontends {
 // normal return, pc::ProgramExit, another exception, or SIGTERM, SIGHUP, SIGINT or SIGQUIT
 // from outside, which end the run with exit code 128 + the signal number. Returns 1 without
 // running when the terminal is smaller than 80 x 25.
-int RunOnTerminal(pc::Machine& machine, const std::function<int()>& program, int input_fd,
+int RunOnTerminal(pc::Machine& machine,
+                  const std::function<int()>& program,
+                  int input_fd,
                   int output_fd);
 
 // Runs program() with nothing shown and keys decoded from input_fd, which is not a terminal.

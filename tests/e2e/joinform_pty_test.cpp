@@ -1,8 +1,6 @@
 // joinform as a person meets it: the built program in a pseudo-terminal, typed at through the
 // master side while everything it draws is read back into a model terminal.
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -28,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 bool SameModes(const termios& a, const termios& b)
 {
-    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+        a.c_lflag != b.c_lflag) {
         return false;
     }
     for (int i = 0; i < NCCS; ++i) {
@@ -193,9 +193,9 @@ private:
     std::string m_output;
 };
 
-#define START_OR_SKIP(run)                                                                     \
-    if (!(run).Started()) {                                                                    \
-        GTEST_SKIP() << "no pseudo-terminal available";                                        \
+#define START_OR_SKIP(run)                                                                         \
+    if (!(run).Started()) {                                                                        \
+        GTEST_SKIP() << "no pseudo-terminal available";                                            \
     }
 
 bool ScreenHasArt(const VtScreen& vt)
@@ -251,22 +251,24 @@ TEST(JoinformInTerminal, CourierApplicationFromTitleToClosingScreen)
     run.Type("\r");
 
     const std::vector<Question> questions = {
-            {"What is your handle?", "Zed", "Zed"},
-            {"What is your real name?", "Jos\xc3\xa9 Mart\xc3\xadnez", "Jos\x82 Mart\xa1nez"},
-            {"What is your age?", "17", "17"},
-            {"What is the best time to get in touch with you?", "", ""},
-            {"How many years have you been BBSing?", "four", "four"},
-            {"If a sysop, list name and number of you board.", "none", "none"},
-            {"Do you belong to any other groups? Which ones?", "no", "no"},
-            {"What is your voice number?", "555-0199", "555-0199"},
-            {"Enter your city, state, and country.", "Springfield, IL, USA", "Springfield, IL, USA"},
-            {"Enter your computer make and speed.", "486DX2 66 MHz", "486DX2 66 MHz"},
-            {"Enter your modem make and speed.", "USR 14.4", "USR 14.4"},
-            {"Are you willing to call LD and pay for it?", "yes", "yes"},
-            {"Will you call assigned boards once a week?", "twice", "twice"},
+            {                           "What is your handle?","Zed",                  "Zed"                                                               },
+            {                        "What is your real name?", "Jos\xc3\xa9 Mart\xc3\xadnez",  "Jos\x82 Mart\xa1nez"},
+            {                              "What is your age?",                          "17",                   "17"},
+            {"What is the best time to get in touch with you?",                            "",                     ""},
+            {           "How many years have you been BBSing?",                        "four",                 "four"},
+            { "If a sysop, list name and number of you board.",                        "none",                 "none"},
+            { "Do you belong to any other groups? Which ones?",                          "no",                   "no"},
+            {                     "What is your voice number?",                    "555-0199",             "555-0199"},
+            {           "Enter your city, state, and country.",
+             "Springfield, IL, USA", "Springfield, IL, USA"                                                          },
+            {            "Enter your computer make and speed.",               "486DX2 66 MHz",        "486DX2 66 MHz"},
+            {               "Enter your modem make and speed.",                    "USR 14.4",             "USR 14.4"},
+            {     "Are you willing to call LD and pay for it?",                         "yes",                  "yes"},
+            {     "Will you call assigned boards once a week?",                       "twice",                "twice"},
     };
     for (const Question& q : questions) {
-        ASSERT_TRUE(run.WaitForText(16, 19, q.text)) << "waiting for \"" << q.text << "\"\n" << run.Dump();
+        ASSERT_TRUE(run.WaitForText(16, 19, q.text)) << "waiting for \"" << q.text << "\"\n"
+                                                     << run.Dump();
         run.Type(q.typed + "\r");
     }
 
@@ -277,7 +279,8 @@ TEST(JoinformInTerminal, CourierApplicationFromTitleToClosingScreen)
     run.Type("\r");
 
     ASSERT_TRUE(run.WaitFor([](const VtScreen& vt) {
-        return vt.Text(2, 2, 21) == "Filename: COURIER.APP" && vt.At(12, 2).foreground_rgb == 0xFF5555;
+        return vt.Text(2, 2, 21) == "Filename: COURIER.APP" &&
+               vt.At(12, 2).foreground_rgb == 0xFF5555;
     })) << run.Dump();
     EXPECT_TRUE(run.Screen().At(12, 2).blink);
     EXPECT_FALSE(run.Screen().At(2, 2).blink);
@@ -296,7 +299,9 @@ TEST(JoinformInTerminal, CourierApplicationFromTitleToClosingScreen)
         expected += questions[i].text + "\r\n" + questions[i].stored + "\r\n\r\n";
     }
     expected += "\r\n- Further Comments -\r\n\r\n";
-    auto row = [](const std::string& text) { return text + std::string(48 - text.size(), ' ') + "\r\n"; };
+    auto row = [](const std::string& text) {
+        return text + std::string(48 - text.size(), ' ') + "\r\n";
+    };
     expected += row("Hello from the pty") + row("second line") + row("") + row("") + row("");
     std::string written = ReadFile(run.Directory() + "/courier.app");
     EXPECT_EQ(written, expected);
@@ -359,7 +364,8 @@ TEST(JoinformInTerminal, TooSmallTerminalGetsAMessage)
     int status = run.WaitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(run.Output().find("joinform needs a terminal of at least 80 x 25 characters; this one is 80 x 24."),
+    EXPECT_NE(run.Output().find("joinform needs a terminal of at least 80 x 25 characters; this "
+                                "one is 80 x 24."),
               std::string::npos)
             << run.Output();
     EXPECT_TRUE(run.ModesRestored());

@@ -1,9 +1,9 @@
-#include "terminal/key_decoder.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -12,8 +12,10 @@ using frontends::KeyDecoder;
 
 DecodedKey Stroke(int character, int scan_code)
 {
-    return DecodedKey{DecodedKey::Kind::Stroke,
-                      pc::KeyStroke{static_cast<uint8_t>(character), static_cast<uint8_t>(scan_code)}};
+    return DecodedKey{
+            DecodedKey::Kind::Stroke,
+            pc::KeyStroke{static_cast<uint8_t>(character), static_cast<uint8_t>(scan_code)}
+    };
 }
 
 DecodedKey Extended(int scan_code)
@@ -31,7 +33,8 @@ std::string Describe(const std::vector<DecodedKey>& keys)
         if (key.kind == DecodedKey::Kind::CtrlBreak) {
             std::snprintf(item, sizeof item, "[break]");
         } else {
-            std::snprintf(item, sizeof item, "[%d,%02X]", key.stroke.character, key.stroke.scan_code);
+            std::snprintf(
+                    item, sizeof item, "[%d,%02X]", key.stroke.character, key.stroke.scan_code);
         }
         text += item;
     }
@@ -191,7 +194,8 @@ TEST(KeyDecoder, BytesAfterTheTimeOutAreKeysOfTheirOwn)
     KeyDecoder decoder;
     decoder.Feed("\x1b", 0);
     decoder.Feed("[A", 60);
-    EXPECT_EQ(Describe(decoder.TakeKeys()), Describe({Stroke(27, 0x01), Stroke('[', 0x1A), Stroke('A', 0x1E)}));
+    EXPECT_EQ(Describe(decoder.TakeKeys()),
+              Describe({Stroke(27, 0x01), Stroke('[', 0x1A), Stroke('A', 0x1E)}));
 }
 
 TEST(KeyDecoder, UnfinishedSequencesResolveAtTheTimeOut)
@@ -202,13 +206,14 @@ TEST(KeyDecoder, UnfinishedSequencesResolveAtTheTimeOut)
         std::vector<DecodedKey> keys;
     };
     for (const TimedCase& c : {
-                 TimedCase{"Esc Esc", "\x1b\x1b", {Stroke(27, 0x01), Stroke(27, 0x01)}},
-                 TimedCase{"Alt+O", "\x1bO", {Extended(0x18)}},
-                 TimedCase{"Esc then [", "\x1b[", {Stroke(27, 0x01), Stroke('[', 0x1A)}},
-                 TimedCase{"Esc then [1", "\x1b[1", {Stroke(27, 0x01), Stroke('[', 0x1A), Stroke('1', 0x02)}},
-                 TimedCase{"cut UTF-8", "\xc3", {}},
-                 TimedCase{"cut UTF-8 after a letter", "z\xe2\x96", {Stroke('z', 0x2C)}},
-         }) {
+                 TimedCase{                 "Esc Esc","\x1b\x1b",                     {Stroke(27, 0x01), Stroke(27, 0x01)}                                                      },
+                 TimedCase{                   "Alt+O",     "\x1bO",                                         {Extended(0x18)}},
+                 TimedCase{              "Esc then [",     "\x1b[",                    {Stroke(27, 0x01), Stroke('[', 0x1A)}},
+                 TimedCase{             "Esc then [1",
+                           "\x1b[1", {Stroke(27, 0x01), Stroke('[', 0x1A), Stroke('1', 0x02)}                               },
+                 TimedCase{               "cut UTF-8",      "\xc3",                                                       {}},
+                 TimedCase{"cut UTF-8 after a letter", "z\xe2\x96",                                      {Stroke('z', 0x2C)}},
+    }) {
         SCOPED_TRACE(c.name);
         KeyDecoder decoder;
         decoder.Feed(c.bytes, 0);

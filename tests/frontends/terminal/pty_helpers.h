@@ -95,7 +95,8 @@ private:
 
 inline bool SameModes(const termios& a, const termios& b)
 {
-    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
+        a.c_lflag != b.c_lflag) {
         return false;
     }
     for (int i = 0; i < NCCS; ++i) {

@@ -1,21 +1,20 @@
-#include "terminal/screen_renderer.h"
-
-#include <gtest/gtest.h>
-
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "pc/bios.h"
 #include "terminal/cp437.h"
+#include "terminal/screen_renderer.h"
 #include "vt_screen.h"
 
 namespace {
 
 using frontends::ScreenRenderer;
-using frontends::ShownFrame;
 using frontends::ShowMachine;
+using frontends::ShownFrame;
 
 void PutCell(pc::Machine& machine, int column, int row, uint8_t character, uint8_t attribute)
 {
@@ -30,9 +29,10 @@ void ScaleDefaultPalette(pc::Machine& machine, int level)
     pc::Dac saved;
     for (int i = 0; i < 256; ++i) {
         const pc::Rgb666& c = saved.Entry(i);
-        machine.dac.SetEntry(i, pc::Rgb666{static_cast<uint8_t>(c.red6 * level / 63),
-                                           static_cast<uint8_t>(c.green6 * level / 63),
-                                           static_cast<uint8_t>(c.blue6 * level / 63)});
+        machine.dac.SetEntry(i,
+                             pc::Rgb666{static_cast<uint8_t>(c.red6 * level / 63),
+                                        static_cast<uint8_t>(c.green6 * level / 63),
+                                        static_cast<uint8_t>(c.blue6 * level / 63)});
     }
 }
 
@@ -55,13 +55,14 @@ void ExpectShows(const VtScreen& vt, const ShownFrame& frame)
             bool same = got.glyph == want.glyph && !got.background_default &&
                         got.background_rgb == want.background_rgb;
             if (want.glyph != U' ') {
-                same = same && !got.foreground_default && got.foreground_rgb == want.foreground_rgb &&
-                       got.blink == want.blink;
+                same = same && !got.foreground_default &&
+                       got.foreground_rgb == want.foreground_rgb && got.blink == want.blink;
             }
             if (!same) {
                 ++mismatches;
-                ADD_FAILURE() << "cell " << column << "," << row << ": glyph " << static_cast<uint32_t>(got.glyph)
-                              << " want " << static_cast<uint32_t>(want.glyph) << ", fg " << std::hex
+                ADD_FAILURE() << "cell " << column << "," << row << ": glyph "
+                              << static_cast<uint32_t>(got.glyph) << " want "
+                              << static_cast<uint32_t>(want.glyph) << ", fg " << std::hex
                               << got.foreground_rgb << " want " << want.foreground_rgb << ", bg "
                               << got.background_rgb << " want " << want.background_rgb;
             }
@@ -123,8 +124,12 @@ TEST(ScreenRenderer, ColoursComeFromPaletteRegisterAndDacAtEachFadeLevel)
         uint32_t yellow; // attribute nibble 14: palette register 62, DAC (63, 63, 21)
         uint32_t blue;   // nibble 1: register 1, DAC (0, 0, 42)
     };
-    for (const Case& c : {Case{63, 0xFFFF55, 0x0000AA}, Case{32, 0x828228, 0x000055}, Case{1, 0x040400, 0x000000},
-                          Case{0, 0x000000, 0x000000}}) {
+    for (const Case& c : {
+                 Case{63, 0xFFFF55, 0x0000AA},
+                 Case{32, 0x828228, 0x000055},
+                 Case{ 1, 0x040400, 0x000000},
+                 Case{ 0, 0x000000, 0x000000}
+    }) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         pc::Machine machine;
         PutCell(machine, 3, 2, 'X', 0x1E);
@@ -183,18 +188,29 @@ TEST(ScreenRenderer, OneChangedCellSendsOnlyThatCell)
         int column, row;
         uint8_t character, attribute;
     };
-    for (const Case& c : {Case{"glyph", 40, 12, 'Z', 0x07}, Case{"foreground", 0, 0, ' ', 0x07},
-                          Case{"background", 79, 24, ' ', 0x47}, Case{"glyph and colour", 5, 20, 0xDB, 0x1E},
-                          Case{"last column", 79, 3, 0xB0, 0x2F}}) {
+    for (const Case& c : {
+                 Case{           "glyph", 40, 12,  'Z', 0x07},
+                 Case{      "foreground",  0,  0,  ' ', 0x07},
+                 Case{      "background", 79, 24,  ' ', 0x47},
+                 Case{"glyph and colour",  5, 20, 0xDB, 0x1E},
+                 Case{     "last column", 79,  3, 0xB0, 0x2F}
+    }) {
         SCOPED_TRACE(c.name);
         pc::Machine machine;
         for (int i = 0; i < 2000; ++i) {
-            PutCell(machine, i % 80, i / 80, static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(i % 128));
+            PutCell(machine,
+                    i % 80,
+                    i / 80,
+                    static_cast<uint8_t>('a' + i % 26),
+                    static_cast<uint8_t>(i % 128));
         }
         Terminal terminal(machine);
         PutCell(machine, c.column, c.row, c.character, c.attribute);
         std::string bytes = terminal.Draw(machine);
-        EXPECT_EQ(WrittenCells(terminal.vt), (std::set<std::pair<int, int>>{{c.column, c.row}}));
+        EXPECT_EQ(WrittenCells(terminal.vt),
+                  (std::set<std::pair<int, int>>{
+                          {c.column, c.row}
+        }));
         EXPECT_EQ(terminal.renderer.CellsSent(), 1);
         EXPECT_LE(bytes.size(), 50u);
         ExpectShows(terminal.vt, ShowMachine(machine));
@@ -243,7 +259,11 @@ TEST(ScreenRenderer, FadeLevelSendsOnlyCellsWhoseColourChanged)
 {
     pc::Machine machine;
     for (int i = 0; i < 2000; ++i) {
-        PutCell(machine, i % 80, i / 80, static_cast<uint8_t>(i % 3 == 0 ? ' ' : 0xB1), static_cast<uint8_t>(i % 128));
+        PutCell(machine,
+                i % 80,
+                i / 80,
+                static_cast<uint8_t>(i % 3 == 0 ? ' ' : 0xB1),
+                static_cast<uint8_t>(i % 128));
     }
     ScaleDefaultPalette(machine, 0);
     Terminal terminal(machine);
@@ -334,7 +354,10 @@ void RunRandomFrames(int columns, int rows);
 // larger one, where the cursor moves past it.
 TEST(ScreenRenderer, RandomFrameSequencesAreShownExactly)
 {
-    for (auto [columns, rows] : {std::pair{80, 25}, std::pair{132, 43}}) {
+    for (auto [columns, rows] : {
+                 std::pair{ 80, 25},
+                 std::pair{132, 43}
+    }) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
         RunRandomFrames(columns, rows);
         if (HasFailure()) {
@@ -355,15 +378,21 @@ void RunRandomFrames(int columns, int rows)
         for (int k = 0; k < changes; ++k) {
             int column = static_cast<int>(random() % 80);
             int row = static_cast<int>(random() % 25);
-            PutCell(machine, column, row, static_cast<uint8_t>(random() % 256), static_cast<uint8_t>(random() % 256));
+            PutCell(machine,
+                    column,
+                    row,
+                    static_cast<uint8_t>(random() % 256),
+                    static_cast<uint8_t>(random() % 256));
         }
         if (random() % 4 == 0) {
             machine.dac.SetEntry(static_cast<int>(random() % 64),
-                                 pc::Rgb666{static_cast<uint8_t>(random() % 64), static_cast<uint8_t>(random() % 64),
+                                 pc::Rgb666{static_cast<uint8_t>(random() % 64),
+                                            static_cast<uint8_t>(random() % 64),
                                             static_cast<uint8_t>(random() % 64)});
         }
         if (random() % 3 == 0) {
-            machine.SetDataWord(pc::bios_data::CursorShape, random() % 2 ? pc::CursorHidden : pc::CursorUnderline);
+            machine.SetDataWord(pc::bios_data::CursorShape,
+                                random() % 2 ? pc::CursorHidden : pc::CursorUnderline);
             machine.SetCursor(static_cast<int>(random() % 80), static_cast<int>(random() % 25));
         }
         if (random() % 50 == 0) {

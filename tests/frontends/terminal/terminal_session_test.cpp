@@ -1,15 +1,14 @@
-#include "terminal/terminal_session.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "pc/bios.h"
 #include "pty_helpers.h"
+#include "terminal/terminal_session.h"
 #include "vt_screen.h"
 
 namespace {
@@ -19,9 +18,9 @@ using frontends::RunOnTerminal;
 
 // Runs program on a fresh 80 x 25 pseudo-terminal and checks that the terminal's modes are
 // raw while it runs and exactly as before once it has ended.
-#define REQUIRE_PTY(pty)                                                                       \
-    if (!(pty).Ok()) {                                                                         \
-        GTEST_SKIP() << "no pseudo-terminal available";                                        \
+#define REQUIRE_PTY(pty)                                                                           \
+    if (!(pty).Ok()) {                                                                             \
+        GTEST_SKIP() << "no pseudo-terminal available";                                            \
     }
 
 bool IsRaw(int fd)
@@ -48,10 +47,13 @@ TEST(TerminalSession, GivesTheModesBackOnEveryWayOut)
         bool throw_exit;
         int expected;
     };
-    for (const Case& c : {Case{"normal end", 0, 7, false, 7}, Case{"program exit", 0, 0, true, 255},
-                          Case{"SIGTERM", SIGTERM, 0, false, 128 + SIGTERM},
-                          Case{"SIGHUP", SIGHUP, 0, false, 128 + SIGHUP},
-                          Case{"SIGINT from outside", SIGINT, 0, false, 128 + SIGINT}}) {
+    for (const Case& c : {
+                 Case{         "normal end",       0, 7, false,             7},
+                 Case{       "program exit",       0, 0,  true,           255},
+                 Case{            "SIGTERM", SIGTERM, 0, false, 128 + SIGTERM},
+                 Case{             "SIGHUP",  SIGHUP, 0, false,  128 + SIGHUP},
+                 Case{"SIGINT from outside",  SIGINT, 0, false,  128 + SIGINT}
+    }) {
         SCOPED_TRACE(c.name);
         PtyPair pty(80, 25);
         REQUIRE_PTY(pty);
@@ -75,7 +77,8 @@ TEST(TerminalSession, GivesTheModesBackOnEveryWayOut)
                     }
                     return c.program_result;
                 },
-                pty.Slave(), pty.Slave());
+                pty.Slave(),
+                pty.Slave());
         EXPECT_TRUE(ran);
         EXPECT_TRUE(raw);
         EXPECT_EQ(code, c.expected);
@@ -98,7 +101,9 @@ TEST(TerminalSession, AnyOtherExceptionStillGivesTheTerminalBack)
     ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
     pc::Machine machine;
     EXPECT_THROW(RunOnTerminal(
-                         machine, []() -> int { throw std::runtime_error("out of memory"); }, pty.Slave(),
+                         machine,
+                         []() -> int { throw std::runtime_error("out of memory"); },
+                         pty.Slave(),
                          pty.Slave()),
                  std::runtime_error);
     termios after{};
@@ -126,7 +131,8 @@ TEST(TerminalSession, SignalWakesABlockingKeyWait)
                 machine.WaitForKey();
                 return 0;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     sender.join();
     EXPECT_EQ(code, 128 + SIGTERM);
 }
@@ -149,7 +155,8 @@ TEST(TerminalSession, TypedKeysReachTheKeyboardQueue)
                 break_pending = machine.keyboard.BreakPending();
                 return 0;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     ASSERT_EQ(keys.size(), 4u);
     EXPECT_EQ(keys[0], (pc::KeyStroke{'x', 0x2D}));
     EXPECT_EQ(keys[1], pc::ExtendedKey(pc::scan::Down));
@@ -172,7 +179,8 @@ TEST(TerminalSession, EscAloneArrivesAfterTheTimeOut)
                 key = machine.keyboard.Pop();
                 return 0;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     EXPECT_EQ(key, (pc::KeyStroke{27, pc::scan::Escape}));
 }
 
@@ -190,14 +198,19 @@ TEST(TerminalSession, HangUpActsAsCtrlBreak)
                 break_pending = machine.keyboard.BreakPending();
                 return 3;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     EXPECT_EQ(code, 3);
     EXPECT_TRUE(break_pending);
 }
 
 TEST(TerminalSession, RefusesATerminalSmallerThan80By25)
 {
-    for (auto [columns, rows] : {std::pair{79, 25}, std::pair{80, 24}, std::pair{40, 10}}) {
+    for (auto [columns, rows] : {
+                 std::pair{79, 25},
+                 std::pair{80, 24},
+                 std::pair{40, 10}
+    }) {
         PtyPair pty(columns, rows);
         REQUIRE_PTY(pty);
         pc::Machine machine;
@@ -209,12 +222,14 @@ TEST(TerminalSession, RefusesATerminalSmallerThan80By25)
                     ran = true;
                     return 0;
                 },
-                pty.Slave(), pty.Slave());
+                pty.Slave(),
+                pty.Slave());
         std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, 1);
         EXPECT_FALSE(ran);
-        EXPECT_EQ(message, "joinform needs a terminal of at least 80 x 25 characters; this one is " +
-                                   std::to_string(columns) + " x " + std::to_string(rows) + ".\n");
+        EXPECT_EQ(message,
+                  "joinform needs a terminal of at least 80 x 25 characters; this one is " +
+                          std::to_string(columns) + " x " + std::to_string(rows) + ".\n");
         EXPECT_FALSE(IsRaw(pty.Slave()));
     }
 }
@@ -229,13 +244,15 @@ TEST(TerminalSession, LastScreenStaysWithTheCursorOnTheDosCursorRow)
             [&]() -> int {
                 const char* text = "** Exited Application Generator.";
                 for (int i = 0; text[i] != 0; ++i) {
-                    machine.color_text[static_cast<std::size_t>(2 * i)] = static_cast<uint8_t>(text[i]);
+                    machine.color_text[static_cast<std::size_t>(2 * i)] =
+                            static_cast<uint8_t>(text[i]);
                 }
                 machine.color_text[2 * 80 * 12] = 0x03; // a heart at the start of row 13
                 machine.SetCursor(0, 1);
                 return 0;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pty.StopReading();
     VtScreen vt(90, 30);
@@ -270,7 +287,8 @@ TEST(TerminalSession, DelayWaitsAndKeepsTheClockWithTheWallClock)
                 clock_after = machine.clock.NowMs();
                 return 0;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     EXPECT_GE(waited, std::chrono::milliseconds(40));
     EXPECT_GE(clock_after - clock_before, 40u);
     EXPECT_EQ(machine.clock.DelayedMs(), 40u);
@@ -291,8 +309,10 @@ TEST(TerminalSession, FadeEndsShowingTheLastLevel)
             [&]() -> int {
                 for (int level = 0; level < 64; ++level) {
                     for (int entry = 0; entry < 64; ++entry) {
-                        machine.dac.SetEntry(entry, pc::Rgb666{static_cast<uint8_t>(level), 0,
-                                                               static_cast<uint8_t>(63 - level)});
+                        machine.dac.SetEntry(entry,
+                                             pc::Rgb666{static_cast<uint8_t>(level),
+                                                        0,
+                                                        static_cast<uint8_t>(63 - level)});
                     }
                     machine.Delay(1);
                 }
@@ -301,7 +321,8 @@ TEST(TerminalSession, FadeEndsShowingTheLastLevel)
                 }
                 return 0;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pty.StopReading();
     EXPECT_EQ(drawn_and_merged, 64);
@@ -324,7 +345,8 @@ TEST(TerminalSession, ResizeRedrawsTheWholeScreen)
                 machine.Delay(1);
                 return 0;
             },
-            pty.Slave(), pty.Slave());
+            pty.Slave(),
+            pty.Slave());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pty.StopReading();
     VtScreen vt(80, 25);

@@ -55,8 +55,7 @@ VtScreen::VtScreen(int columns, int rows)
     : m_columns(columns)
     , m_rows(rows)
     , m_cells(static_cast<std::size_t>(columns * rows))
-{
-}
+{}
 
 const VtCell& VtScreen::At(int column, int row) const
 {
@@ -108,7 +107,8 @@ void VtScreen::Feed(std::string_view bytes)
             }
             std::string_view all(m_pending);
             ControlSequence(all.substr(i + 2, parameters_end - (i + 2)),
-                            all.substr(parameters_end, j - parameters_end), m_pending[j]);
+                            all.substr(parameters_end, j - parameters_end),
+                            m_pending[j]);
             i = j + 1;
             continue;
         }
@@ -132,7 +132,10 @@ void VtScreen::Feed(std::string_view bytes)
         if (i + length > m_pending.size()) {
             break;
         }
-        char32_t cp = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+        char32_t cp = length == 1   ? c
+                      : length == 2 ? (c & 0x1F)
+                      : length == 3 ? (c & 0x0F)
+                                    : (c & 0x07);
         for (std::size_t k = 1; k < length; ++k) {
             cp = (cp << 6) | (static_cast<uint8_t>(m_pending[i + k]) & 0x3F);
         }
@@ -176,7 +179,9 @@ void VtScreen::LineFeed()
     std::fill(m_cells.end() - m_columns, m_cells.end(), VtCell{});
 }
 
-void VtScreen::ControlSequence(std::string_view parameters, std::string_view intermediates, char final_byte)
+void VtScreen::ControlSequence(std::string_view parameters,
+                               std::string_view intermediates,
+                               char final_byte)
 {
     bool is_private = !parameters.empty() && parameters[0] == '?';
     std::vector<int> values = Numbers(is_private ? parameters.substr(1) : parameters);
@@ -236,7 +241,8 @@ void VtScreen::SelectGraphicRendition(const std::vector<int>& values)
             m_blink = false;
         } else if ((v == 38 || v == 48) && i + 4 < values.size() && values[i + 1] == 2) {
             uint32_t rgb = static_cast<uint32_t>(values[i + 2]) << 16 |
-                           static_cast<uint32_t>(values[i + 3]) << 8 | static_cast<uint32_t>(values[i + 4]);
+                           static_cast<uint32_t>(values[i + 3]) << 8 |
+                           static_cast<uint32_t>(values[i + 4]);
             if (v == 38) {
                 m_foreground_rgb = rgb;
                 m_foreground_default = false;

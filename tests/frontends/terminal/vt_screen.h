@@ -46,7 +46,8 @@ public:
 private:
     void Print(char32_t glyph);
     void LineFeed();
-    void ControlSequence(std::string_view parameters, std::string_view intermediates, char final_byte);
+    void
+    ControlSequence(std::string_view parameters, std::string_view intermediates, char final_byte);
     void SelectGraphicRendition(const std::vector<int>& values);
 
     int m_columns;
