@@ -5,15 +5,15 @@
 // Screens: "busy" is a test screen of shade characters in all 128 attributes; "title" is the
 // program's own title screen (built only when joinform is in the tree).
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -34,11 +34,21 @@ enum ScreenKind {
     Title = 1,
 };
 
+#if BENCH_HAS_JOINFORM
+const std::vector<int64_t> ScreenKinds = {Busy, Title};
+#else
+const std::vector<int64_t> ScreenKinds = {Busy};
+#endif
+// The fader's three step delays.
+const std::vector<int64_t> StepsMs = {1, 2, 4};
+
 void LoadScreen(pc::Machine& machine, int kind)
 {
 #if BENCH_HAS_JOINFORM
     if (kind == Title) {
-        std::memcpy(machine.color_text.data(), joinform::TitleImage.data(), joinform::TitleImage.size());
+        std::memcpy(machine.color_text.data(),
+                    joinform::TitleImage.data(),
+                    joinform::TitleImage.size());
         machine.TextChanged();
         return;
     }
@@ -64,9 +74,10 @@ struct Fader {
     {
         for (int i = 0; i < 256; ++i) {
             const pc::Rgb666& c = saved[static_cast<std::size_t>(i)];
-            machine.dac.SetEntry(i, pc::Rgb666{static_cast<uint8_t>(c.red6 * level / 63),
-                                               static_cast<uint8_t>(c.green6 * level / 63),
-                                               static_cast<uint8_t>(c.blue6 * level / 63)});
+            machine.dac.SetEntry(i,
+                                 pc::Rgb666{static_cast<uint8_t>(c.red6 * level / 63),
+                                            static_cast<uint8_t>(c.green6 * level / 63),
+                                            static_cast<uint8_t>(c.blue6 * level / 63)});
         }
     }
     void FadeIn(int step_ms)
@@ -179,7 +190,7 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     if (session == nullptr) {
                         return 1;
                     }
-                    // As the program does it: the palette black, the screen copied, then the fade.
+            // As the program does it: the palette black, the screen copied, then the fade.
 #if BENCH_HAS_JOINFORM
                     joinform::SavePalette();
                     joinform::SetPaletteLevel(0);
@@ -204,7 +215,8 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     bytes += static_cast<double>(session->BytesWritten() - bytes_before);
                     return 0;
                 },
-                fd, fd);
+                fd,
+                fd);
         pc::Bind(nullptr);
         state.SetIterationTime(fade.count() / 1000.0);
         total_ms += fade.count();
@@ -234,25 +246,18 @@ void BM_FadeInIntoPty(benchmark::State& state)
 // which parses what it is sent rather than only draining it. Only with --on-this-terminal.
 void BM_FadeInOnThisTerminal(benchmark::State& state)
 {
-    FadeInOn(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), STDOUT_FILENO);
+    FadeInOn(state,
+             static_cast<int>(state.range(0)),
+             static_cast<int>(state.range(1)),
+             STDOUT_FILENO);
 }
 
 } // namespace
 
-BENCHMARK(BM_BytesPerFadeLevel)->Arg(Busy)
-#if BENCH_HAS_JOINFORM
-        ->Arg(Title)
-#endif
-        ;
+BENCHMARK(BM_BytesPerFadeLevel)->ArgsProduct({ScreenKinds});
 
 BENCHMARK(BM_FadeInIntoPty)
-        ->ArgsProduct({{Busy
-#if BENCH_HAS_JOINFORM
-                        ,
-                        Title
-#endif
-                       },
-                       {1, 2, 4}})
+        ->ArgsProduct({ScreenKinds, StepsMs})
         ->UseManualTime()
         ->Iterations(10)
         ->Unit(benchmark::kMillisecond);
@@ -272,13 +277,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (on_this_terminal && isatty(STDOUT_FILENO) == 1) {
         benchmark::RegisterBenchmark("BM_FadeInOnThisTerminal", BM_FadeInOnThisTerminal)
-                ->ArgsProduct({{Busy
-#if BENCH_HAS_JOINFORM
-                                ,
-                                Title
-#endif
-                               },
-                               {1, 2, 4}})
+                ->ArgsProduct({ScreenKinds, StepsMs})
                 ->UseManualTime()
                 ->Iterations(10)
                 ->Unit(benchmark::kMillisecond);
