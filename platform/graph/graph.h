@@ -120,8 +120,9 @@ struct TextSettingsType {
 // (>= 0), or a negative GraphResult code when the pointer is not a driver.
 const void* EgaVgaDriver();
 int RegisterBGIdriver(const void* driver);
-// Adds a stroked font by its four-letter name and returns its font number; the font is loaded
-// from NAME.CHR the first time it is selected.
+// Adds a stroked font by its four-letter name and returns its font number (5, 6, ... in the
+// order of installing; a name already known gives its number, "TRIP" 1 to "GOTH" 4). The font
+// is loaded from NAME.CHR the first time it is selected. Past font 10: grError.
 int InstallUserFont(std::string_view name);
 
 // Enters the graphics mode (EGA, EGAHi: 640 x 350, 16 colours) and sets every default: the
