@@ -17,11 +17,20 @@
 //
 // A character outside the table advances by the width of the space glyph and draws nothing.
 //
-// Scale: size 4 is the font's design size and the scale is linear in the size, size / 4 times
-// the design scale, so pixels per unit = size * design_cap_px / (4 * cap_height). Every point is
-// placed from its absolute position in font units along the text (pen position plus glyph x),
-// rounded once, so that joined strokes and joined script letters stay connected and the width
-// of a text is the rounded product of its total advance and the scale.
+// Scale: size 4 is the font's design size, where the capitals are design_cap_px tall. The other
+// sizes take the conventional steps of stroked text, in ratios to the design size:
+//
+//   size   1    2    3    4    5    6    7    8    9    10
+//   ratio  3/5  2/3  3/4  1    4/3  5/3  2    5/2  3    4
+//
+// so that sizes 1 to 3 stay readable and the larger sizes grow about linearly. Real pictures
+// were laid out for these steps: two lines of bold size 1 centred on each other, a menu whose
+// size 1 labels start just after size 2 numbers, screens of size 1 notice text that fill the
+// 640-pixel width. Pixels per unit = ratio * design_cap_px / cap_height.
+//
+// Every point is placed from its absolute position in font units along the text (pen position
+// plus glyph x), rounded once, so that joined strokes and joined script letters stay connected
+// and the width of a text is the rounded product of its total advance and the scale.
 
 #include "graph/stroked_font.h"
 
@@ -36,7 +45,25 @@ constexpr int HeaderBytes = 12;
 constexpr int FormatVersion = 1;
 constexpr int MinSize = 1;
 constexpr int MaxSize = 10;
-constexpr int DesignSize = 4;
+
+struct Ratio {
+    int numerator = 1;
+    int denominator = 1;
+};
+// Sizes 1 to 10 relative to the design size 4 (see the table above).
+constexpr Ratio SizeSteps[MaxSize + 1] = {
+        {1, 1},
+        {3, 5},
+        {2, 3},
+        {3, 4},
+        {1, 1},
+        {4, 3},
+        {5, 3},
+        {2, 1},
+        {5, 2},
+        {3, 1},
+        {4, 1}
+};
 // No real font file comes near this; it stops a damaged file from asking for a huge read.
 constexpr std::streamoff MaxFileBytes = 4 * 1024 * 1024;
 
@@ -176,9 +203,10 @@ int StrokedFont::Advance(unsigned char code) const
 
 int64_t StrokedFont::ScaleFixed(int size) const
 {
-    const int64_t clamped = std::clamp(size, MinSize, MaxSize);
-    return (clamped * m_design_cap_px * 65536 + DesignSize * m_cap_height / 2) /
-           (DesignSize * m_cap_height);
+    const Ratio ratio = SizeSteps[std::clamp(size, MinSize, MaxSize)];
+    const int64_t denominator = static_cast<int64_t>(ratio.denominator) * m_cap_height;
+    return (static_cast<int64_t>(ratio.numerator) * m_design_cap_px * 65536 + denominator / 2) /
+           denominator;
 }
 
 int StrokedFont::TextWidth(std::string_view text, int size) const

@@ -20,7 +20,8 @@ public:
     static std::optional<StrokedFont> Parse(const std::vector<uint8_t>& bytes);
 
     // Width in pixels of text at size 1..10 (other sizes are clamped), the distance that
-    // horizontal text moves the pen.
+    // horizontal text moves the pen. Size 4 is the design size; the steps are listed in
+    // stroked_font.cpp (size 1 is 3/5 of it, size 10 four times).
     int TextWidth(std::string_view text, int size) const;
     // Height in pixels of the character cell at size 1..10: from its top to the lowest descender.
     int TextHeight(int size) const;

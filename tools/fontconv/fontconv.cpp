@@ -421,27 +421,32 @@ int main(int argc, char** argv)
     // futuram has angle brackets where the braces belong; rowmand has the braces.
     TakeGlyphs(futuram, rowmand, "{}");
 
-    // Size 4 is the design size: one font unit per pixel (capitals 21 pixels tall), except
-    // for the small font, which is a third of that so that it stays small at its usual size 4.
+    // Capitals in pixels at size 4, the design size. One font unit per pixel (21) for most; the
+    // two triplex faces of the Hershey set are wider than most, so they are drawn a little
+    // smaller (18), which lets real pictures' size 1 notices and menus fit where they were
+    // laid out; the small font is a third of the others so that it stays small at size 4.
     constexpr int Normal = 21;
+    constexpr int Triplex = 18;
     constexpr int Small = 7;
     struct Output {
         const char* name;
         Face face;
         int design_cap_px;
     };
+    // clang-format off
     const std::vector<Output> outputs = {
-            {"TRIP",    load("timesrb"),             Normal},
-            {"LITT", MapStrokes(futural, ThinForSmallSizes),Small},
-            {"SANS",            futuram,             Normal                  },
-            {"GOTH",  load("gothiceng"),             Normal},
-            {"SCRI",    load("cursive"),             Normal                  },
-            {"SIMP",            futural,             Normal},
-            {"TSCR",    load("timesib"),             Normal                  },
-            {"LCOM",     load("timesr"),             Normal},
-            {"EURO", MapStrokes(futural,            Square),                  Normal},
-            {"BOLD",  Embolden(futuram),             Normal             },
+        {"TRIP", load("timesrb"), Triplex},
+        {"LITT", MapStrokes(futural, ThinForSmallSizes), Small},
+        {"SANS", futuram, Normal},
+        {"GOTH", load("gothiceng"), Normal},
+        {"SCRI", load("cursive"), Normal},
+        {"SIMP", futural, Normal},
+        {"TSCR", load("timesib"), Triplex},
+        {"LCOM", load("timesr"), Normal},
+        {"EURO", MapStrokes(futural, Square), Normal},
+        {"BOLD", Embolden(futuram), Normal},
     };
+    // clang-format on
     for (const Output& output : outputs) {
         const std::optional<std::vector<uint8_t>> bytes =
                 Encode(output.face, output.design_cap_px, error);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int WidthPx = 1000;
+constexpr int WidthPx = 1240;
 
 struct Canvas {
     int width = 0;

@@ -151,45 +151,95 @@ TEST(StrokedFont, EveryPrintableCharacterHasStrokesExceptTheSpace)
     }
 }
 
-TEST(StrokedFont, WidthGrowsLinearlyWithTheSize)
+// Size 4 is the design size; the others are 3/5, 2/3, 3/4, 4/3, 5/3, 2, 5/2, 3 and 4 times it.
+TEST(StrokedFont, WidthFollowsTheSizeSteps)
 {
+    constexpr std::array<std::pair<int, int>, 11> steps = {
+            {{1, 1},
+             {3, 5},
+             {2, 3},
+             {3, 4},
+             {1, 1},
+             {4, 3},
+             {5, 3},
+             {2, 1},
+             {5, 2},
+             {3, 1},
+             {4, 1}}
+    };
     const std::array<std::string, 3> texts = {"Battlefield BBS", "i", "WWW mmm 0123456789"};
     const std::vector<NamedFont> fonts = LoadAll();
     ASSERT_EQ(fonts.size(), FontNames.size());
     for (const auto& [name, font] : fonts) {
         for (const std::string& text : texts) {
-            SCOPED_TRACE(name + " \"" + text + "\"");
-            EXPECT_NEAR(font.TextWidth(text, 2), 2 * font.TextWidth(text, 1), 1);
-            EXPECT_NEAR(font.TextWidth(text, 8), 2 * font.TextWidth(text, 4), 1);
-            EXPECT_NEAR(font.TextWidth(text, 10), 5 * font.TextWidth(text, 2), 3);
-            EXPECT_NEAR(font.TextHeight(8), 2 * font.TextHeight(4), 1);
-            for (int size = 2; size <= 10; ++size) {
-                EXPECT_GE(font.TextWidth(text, size), font.TextWidth(text, size - 1));
+            const int design = font.TextWidth(text, 4);
+            for (int size = 1; size <= 10; ++size) {
+                SCOPED_TRACE(name + " \"" + text + "\" size " + std::to_string(size));
+                const auto [numerator, denominator] = steps[static_cast<size_t>(size)];
+                // Each width is rounded once, the design width too: allow both roundings.
+                const double expected = static_cast<double>(design * numerator) / denominator;
+                EXPECT_NEAR(font.TextWidth(text, size),
+                            expected,
+                            0.5 + 0.5 * numerator / denominator + 1e-9);
+                if (size > 1) {
+                    EXPECT_GE(font.TextWidth(text, size), font.TextWidth(text, size - 1));
+                }
             }
+            // Size 7 is twice the design size, for the cell height too.
+            EXPECT_NEAR(font.TextWidth(text, 7), 2 * design, 1);
+            EXPECT_NEAR(font.TextHeight(7), 2 * font.TextHeight(4), 1);
         }
     }
 }
 
-// Where real pictures put their text: an artist's signature in the small font at size 4 with
-// its top at y = 338 on the 350-line screen, menu numbers in triplex script at size 2 stacked
-// 48 pixels apart, and a title in triplex script at size 5 from x = 210 to the right edge.
+// Where real pictures put their text, and what the sizes must give for it to fit.
 TEST(StrokedFont, SizesFitTheLayoutsOfRealPictures)
 {
-    const std::optional<StrokedFont> small_font = LoadNamed("LITT");
-    ASSERT_TRUE(small_font.has_value());
-    const StrokedFont& small = *small_font;
-    EXPECT_LE(small.TextHeight(4), 11);
+    const std::vector<NamedFont> fonts = LoadAll();
+    ASSERT_EQ(fonts.size(), FontNames.size());
+    const auto font = [&fonts](const std::string& name) -> const StrokedFont& {
+        return std::find_if(fonts.begin(),
+                            fonts.end(),
+                            [&name](const NamedFont& f) { return f.name == name; })
+                ->font;
+    };
+
+    // An artist's signature in the small font at size 4 with its top at y = 338.
+    EXPECT_LE(font("LITT").TextHeight(4), 11);
     int lowest = 0;
-    for (const Segment& s : Strokes(small, "Art by Someone (c) 1994 {jgpq}", 0, 338, 0, 4)) {
+    for (const Segment& s : Strokes(font("LITT"), "Art by Someone (c) 1994 {jgpq}", 0, 338, 0, 4)) {
         lowest = std::max({lowest, s.y0, s.y1});
     }
     EXPECT_LE(lowest, 349);
+    EXPECT_LE(475 + font("LITT").TextWidth("Ripped by Herb Dunn  8/93", 4), 640);
 
-    const std::optional<StrokedFont> script_font = LoadNamed("TSCR");
-    ASSERT_TRUE(script_font.has_value());
-    const StrokedFont& script = *script_font;
+    // A title in triplex script at size 5 from x = 210; menu numbers at size 2 stacked 48
+    // pixels apart, each followed at x + 21 by its label at size 1, the labels of the left
+    // column ending before x = 210.
+    const StrokedFont& script = font("TSCR");
     EXPECT_LE(210 + script.TextWidth("Battlefield BBS", 5), 640);
     EXPECT_LT(script.TextHeight(2), 48);
+    EXPECT_LE(script.TextWidth("1.", 2), 21);
+    EXPECT_LE(51 + script.TextWidth("Missle Command", 1), 210);
+    // Size 1 menu labels are readable: capitals at least 8 pixels tall.
+    EXPECT_GE(script.TextHeight(1) * script.CapHeight(),
+              8 * (script.Ascent() + script.Descender()));
+
+    // A notice in triplex size 1, one line of 67 characters from x = 22.
+    EXPECT_LE(22 + font("TRIP").TextWidth(
+                           "This screen display is made available as per federal requirements", 1),
+              640);
+
+    // Two lines in bold size 1 placed so that they are centred on each other: "Please Enter
+    // Your" from x = 373 and "Response!" from x = 410.
+    const StrokedFont& bold = font("BOLD");
+    const int centre_1 = 373 + bold.TextWidth("Please Enter Your", 1) / 2;
+    const int centre_2 = 410 + bold.TextWidth("Response!", 1) / 2;
+    EXPECT_NEAR(centre_1, centre_2, 8);
+
+    // Sans serif and complex at size 4 across most of the screen.
+    EXPECT_LE(60 + font("SANS").TextWidth("FOR YOUR     VIEWING PLEASURE", 4), 640);
+    EXPECT_LE(27 + font("LCOM").TextWidth("America's correctional paradise", 4), 640);
 }
 
 TEST(StrokedFont, HorizontalTextLiesBelowAndRightOfItsReferencePoint)
@@ -230,14 +280,14 @@ TEST(StrokedFont, PointsAreScaledFromTheBaselineUpward)
     EXPECT_EQ(Strokes(*font, "AB", 5, 7, 0, 4), expected);
     EXPECT_EQ(font->TextWidth("AB", 4), 32);
     EXPECT_EQ(font->TextHeight(4), 32);
-    // Size 8 doubles every offset from the reference point.
+    // Size 7 doubles every offset from the reference point.
     const std::vector<Segment> doubled = {
             { 5, 57, 25, 15},
             {25, 15, 45, 57},
             {25, 37, 25, 37},
             {45, 57, 45, 15}
     };
-    EXPECT_EQ(Strokes(*font, "AB", 5, 7, 0, 8), doubled);
+    EXPECT_EQ(Strokes(*font, "AB", 5, 7, 0, 7), doubled);
     // Sizes outside 1..10 are taken as the nearest of them.
     EXPECT_EQ(Strokes(*font, "AB", 5, 7, 0, 25), Strokes(*font, "AB", 5, 7, 0, 10));
     EXPECT_EQ(Strokes(*font, "AB", 5, 7, 0, 0), Strokes(*font, "AB", 5, 7, 0, 1));

@@ -206,7 +206,10 @@ TEST_F(StrokedText, OutTextMovesThePositionByTheWidthAndOutTextXYLeavesIt)
     graph::OutTextXY(200, 200, "Stay");
     EXPECT_EQ(graph::GetX(), 30 + graph::TextWidth("Move"));
     EXPECT_EQ(graph::GetY(), 40);
-    // Two pieces of text drawn one after the other meet as one text would.
+    // Two pieces of text drawn one after the other meet as one text would, exactly so at a
+    // size whose scale is a whole number of pixels per unit (sans serif at size 7: two).
+    graph::SetTextStyle(graph::SansSerifFont, graph::HorizDir, 7);
+    ASSERT_EQ(graph::GraphResult(), graph::grOk);
     Clear();
     graph::MoveTo(30, 40);
     graph::OutText("Batt");
