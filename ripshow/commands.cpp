@@ -50,7 +50,9 @@ template<typename Library> void SetWriteModeSequence(Library& library)
     library.SetWriteMode(mode);
     if (mode == 0) {
         library.SetRasterOp(0);
-        library.DrawLineDirect(0, 0, 0, 0, static_cast<uint8_t>(library.GetPixel(0, 0)));
+        // The one-pixel line must leave screen pixel (0, 0) as it was, so its colour is read
+        // from the screen itself: the library's GetPixel counts from the viewport's corner.
+        library.DrawLineDirect(0, 0, 0, 0, static_cast<uint8_t>(library.ScreenPixel(0, 0)));
     } else {
         library.SetRasterOp(24);
         library.DrawLineDirect(0, 0, 0, 0, 0);

@@ -33,6 +33,8 @@ struct DirectLibrary {
     int GetColor() { return ripshow::GetColor(); }
     void SetWriteMode(int mode) { ripshow::SetWriteMode(mode); }
     int GetPixel(int x, int y) { return ripshow::GetPixel(x, y); }
+    // The colour index of a screen pixel, whatever the viewport.
+    int ScreenPixel(int x, int y) { return pc::Current().ega.Pixel(x, y); }
     void MoveTo(int x, int y) { ripshow::MoveTo(x, y); }
     void LineTo(int x, int y) { ripshow::LineTo(x, y); }
     void OutText(std::string_view text) { ripshow::OutText(text); }
@@ -140,6 +142,11 @@ struct RecordingLibrary {
     int GetPixel(int x, int y)
     {
         Record("GetPixel", {x, y});
+        return pixel;
+    }
+    int ScreenPixel(int x, int y)
+    {
+        Record("ScreenPixel", {x, y});
         return pixel;
     }
     void MoveTo(int x, int y) { Record("MoveTo", {x, y}); }

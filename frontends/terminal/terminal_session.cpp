@@ -333,7 +333,9 @@ void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
                 m_input_closed = true;
                 m_decoder.Flush();
                 DeliverKeys(machine);
-                machine.keyboard.PressCtrlBreak();
+                if (!machine.keyboard.BreakPending()) {
+                    machine.keyboard.PressCtrlBreak();
+                }
             }
         }
     }
@@ -359,7 +361,9 @@ void TerminalSession::WaitForKey(pc::Machine& machine)
     while (machine.keyboard.Empty()) {
         CheckSignals();
         if (m_input_closed) {
-            machine.keyboard.PressCtrlBreak();
+            // No key can come any more; a reader that ignored the break key (the keyboard
+            // BIOS) would wait forever, so the machine acts on the break.
+            machine.InputEnded();
             break;
         }
         ReadInput(machine, -1);

@@ -73,7 +73,7 @@ TEST_F(CommandsTest, EachCommandHandsItsParametersToTheLibrary)
             {                "W00",
              {{"SetWriteMode", {0}, ""},
              {"SetRasterOp", {0}, ""},
-             {"GetPixel", {0, 0}, ""},
+             {"ScreenPixel", {0, 0}, ""},
              {"DrawLineDirect", {0, 0, 0, 0, 7}, ""}}                                            },
             {                "W01",
              {{"SetWriteMode", {1}, ""},
@@ -201,6 +201,15 @@ TEST_F(CommandsOnMachineTest, WriteModeSelectsTheRasterOperationOfDirectPixels)
     EXPECT_EQ(machine->ega.Pixel(7, 7), 5 ^ 3);
     EXPECT_EQ(machine->ega.Pixel(8, 8), 5);
     EXPECT_EQ(machine->ega.CurrentRasterOp(), pc::EgaGraphics::RasterOp::Xor);
+}
+
+TEST_F(CommandsOnMachineTest, WriteModeKeepsScreenPixelZeroWhileAViewportIsSet)
+{
+    // With a viewport away from the corner, the viewport's own first pixel has another colour
+    // than screen pixel (0, 0); the write-mode command must still leave the latter alone.
+    Draw("!|S0109|B00000505|S0102|B0A0A1414|v0A0A1E1E|W00\r\n");
+    EXPECT_EQ(machine->ega.Pixel(0, 0), 9);
+    EXPECT_EQ(machine->ega.Pixel(10, 10), 2);
 }
 
 TEST_F(CommandsOnMachineTest, OnePaletteCommandChangesTheShownColourNotTheFrame)
