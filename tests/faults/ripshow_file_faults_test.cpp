@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,16 @@ protected:
     fs::path m_dir;
 };
 
+// The whole output is the run-time error line of that number.
+bool IsRunTimeErrorLine(const std::string& out, int number)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return std::regex_match(out,
+                            std::regex(std::string("Runtime error ") + digits +
+                                       " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"));
+}
+
 // The picture as rip2png draws it, or an empty image when it could not.
 frontends::RgbImage ReadImage(const std::string& path)
 {
@@ -122,13 +133,12 @@ TEST_F(RipshowFileFaults, UnreadableFile)
             ASSERT_NE(as_nobody.exit_code, 126)
                     << "cannot run the viewer as nobody: " << faults::Describe(as_nobody);
             EXPECT_EQ(as_nobody.exit_code, 5) << faults::Describe(as_nobody);
-            EXPECT_TRUE(as_nobody.out.starts_with("Runtime error 005 at "))
-                    << faults::Describe(as_nobody);
+            EXPECT_TRUE(IsRunTimeErrorLine(as_nobody.out, 5)) << faults::Describe(as_nobody);
         }
     } else {
         const faults::ChildResult result = Show(picture);
         EXPECT_EQ(result.exit_code, 5) << faults::Describe(result);
-        EXPECT_TRUE(result.out.starts_with("Runtime error 005 at ")) << faults::Describe(result);
+        EXPECT_TRUE(IsRunTimeErrorLine(result.out, 5)) << faults::Describe(result);
     }
 }
 
@@ -154,7 +164,7 @@ TEST_F(RipshowFileFaults, FifoDoesNotHang)
     const faults::ChildResult result = Show(PathOf("PIPE.RIP"), 20);
     EXPECT_FALSE(result.timed_out) << faults::Describe(result);
     EXPECT_EQ(result.exit_code, 5) << faults::Describe(result);
-    EXPECT_TRUE(result.out.starts_with("Runtime error 005 at ")) << faults::Describe(result);
+    EXPECT_TRUE(IsRunTimeErrorLine(result.out, 5)) << faults::Describe(result);
 
     const faults::ChildResult rendered = Render(PathOf("PIPE.RIP"), PathOf("pipe.png"), 20);
     EXPECT_FALSE(rendered.timed_out) << faults::Describe(rendered);
