@@ -340,6 +340,9 @@ std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
         drivers += drivers.empty() ? "wayland" : ",wayland";
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    // The frame is scaled here, so the window surface needs no renderer behind it; with one,
+    // SDL would load OpenGL and make the window again (under a new id) at the first draw.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return nullptr;
     }

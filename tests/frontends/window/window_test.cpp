@@ -28,6 +28,15 @@ struct Tools {
     std::string xwd;
 };
 
+// Debian's own Python, whose ctypes finds the system's libX11; any other as a second choice.
+std::optional<std::string> FindPython()
+{
+    if (::access("/usr/bin/python3", X_OK) == 0) {
+        return std::string("/usr/bin/python3");
+    }
+    return FindTool("python3");
+}
+
 std::optional<Tools> FindTools()
 {
     auto xvfb = FindTool("Xvfb");
@@ -100,6 +109,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (Clock::now() < deadline);
         return shot;
+    }
+
+    // What the X tools say about a window that could not be captured.
+    std::string Diagnose(unsigned long window, const std::string& title) const
+    {
+        return "windows named " + title + ": " +
+               Shell(X(s_tools->xdotool + " search --name '^" + title + "$' 2>&1")) + "; xwd: " +
+               Shell(X(s_tools->xwd + " -silent -id " + std::to_string(window) +
+                       " 2>&1 >/dev/null")) +
+               "; window " + std::to_string(window) + " on " + Display() +
+               "; tree: " + Shell(X("xwininfo -root -tree 2>&1 | head -20"));
     }
 
     void PressKey(unsigned long window, const std::string& key) const
@@ -192,7 +212,7 @@ TEST_F(WindowTest, ShowsTheFramePixelForPixelAndEndsOnAKey)
                0;
     };
     auto shot = CaptureUntil(window, matches_in_full, 10000);
-    ASSERT_TRUE(shot.has_value());
+    ASSERT_TRUE(shot.has_value()) << Diagnose(window, "PROBE.RIP");
     // The default size: 640 x 350 at the screen's 4:3 shape, half as large again.
     EXPECT_EQ(shot->width, 960);
     EXPECT_EQ(shot->height, 720);
@@ -224,7 +244,7 @@ TEST_F(WindowTest, ShowsTheFramePixelForPixelAndEndsOnAKey)
 
 TEST_F(WindowTest, ClosingTheWindowIsTheEscapeKey)
 {
-    const auto python = FindTool("python3");
+    const auto python = FindPython();
     if (!python) {
         GTEST_SKIP() << "python3 is needed to send the window manager's close message";
     }
@@ -257,8 +277,12 @@ x.XSendEvent(d, w, 0, 0, ctypes.byref(m))
 x.XFlush(d)
 )";
     // Once the picture is up, so the close reaches the key wait.
-    CaptureUntil(
-            window, [](const Screenshot& s) { return s.At(0, 20) != 0; }, 10000);
+    auto matches = [](const Screenshot& s) {
+        return MismatchedPixels(s, frontends::Rect{0, 0, s.width, s.height}, KnownColor, nullptr) ==
+               0;
+    };
+    const auto shot = CaptureUntil(window, matches, 10000);
+    ASSERT_TRUE(shot && matches(*shot)) << Diagnose(window, "CLOSE.RIP");
     Shell(X(*python + " " + script + " " + std::to_string(window)));
     EXPECT_EQ(probe.Wait(10000), 0);
     EXPECT_EQ(probe.Output(), "key 1B 01\nqueue 0\n");
@@ -266,7 +290,7 @@ x.XFlush(d)
 
 TEST_F(WindowTest, IsDrawnAgainWhenUncovered)
 {
-    const auto python = FindTool("python3");
+    const auto python = FindPython();
     if (!python) {
         GTEST_SKIP() << "python3 is needed to put another window over it";
     }

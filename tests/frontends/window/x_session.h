@@ -173,44 +173,22 @@ private:
     std::chrono::steady_clock::time_point m_started{};
 };
 
-// Xvfb on the first free display, which it picks and reports itself (-displayfd).
+// Xvfb on a free display. The number is drawn at random from 100 to 999 rather than taken as
+// the lowest free one, so that servers of other runs on this machine (which may share the
+// abstract socket namespace but not /tmp) are not met; a number in use is given up for another.
 class Xvfb {
 public:
     explicit Xvfb(const std::string& xvfb_path)
     {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return;
-        }
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            // The server goes with the test, even when the test crashes.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::close(fds[0]);
-            const int null_fd = ::open("/dev/null", O_RDWR);
-            ::dup2(null_fd, 0);
-            ::dup2(null_fd, 1);
-            ::dup2(null_fd, 2);
-            const std::string fd_text = std::to_string(fds[1]);
-            ::execl(xvfb_path.c_str(),
-                    xvfb_path.c_str(),
-                    "-displayfd",
-                    fd_text.c_str(),
-                    "-screen",
-                    "0",
-                    "1280x1024x24",
-                    "-nolisten",
-                    "tcp",
-                    "-noreset",
-                    "-bs",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        const std::string number = ReadAvailable(fds[0], 10000);
-        ::close(fds[0]);
-        if (!number.empty() && number[0] >= '0' && number[0] <= '9') {
-            m_display = ":" + std::to_string(std::atoi(number.c_str()));
+        std::srand(
+                static_cast<unsigned>(::getpid()) ^
+                static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt) {
+            const int number = 100 + std::rand() % 900;
+            if (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) {
+                continue;
+            }
+            Start(xvfb_path, number);
         }
     }
     Xvfb(const Xvfb&) = delete;
@@ -229,10 +207,59 @@ public:
             }
         }
     }
-    // ":N", or empty when the server did not come up.
+    // ":N", or empty when no server came up.
     const std::string& Display() const { return m_display; }
 
 private:
+    // Starts the server on display :number; it reports the number on a pipe once it takes
+    // connections, and exits at once when the display is taken.
+    void Start(const std::string& xvfb_path, int number)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The server goes with the test, even when the test crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(fds[0]);
+            const int null_fd = ::open("/dev/null", O_RDWR);
+            ::dup2(null_fd, 0);
+            ::dup2(null_fd, 1);
+            ::dup2(null_fd, 2);
+            const std::string display = ":" + std::to_string(number);
+            const std::string fd_text = std::to_string(fds[1]);
+            ::execl(xvfb_path.c_str(),
+                    xvfb_path.c_str(),
+                    display.c_str(),
+                    "-displayfd",
+                    fd_text.c_str(),
+                    "-screen",
+                    "0",
+                    "1280x1024x24",
+                    "-nolisten",
+                    "tcp",
+                    "-noreset",
+                    "-bs",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        const std::string reported = pid > 0 ? ReadAvailable(fds[0], 10000) : std::string();
+        ::close(fds[0]);
+        if (pid > 0 && std::atoi(reported.c_str()) == number) {
+            m_pid = pid;
+            m_display = ":" + std::to_string(number);
+            return;
+        }
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+
     pid_t m_pid = -1;
     std::string m_display;
 };
