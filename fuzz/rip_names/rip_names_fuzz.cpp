@@ -2,7 +2,9 @@
 // taken as one string and given to DecodeMegaNum, SplitPath, UpperCase, and the run time's
 // name resolution (ResolvePath, GetFileAttributes, FileExists), with checks of what each must
 // always give. The input's bytes also pick one of a few fixture files and change the case of
-// its letters and its separators: the resolution must then find exactly that file.
+// its letters and its separators: the resolution must then find exactly that file. Last, a
+// name that stays inside the scratch directory is given to the viewer as its argument: it must
+// end with one of its documented lines and exit codes.
 
 #include <array>
 #include <cstdint>
@@ -14,7 +16,10 @@
 #include "../common/fuzz_entry.h"
 #include "../common/scratch_dir.h"
 #include "dos/dos.h"
+#include "headless/headless_host.h"
+#include "pc/machine.h"
 #include "ripshow/reader.h"
+#include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
 
 namespace {
@@ -164,6 +169,50 @@ void CheckFixtureVariant(const uint8_t* data, std::size_t size)
     FUZZ_CHECK(ripshow::FileExists(name) == !fixture.is_directory);
 }
 
+bool EndsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool IsRunTimeError(int code)
+{
+    return (code >= dos::error::FileNotFound && code <= dos::error::InvalidHandle) ||
+           (code >= dos::error::DiskReadError && code <= dos::error::FileNotOpenForOutput) ||
+           (code >= dos::error::WriteProtected && code <= dos::error::HardwareFailure);
+}
+
+// The viewer with the text as its argument. Names that could leave the scratch directory (a
+// leading separator, "..", a drive) are left out, so that no file of the system is drawn.
+void CheckViewerArgument(std::string_view text)
+{
+    if (text.find("..") != std::string_view::npos || text.find(':') != std::string_view::npos ||
+        (!text.empty() && IsSeparator(text[0]))) {
+        return;
+    }
+    auto machine = std::make_unique<pc::Machine>();
+    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
+    machine->host = &host;
+    const int code = ripshow::Run(*machine, {"ripshow", std::string(text)});
+    machine->host = nullptr;
+    const std::string& out = host.ConsoleOutput();
+    switch (code) {
+    case 0:
+        FUZZ_CHECK(EndsWith(out, std::string(65, ' ') + "\r\n" + std::string(32, ' ') + "\r\n"));
+        break;
+    case 252:
+        FUZZ_CHECK(out == "Error: Invalid filename specified on the Command Line.\r\n");
+        break;
+    case 255:
+        FUZZ_CHECK(out.starts_with("Error: "));
+        FUZZ_CHECK(EndsWith(out, " does not exist.\r\n"));
+        break;
+    default:
+        FUZZ_CHECK(IsRunTimeError(code));
+        FUZZ_CHECK(out.starts_with("Runtime error "));
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -181,5 +230,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CheckUpperCase(text);
     CheckResolution(text);
     CheckFixtureVariant(data, size);
+    CheckViewerArgument(text);
     return 0;
 }
