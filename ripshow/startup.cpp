@@ -180,7 +180,8 @@ void OpenPicture()
     if (parts.ext.empty()) {
         parts.ext = "RIP";
     }
-    if (parts.dir.empty()) {
+    const bool default_dir = parts.dir.empty();
+    if (default_dir) {
         parts.dir = program_dir + "RIP\\";
     }
     if (parts.name.empty()) {
@@ -188,7 +189,15 @@ void OpenPicture()
     }
     PictureName = ShortString(UpperCase(parts.dir + parts.name + "." + parts.ext));
     if (!FileExists(PictureName)) {
-        Fail("Error: " + PictureName + " does not exist.", ExitFileMissing);
+        // An installed copy keeps its pictures in its data directory; a bare name is looked for
+        // there too before the name formed above is reported missing.
+        const std::string installed = dos::InstalledDataDirectory();
+        const std::string in_data_dir =
+                ShortString(UpperCase(installed + "RIP\\" + parts.name + "." + parts.ext));
+        if (!default_dir || installed.empty() || !FileExists(in_data_dir)) {
+            Fail("Error: " + PictureName + " does not exist.", ExitFileMissing);
+        }
+        PictureName = in_data_dir;
     }
     OpenPictureFile(PictureName);
     OpenGraphics(program_dir);

@@ -59,4 +59,14 @@ std::string RunningProgramPath()
     return std::string(path, static_cast<std::size_t>(length));
 }
 
+std::string InstalledDataDirectory()
+{
+    const std::string program = ParamStr(0);
+    const std::size_t cut = program.find_last_of("\\/");
+    if (cut == std::string::npos) {
+        return {};
+    }
+    return program.substr(0, cut + 1) + "..\\share\\ripshow\\";
+}
+
 } // namespace dos

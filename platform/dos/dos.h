@@ -87,6 +87,10 @@ std::string ParamStr(int index);
 // The full path of the running executable (from /proc/self/exe), for a program's entry to pass
 // as the first argument of SetCommandLine; empty when it cannot be read.
 std::string RunningProgramPath();
+// Where an installed copy keeps its data (fonts, pictures): "..\share\ripshow\" from the
+// directory of ParamStr(0), so that a moved installation still finds its own. Empty when
+// ParamStr(0) has no directory.
+std::string InstalledDataDirectory();
 
 // Interrupt 21h, AX = 4300h: the attributes of a file or directory (10h directory, 08h volume
 // label, 01h read-only, 02h hidden, 04h system, 20h archive), or nothing when DOS reports failure.

@@ -105,6 +105,12 @@ void LoadSelectedFont()
             const char last = s.font_path.back();
             candidates.push_back(s.font_path + ((last == '\\' || last == '/') ? "" : "\\") + file);
         }
+#if defined(GRAPH_HAS_DOS)
+        // An installed copy keeps its fonts in its data directory.
+        if (const std::string installed = dos::InstalledDataDirectory(); !installed.empty()) {
+            candidates.push_back(installed + "FONTS\\" + file);
+        }
+#endif
         candidates.push_back(file);
         for (const std::string& candidate : candidates) {
             loaded->font = StrokedFont::Load(LinuxPath(candidate));

@@ -168,6 +168,28 @@ TEST_F(StartupTest, BareNameIsFoundInTheRipFolderWhateverItsCaseOnDisk)
     machine->host = &host;
 }
 
+TEST_F(StartupTest, InstalledCopyFindsBarePicturesInItsDataDirectory)
+{
+    // bin/ripshow beside share/ripshow/RIP/, as an installation lays them out.
+    WriteFile("share/ripshow/RIP/harbour.rip", "!|c0E|L00001111\r\n");
+    frontends::HeadlessHost fresh(frontends::HeadlessHost::EndOfInput::Enter);
+    int pixel_at_key_wait = -1;
+    fresh.on_key_wait = [&](pc::Machine& m) { pixel_at_key_wait = m.ega.Pixel(37, 37); };
+    machine->host = &fresh;
+    EXPECT_EQ(RunViewer({"harbour"}), 0);
+    EXPECT_EQ(pixel_at_key_wait, 14);
+    machine->host = &host;
+
+    // A name with a directory is not looked for there, and the missing name is the one formed
+    // from the program's own directory.
+    frontends::HeadlessHost second(frontends::HeadlessHost::EndOfInput::Enter);
+    machine->host = &second;
+    EXPECT_EQ(RunViewer({"nowhere"}), 255);
+    EXPECT_EQ(second.ConsoleOutput(),
+              "Error: " + upper_default_dir + "NOWHERE.RIP does not exist.\r\n");
+    machine->host = &host;
+}
+
 TEST_F(StartupTest, RelativeNameIsTakenFromTheCurrentDirectory)
 {
     WriteFile("work/here.rip", "!|c01\r\n");
