@@ -20,8 +20,13 @@ CXX_FUZZ=${CXX_FUZZ:-clang++-14}
 
 CC=$CC_FUZZ CXX=$CXX_FUZZ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DFUZZ=ON -DBUILD_TESTING=OFF \
     -DBUILD_BENCHMARKS=OFF -DJOINFORM_WERROR=ON >/dev/null
+# The viewer's text commands draw with the stroked fonts in FONTS/ beside the executables.
+EXTRA=""
+if ninja -C "$BUILD" -t targets all 2>/dev/null | grep -q '^stroked_fonts:'; then
+    EXTRA=stroked_fonts
+fi
 # shellcheck disable=SC2086
-cmake --build "$BUILD" --target $TARGETS
+cmake --build "$BUILD" --target $TARGETS $EXTRA
 
 seed_rip_reader() {
     dir=$1

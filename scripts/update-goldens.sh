@@ -18,7 +18,10 @@ if [ ! -d "$CORPUS_DIR" ]; then
     exit 1
 fi
 [ -f "$BUILD_DIR/build.ninja" ] || cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DJOINFORM_WERROR=ON
-cmake --build "$BUILD_DIR" --target rip2png
+# rip2png draws text with the stroked fonts in FONTS/ beside it: without them every golden would
+# show the fallback font.
+cmake --build "$BUILD_DIR" --target rip2png stroked_fonts
+[ -f "$BUILD_DIR/bin/FONTS/TRIP.CHR" ] || { echo "update-goldens: no fonts in $BUILD_DIR/bin/FONTS" >&2; exit 1; }
 
 mkdir -p "$GOLDEN_DIR"
 for golden in "$GOLDEN_DIR"/*.png; do
