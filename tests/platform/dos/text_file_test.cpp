@@ -99,6 +99,10 @@ TEST_F(TextFileTest, RewriteFailuresGiveDosErrorNumbers)
 TEST_F(TextFileTest, NoHandleLeftIsTooManyOpenFiles)
 {
     // Lower the process's handle limit to the next free handle, so that no file can be opened.
+    // The run-time error line then reaches the host; one call to it beforehand lets the
+    // sanitizer's type check of that call see the host while it can still read the process map.
+    machine.ConsoleText("");
+    machine.ScreenChanged();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const int next_fd = dup(0);
