@@ -15,3 +15,8 @@ cmake -S . -B build-sanitize -G Ninja -DJOINFORM_WERROR=ON -DSANITIZE=ON -DBUILD
 cmake --build build-sanitize -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
+
+# A short fuzz run of every libFuzzer target (clang, -DFUZZ=ON in build-fuzz): 60 s with the
+# three targets at once; fails on any crash, leak or hang and keeps the input under
+# fuzz/regressions/.
+sh scripts/fuzz.sh 60
