@@ -80,8 +80,7 @@ template<bool Rasterise> void DrawText(benchmark::State& state)
         return;
     }
     // Text that stays on the 640-pixel screen at either size, so that no time goes to clipping.
-    const std::string text =
-            size <= 4 ? "The quick brown fox jumps over the lazy dog" : "Quick";
+    const std::string text = size <= 4 ? "The quick brown fox jumps over the lazy dog" : "Quick";
     const std::function<void(int, int, int, int)> line =
             Rasterise ? std::function<void(int, int, int, int)>(PlotLine)
                       : std::function<void(int, int, int, int)>([](int, int, int, int) {});

@@ -33,8 +33,7 @@ void OutTextXYStroked(benchmark::State& state)
         return;
     }
     // Text that stays on the 640-pixel screen at either size, so that no time goes to clipping.
-    const std::string text =
-            size <= 4 ? "The quick brown fox jumps over the lazy dog" : "Quick";
+    const std::string text = size <= 4 ? "The quick brown fox jumps over the lazy dog" : "Quick";
     for (auto _ : state) {
         graph::OutTextXY(4, 10, text);
         benchmark::ClobberMemory();

@@ -1,6 +1,6 @@
-#include <benchmark/benchmark.h>
-
 #include <cstring>
+
+#include <benchmark/benchmark.h>
 
 #include "graph/graph.h"
 #include "pc/machine.h"

@@ -4,8 +4,7 @@ namespace frontends {
 
 HeadlessHost::HeadlessHost(EndOfInput end_of_input)
     : m_end_of_input(end_of_input)
-{
-}
+{}
 
 void HeadlessHost::Script(std::vector<pc::KeyStroke> keys)
 {

@@ -75,10 +75,22 @@ void UnitVector(int degrees, double& x, double& y)
 {
     // Exact values on the axes, so that points there are never lost to rounding.
     switch (degrees) {
-    case 0: x = 1; y = 0; return;
-    case 90: x = 0; y = 1; return;
-    case 180: x = -1; y = 0; return;
-    case 270: x = 0; y = -1; return;
+    case 0:
+        x = 1;
+        y = 0;
+        return;
+    case 90:
+        x = 0;
+        y = 1;
+        return;
+    case 180:
+        x = -1;
+        y = 0;
+        return;
+    case 270:
+        x = 0;
+        y = -1;
+        return;
     default: break;
     }
     x = std::cos(degrees * Pi / 180.0);
@@ -108,8 +120,7 @@ std::optional<Sweep> MakeSweep(int start_angle, int end_angle)
 
 // Calls point(x, y) for the points of the first quadrant (x right, y up) of the ellipse, from
 // (0, ry) to (rx, 0), each once.
-template <typename Point>
-void QuadrantPoints(int rx, int ry, Point point)
+template<typename Point> void QuadrantPoints(int rx, int ry, Point point)
 {
     if (ry == 0) {
         for (int x = 0; x <= rx; ++x) {
@@ -166,7 +177,8 @@ void Direction(int x, int y, int rx, int ry, double& vx, double& vy)
 
 // The outline of the part of the ellipse in the sweep, centred on (cx, cy) in screen
 // coordinates. Only points whose rows can be visible are tested.
-void Outline(detail::Painter& painter, int cx, int cy, int rx, int ry, const Sweep& sweep, int thickness)
+void Outline(
+        detail::Painter& painter, int cx, int cy, int rx, int ry, const Sweep& sweep, int thickness)
 {
     const detail::ClipRect& bounds = painter.Bounds();
     const auto put = [&](int x, int y) {
@@ -293,7 +305,8 @@ void DrawPie(int x, int y, int start_angle, int end_angle, int rx, int ry)
             int px = 0;
             int py = 0;
             PointAt(degrees, rx, ry, px, py);
-            detail::DrawLine(painter, cx, cy, int64_t{cx} + px, int64_t{cy} - py, 0xFFFF, s.thickness);
+            detail::DrawLine(
+                    painter, cx, cy, int64_t{cx} + px, int64_t{cy} - py, 0xFFFF, s.thickness);
         }
     }
 }

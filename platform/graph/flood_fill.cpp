@@ -25,7 +25,8 @@ int FindRight(const uint8_t* row, int x, int limit, uint8_t want)
         return x;
     }
     const void* found = std::memchr(row + x, want, static_cast<std::size_t>(limit - x + 1));
-    return found == nullptr ? limit + 1 : static_cast<int>(static_cast<const uint8_t*>(found) - row);
+    return found == nullptr ? limit + 1
+                            : static_cast<int>(static_cast<const uint8_t*>(found) - row);
 }
 
 // The last x in [limit, x] whose map byte is blocked, or limit - 1.
@@ -35,7 +36,8 @@ int FindBlockedLeft(const uint8_t* row, int x, int limit)
         return x;
     }
     const void* found = memrchr(row + limit, 1, static_cast<std::size_t>(x - limit + 1));
-    return found == nullptr ? limit - 1 : static_cast<int>(static_cast<const uint8_t*>(found) - row);
+    return found == nullptr ? limit - 1
+                            : static_cast<int>(static_cast<const uint8_t*>(found) - row);
 }
 
 // Sixteen bytes compared at once (a compiler vector, SIMD where the machine has it).
@@ -75,8 +77,14 @@ struct Seed {
 
 // Pushes a seed for every run of fillable pixels of row y between left and right.
 // The parent is the run from parent_left to parent_right of row parent_y.
-void PushRuns(std::vector<Seed>& stack, const uint8_t* row, int y, int left, int right, int parent_y,
-              int parent_left, int parent_right)
+void PushRuns(std::vector<Seed>& stack,
+              const uint8_t* row,
+              int y,
+              int left,
+              int right,
+              int parent_y,
+              int parent_left,
+              int parent_right)
 {
     int i = left;
     for (;;) {
@@ -111,9 +119,11 @@ void FloodFill(int x, int y, int border)
     // frame row while writing the same map row does not make loads wait on unrelated stores
     // whose addresses match in their low 12 bits.
     constexpr std::size_t MapSkew = 2048 + 64;
-    static std::vector<uint8_t> blocked(static_cast<std::size_t>(detail::ScreenWidth * detail::ScreenHeight) + 4096);
-    const std::size_t misalign =
-            (reinterpret_cast<std::uintptr_t>(blocked.data()) - reinterpret_cast<std::uintptr_t>(frame)) & 4095;
+    static std::vector<uint8_t> blocked(
+            static_cast<std::size_t>(detail::ScreenWidth * detail::ScreenHeight) + 4096);
+    const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(blocked.data()) -
+                                  reinterpret_cast<std::uintptr_t>(frame)) &
+                                 4095;
     uint8_t* map = blocked.data() + ((MapSkew - misalign) & 4095);
     for (int row = area.y1; row <= area.y2; ++row) {
         MarkBorder(frame + row * W, map + row * W, area.x1, area.x2, border_color);
@@ -141,8 +151,22 @@ void FloodFill(int x, int y, int border)
             const uint8_t* next = map + ny * W;
             if (ny == seed.parent_y) {
                 // The parent run is filled already: look only past its ends.
-                PushRuns(stack, next, ny, left, std::min(right, seed.parent_left - 1), seed.y, left, right);
-                PushRuns(stack, next, ny, std::max(left, seed.parent_right + 1), right, seed.y, left, right);
+                PushRuns(stack,
+                         next,
+                         ny,
+                         left,
+                         std::min(right, seed.parent_left - 1),
+                         seed.y,
+                         left,
+                         right);
+                PushRuns(stack,
+                         next,
+                         ny,
+                         std::max(left, seed.parent_right + 1),
+                         right,
+                         seed.y,
+                         left,
+                         right);
             } else {
                 PushRuns(stack, next, ny, left, right, seed.y, left, right);
             }

@@ -96,11 +96,20 @@ private:
 
 // A line in screen coordinates with a 16-bit pattern (MSB first from the start point) and
 // thickness 1 or 3; only its part inside the painter's bounds costs time.
-void DrawLine(Painter& painter, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern,
+void DrawLine(Painter& painter,
+              int64_t x0,
+              int64_t y0,
+              int64_t x1,
+              int64_t y1,
+              uint16_t pattern,
               int thickness);
 // Fills screen row y from x1 to x2 with the fill pattern: active pixels in the fill colour,
 // the others in colour 0. Clipped to clip; always replaces.
-void FillSpan(const ClipRect& clip, int y, int x1, int x2, const FillPatternType& pattern,
+void FillSpan(const ClipRect& clip,
+              int y,
+              int x1,
+              int x2,
+              const FillPatternType& pattern,
               int fill_color);
 
 } // namespace graph::detail

@@ -15,8 +15,12 @@ detail::Painter LinePainter()
 void StyledLine(detail::Painter& painter, int x1, int y1, int x2, int y2)
 {
     const detail::State& s = detail::Lib();
-    detail::DrawLine(painter, int64_t{s.viewport.x1} + x1, int64_t{s.viewport.y1} + y1,
-                     int64_t{s.viewport.x1} + x2, int64_t{s.viewport.y1} + y2, detail::LinePattern(),
+    detail::DrawLine(painter,
+                     int64_t{s.viewport.x1} + x1,
+                     int64_t{s.viewport.y1} + y1,
+                     int64_t{s.viewport.x1} + x2,
+                     int64_t{s.viewport.y1} + y2,
+                     detail::LinePattern(),
                      s.thickness);
 }
 

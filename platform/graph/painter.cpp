@@ -67,12 +67,11 @@ void FrameChanged()
 }
 
 Painter::Painter(int color, bool xor_mode, const ClipRect& clip)
-    : m_frame(pc::Current().ega.Pixels()),
-      m_color(static_cast<uint8_t>(color & 15)),
-      m_xor(xor_mode),
-      m_clip(Intersect(clip))
-{
-}
+    : m_frame(pc::Current().ega.Pixels())
+    , m_color(static_cast<uint8_t>(color & 15))
+    , m_xor(xor_mode)
+    , m_clip(Intersect(clip))
+{}
 
 Painter::~Painter()
 {
@@ -112,7 +111,12 @@ void Painter::PutBlock(int x, int y)
     }
 }
 
-void DrawLine(Painter& painter, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern,
+void DrawLine(Painter& painter,
+              int64_t x0,
+              int64_t y0,
+              int64_t x1,
+              int64_t y1,
+              uint16_t pattern,
               int thickness)
 {
     const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
@@ -171,7 +175,8 @@ void DrawLine(Painter& painter, int64_t x0, int64_t y0, int64_t x1, int64_t y1, 
         if (((pattern >> (15 - (along & 15))) & 1) == 0) {
             continue;
         }
-        const int64_t m = major > 0 ? minor_start + minor_step * MinorAt(i, major, minor) : minor_start;
+        const int64_t m =
+                major > 0 ? minor_start + minor_step * MinorAt(i, major, minor) : minor_start;
         const int64_t a = major_start + i;
         for (int64_t s = -spread; s <= spread; ++s) {
             const int64_t px = x_major ? a : m + s;
@@ -183,8 +188,8 @@ void DrawLine(Painter& painter, int64_t x0, int64_t y0, int64_t x1, int64_t y1, 
     }
 }
 
-void FillSpan(const ClipRect& clip, int y, int x1, int x2, const FillPatternType& pattern,
-              int fill_color)
+void FillSpan(
+        const ClipRect& clip, int y, int x1, int x2, const FillPatternType& pattern, int fill_color)
 {
     const ClipRect r = Intersect(clip);
     if (y < r.y1 || y > r.y2) {

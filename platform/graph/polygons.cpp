@@ -92,8 +92,12 @@ void FillPoly(int num_points, const PointType* points)
             if (from > to) {
                 continue;
             }
-            detail::FillSpan(clip, sy, s.viewport.x1 + static_cast<int>(from), s.viewport.x1 + static_cast<int>(to),
-                             pattern, s.fill_color);
+            detail::FillSpan(clip,
+                             sy,
+                             s.viewport.x1 + static_cast<int>(from),
+                             s.viewport.x1 + static_cast<int>(to),
+                             pattern,
+                             s.fill_color);
         }
     }
     Outline(num_points, points);

@@ -13,7 +13,8 @@ namespace {
 // The driver is linked into the library; its "pointer" is the address of this tag.
 const char DriverTag = 'E';
 
-constexpr std::array<uint8_t, 16> DefaultPalette = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+constexpr std::array<uint8_t, 16> DefaultPalette = {
+        0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 void SetVideoMode(uint8_t mode)
 {
@@ -72,7 +73,8 @@ uint16_t LinePattern()
 {
     static constexpr std::array<uint16_t, 4> Patterns = {0xFFFF, 0x3333, 0x1E3F, 0x1F1F};
     const State& s = Lib();
-    return s.line_style == UserBitLn ? s.user_line_pattern : Patterns[static_cast<std::size_t>(s.line_style)];
+    return s.line_style == UserBitLn ? s.user_line_pattern
+                                     : Patterns[static_cast<std::size_t>(s.line_style)];
 }
 
 } // namespace detail
@@ -290,7 +292,8 @@ void MoveRel(int dx, int dy)
 
 void SetLineStyle(int line_style, uint16_t pattern, int thickness)
 {
-    if (line_style < SolidLn || line_style > UserBitLn || (thickness != NormWidth && thickness != ThickWidth)) {
+    if (line_style < SolidLn || line_style > UserBitLn ||
+        (thickness != NormWidth && thickness != ThickWidth)) {
         Refuse();
         return;
     }

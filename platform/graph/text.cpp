@@ -76,7 +76,8 @@ const StrokedFont* SelectedFont()
     if (s.font == DefaultFont || s.font > static_cast<int>(s.fonts.size())) {
         return nullptr;
     }
-    const std::shared_ptr<detail::LoadedFont>& loaded = s.fonts[static_cast<std::size_t>(s.font - 1)];
+    const std::shared_ptr<detail::LoadedFont>& loaded =
+            s.fonts[static_cast<std::size_t>(s.font - 1)];
     return (loaded && loaded->font) ? &*loaded->font : nullptr;
 }
 #endif
@@ -146,7 +147,8 @@ int StrokedSize()
 }
 #endif
 
-void DrawBitmapText(detail::Painter& painter, int x, int y, std::string_view text, int direction, int n)
+void DrawBitmapText(
+        detail::Painter& painter, int x, int y, std::string_view text, int direction, int n)
 {
     const detail::ClipRect& bounds = painter.Bounds();
     const int cell = 8 * n;
@@ -162,7 +164,8 @@ void DrawBitmapText(detail::Painter& painter, int x, int y, std::string_view tex
             bx1 = x;
             by1 = y - along0 - cell + 1;
         }
-        if (bx1 > bounds.x2 || bx1 + cell - 1 < bounds.x1 || by1 > bounds.y2 || by1 + cell - 1 < bounds.y1) {
+        if (bx1 > bounds.x2 || bx1 + cell - 1 < bounds.x1 || by1 > bounds.y2 ||
+            by1 + cell - 1 < bounds.y1) {
             continue;
         }
         const auto& glyph = BitmapFont8x8[static_cast<unsigned char>(text[k])];
@@ -199,8 +202,10 @@ void DrawText(int x, int y, std::string_view text)
     int ax = s.viewport.x1 + x;
     int ay = s.viewport.y1 + y;
     // Justification moves the text so that the reference point is where the settings say.
-    const int along_shift = s.h_justify == CenterText ? width / 2 : (s.h_justify == RightText ? width : 0);
-    const int across_shift = s.v_justify == CenterText ? height / 2 : (s.v_justify == BottomText ? height : 0);
+    const int along_shift =
+            s.h_justify == CenterText ? width / 2 : (s.h_justify == RightText ? width : 0);
+    const int across_shift =
+            s.v_justify == CenterText ? height / 2 : (s.v_justify == BottomText ? height : 0);
     if (s.direction == HorizDir) {
         ax -= along_shift;
         ay -= across_shift;
@@ -244,8 +249,8 @@ int InstallUserFont(std::string_view name)
 void SetTextStyle(int font, int direction, int char_size)
 {
     detail::State& s = detail::Lib();
-    if (font < DefaultFont || font > detail::MaxFontNumber || (direction != HorizDir && direction != VertDir) ||
-        char_size < 0 || char_size > 10) {
+    if (font < DefaultFont || font > detail::MaxFontNumber ||
+        (direction != HorizDir && direction != VertDir) || char_size < 0 || char_size > 10) {
         s.result = grError;
         return;
     }
@@ -259,7 +264,8 @@ void SetTextStyle(int font, int direction, int char_size)
 void SetTextJustify(int horizontal, int vertical)
 {
     detail::State& s = detail::Lib();
-    if (horizontal < LeftText || horizontal > RightText || vertical < BottomText || vertical > TopText) {
+    if (horizontal < LeftText || horizontal > RightText || vertical < BottomText ||
+        vertical > TopText) {
         s.result = grError;
         return;
     }

@@ -41,7 +41,10 @@ public:
     bool ExpectsData() const { return m_expect_data; }
 
     uint8_t Register(int index) const;
-    uint8_t PaletteRegister(int index) const { return m_registers[static_cast<std::size_t>(index & 15)]; }
+    uint8_t PaletteRegister(int index) const
+    {
+        return m_registers[static_cast<std::size_t>(index & 15)];
+    }
     void SetPaletteRegister(int index, uint8_t value);
     // False between an index write with bit 5 clear and the write that sets it again.
     bool PaletteInUse() const { return m_palette_in_use; }

@@ -169,7 +169,8 @@ void Teletype(Machine& machine, uint8_t character)
         scroll.ax = 0x0601;
         scroll.bx = 0x0700;
         scroll.cx = 0;
-        scroll.dx = static_cast<uint16_t>(((Machine::TextRows - 1) << 8) | (Machine::TextColumns - 1));
+        scroll.dx =
+                static_cast<uint16_t>(((Machine::TextRows - 1) << 8) | (Machine::TextColumns - 1));
         ScrollWindow(machine, scroll, true);
         row = Machine::TextRows - 1;
     }
@@ -190,7 +191,8 @@ void VideoInterrupt(Machine& machine, Registers& regs)
         if (regs.Bh() == 0) {
             machine.SetCursor(regs.Dl(), regs.Dh());
         } else if (regs.Bh() < 8) {
-            machine.SetDataWord(bios_data::CursorPositions + 2 * regs.Bh(), static_cast<uint16_t>(regs.dx));
+            machine.SetDataWord(bios_data::CursorPositions + 2 * regs.Bh(),
+                                static_cast<uint16_t>(regs.dx));
         }
         break;
     case 0x03:
@@ -224,7 +226,11 @@ void VideoInterrupt(Machine& machine, Registers& regs)
             if (at >= Machine::TextColumns * Machine::TextRows) {
                 break;
             }
-            WriteCell(machine, at % Machine::TextColumns, at / Machine::TextColumns, regs.Al(), regs.Bl());
+            WriteCell(machine,
+                      at % Machine::TextColumns,
+                      at / Machine::TextColumns,
+                      regs.Al(),
+                      regs.Bl());
         }
         break;
     }

@@ -33,15 +33,15 @@ void KeyboardInterrupt(Machine& machine, Registers& regs);
 
 // BIOS data area offsets in segment 0040h.
 namespace bios_data {
-inline constexpr int VideoMode = 0x49;      // byte
-inline constexpr int ScreenColumns = 0x4A;  // word
-inline constexpr int PageSize = 0x4C;       // word
-inline constexpr int CursorPositions = 0x50; // 8 words, low byte column, high byte row
-inline constexpr int CursorShape = 0x60;    // word: low byte end line, high byte start line
-inline constexpr int ActivePage = 0x62;     // byte
-inline constexpr int CrtcBase = 0x63;       // word: 3D4h colour, 3B4h mono
+inline constexpr int VideoMode = 0x49;          // byte
+inline constexpr int ScreenColumns = 0x4A;      // word
+inline constexpr int PageSize = 0x4C;           // word
+inline constexpr int CursorPositions = 0x50;    // 8 words, low byte column, high byte row
+inline constexpr int CursorShape = 0x60;        // word: low byte end line, high byte start line
+inline constexpr int ActivePage = 0x62;         // byte
+inline constexpr int CrtcBase = 0x63;           // word: 3D4h colour, 3B4h mono
 inline constexpr int ScreenRowsMinusOne = 0x84; // byte
-inline constexpr int CharacterHeight = 0x85; // word
+inline constexpr int CharacterHeight = 0x85;    // word
 } // namespace bios_data
 
 // Cursor shapes as the start and end scan lines in CH and CL.

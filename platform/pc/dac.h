@@ -40,7 +40,10 @@ public:
     // Port 3C9h, read: one component; the third one moves to the next entry.
     uint8_t ReadData();
 
-    const Rgb666& Entry(int index) const { return m_entries[static_cast<std::size_t>(index & 0xFF)]; }
+    const Rgb666& Entry(int index) const
+    {
+        return m_entries[static_cast<std::size_t>(index & 0xFF)];
+    }
     void SetEntry(int index, Rgb666 value);
 
     // The colours that a mode set loads: the 64 EGA colours in entries 0 to 63, black above.

@@ -38,6 +38,7 @@ constexpr Rgb888 Rgb666ToRgb888(Rgb666 c)
 
 // The sixteen palette registers that mode 3 and mode 10h load: black, blue, green, cyan, red,
 // magenta, brown (20), light grey, then the bright set 56 to 63.
-inline constexpr uint8_t DefaultEgaPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+inline constexpr uint8_t DefaultEgaPalette[16] = {
+        0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 } // namespace pc

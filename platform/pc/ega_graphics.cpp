@@ -104,9 +104,7 @@ void EgaGraphics::WriteMemory(uint32_t offset, uint8_t value)
             data = latch;
             plane_mask = 0xFF;
             break;
-        case 2:
-            data = Combine(op, (value >> plane) & 1 ? 0xFF : 0x00, latch);
-            break;
+        case 2: data = Combine(op, (value >> plane) & 1 ? 0xFF : 0x00, latch); break;
         default: // 3
             plane_mask = static_cast<uint8_t>(mask & RotateRight(value, rotate));
             data = Combine(op, plane_set, latch);

@@ -56,7 +56,10 @@ public:
     void WriteData(uint8_t value) { WriteRegister(m_index, value); }
     void WriteRegister(int index, uint8_t value);
     uint8_t Register(int index) const;
-    RasterOp CurrentRasterOp() const { return static_cast<RasterOp>((m_registers[DataRotate] >> 3) & 3); }
+    RasterOp CurrentRasterOp() const
+    {
+        return static_cast<RasterOp>((m_registers[DataRotate] >> 3) & 3);
+    }
     int WriteMode() const { return m_registers[Mode] & 3; }
 
     // A CPU read of display memory: loads the four latches and returns what the read mode gives.

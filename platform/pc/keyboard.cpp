@@ -25,13 +25,14 @@ namespace {
 uint8_t ScanCodeOf(uint8_t c)
 {
     static const char* const rows[] = {
-            "1234567890-=",   // 0x02 ..
-            "qwertyuiop[]",   // 0x10 ..
-            "asdfghjkl;'`",   // 0x1E ..
-            "\\zxcvbnm,./",   // 0x2B ..
+            "1234567890-=", // 0x02 ..
+            "qwertyuiop[]", // 0x10 ..
+            "asdfghjkl;'`", // 0x1E ..
+            "\\zxcvbnm,./", // 0x2B ..
     };
     static const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2B};
-    static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+    static const char* const shifted[] = {
+            "!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
     for (int r = 0; r < 4; ++r) {
         for (int i = 0; rows[r][i] != 0; ++i) {
             if (rows[r][i] == static_cast<char>(c) || shifted[r][i] == static_cast<char>(c)) {

@@ -46,7 +46,10 @@ struct Machine {
     // BIOS data area.
     uint8_t DataByte(int offset) const { return bios_data[static_cast<std::size_t>(offset)]; }
     uint16_t DataWord(int offset) const;
-    void SetDataByte(int offset, uint8_t value) { bios_data[static_cast<std::size_t>(offset)] = value; }
+    void SetDataByte(int offset, uint8_t value)
+    {
+        bios_data[static_cast<std::size_t>(offset)] = value;
+    }
     void SetDataWord(int offset, uint16_t value);
 
     uint8_t VideoMode() const;
@@ -59,7 +62,10 @@ struct Machine {
     bool CursorVisible() const { return ((CursorShape() >> 8) & 0x60) != 0x20; }
 
     // Text memory of the mode in force: B000h in mode 7, B800h otherwise.
-    std::array<uint8_t, TextBytes>& ActiveText() { return VideoMode() == 7 ? mono_text : color_text; }
+    std::array<uint8_t, TextBytes>& ActiveText()
+    {
+        return VideoMode() == 7 ? mono_text : color_text;
+    }
     const std::array<uint8_t, TextBytes>& ActiveText() const
     {
         return VideoMode() == 7 ? mono_text : color_text;

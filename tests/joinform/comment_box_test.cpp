@@ -103,52 +103,96 @@ TEST_P(EditBoxCases, LeaveTheBoxAsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Keys, EditBoxCases,
+        Keys,
+        EditBoxCases,
         ::testing::Values(
-                BoxCase{"a short word at the end of a row moves to the next, the next key after it",
-                        Keys({Many('a', 43), Text(" word"), Text("X"), {Enter, Enter}}), 51,
-                        {std::string(43, 'a'), "wordX"}},
+                BoxCase{
+                        "a short word at the end of a row moves to the next, the next key after it",
+                        Keys({      Many('a',  43), Text(" word"), Text("X"), {Enter, Enter}}
+                        ),
+                        51,
+                        {std::string(43, 'a'),       "wordX"          }
+},
                 BoxCase{"a word of 46 characters still moves",
-                        Keys({Text("x "), Many('m', 46), Text("Z"), {Enter, Enter}}), 51,
+                        Keys({Text("x "), Many('m', 46), Text("Z"), {Enter, Enter}}),
+                        51,
                         {"x", std::string(46, 'm') + "Z"}},
-                BoxCase{"a word of 47 characters stays", Keys({Text(" "), Many('w', 47), Text("Y"), {Enter, Enter}}),
-                        51, {" " + std::string(47, 'w'), "Y"}},
-                BoxCase{"a word of 48 characters stays", Keys({Many('v', 48), Text("Y"), {Enter, Enter}}), 51,
+                BoxCase{"a word of 47 characters stays",
+                        Keys({Text(" "), Many('w', 47), Text("Y"), {Enter, Enter}}),
+                        51,
+                        {" " + std::string(47, 'w'), "Y"}},
+                BoxCase{"a word of 48 characters stays",
+                        Keys({Many('v', 48), Text("Y"), {Enter, Enter}}),
+                        51,
                         {std::string(48, 'v'), "Y"}},
                 BoxCase{"a space as the 48th character moves nothing",
-                        Keys({Many('q', 47), Text(" R"), {Enter, Enter}}), 51, {std::string(47, 'q'), "R"}},
+                        Keys({Many('q', 47), Text(" R"), {Enter, Enter}}),
+                        51,
+                        {std::string(47, 'q'), "R"}},
                 BoxCase{"Enter right after a wrap only moves the cursor to column 1",
-                        Keys({Many('q', 47), Text(" "), {Enter}, Text("ab"), {Enter, Enter}}), 53,
+                        Keys({Many('q', 47), Text(" "), {Enter}, Text("ab"), {Enter, Enter}}),
+                        53,
                         {std::string(47, 'q')},
                         [](const Screen& screen) { EXPECT_EQ(RowText(screen, 19, 1, 2), "ab"); }},
-                BoxCase{"Backspace right after a wrap moves the cursor left without a counter change",
-                        Keys({Many('q', 47), Text(" "), {Backspace}, Text("z"), {Enter, Enter}}), 52,
+                BoxCase{"Backspace right after a wrap moves the cursor left without a counter "
+                        "change",
+                        Keys({Many('q', 47), Text(" "), {Backspace}, Text("z"), {Enter, Enter}}),
+                        52,
                         {std::string(47, 'q')},
                         [](const Screen& screen) { EXPECT_EQ(CharAt(screen, 15, 19), 'z'); }},
                 BoxCase{"Backspace at the start of a row does nothing",
-                        Keys({{Backspace, Backspace}, Text("a"), {Enter, Backspace}, Text("b"), {Enter, Enter}}), 8,
+                        Keys({{Backspace, Backspace},
+                              Text("a"),
+                              {Enter, Backspace},
+                              Text("b"),
+                              {Enter, Enter}}),
+                        8,
                         {"a", "b"},
                         [](const Screen& screen) {
                             EXPECT_EQ(CharAt(screen, 15, 18), CharAt(FrameImageCopy, 15, 18));
                             EXPECT_EQ(CharAt(screen, 15, 19), CharAt(FrameImageCopy, 15, 19));
                         }},
                 BoxCase{"Backspace blanks the cell before the cursor",
-                        Keys({Text("abc"), {Backspace, Backspace}, Text("x"), {Enter, Enter}}), 8, {"ax"}},
-                BoxCase{"Enter, Enter ends the entry", Keys({Text("ab"), {Enter, Enter}}), 4, {"ab"}},
+                        Keys({Text("abc"), {Backspace, Backspace}, Text("x"), {Enter, Enter}}),
+                        8,
+                        {"ax"}},
+                BoxCase{"Enter, Enter ends the entry",
+                        Keys({Text("ab"), {Enter, Enter}}),
+                        4,
+                        {"ab"}},
                 BoxCase{"Enter, an arrow, Enter does not end it",
-                        Keys({Text("a"), {Enter, Up, Enter}, Text("b"), {Enter, Enter}}), 7, {"a", "", "b"}},
+                        Keys({Text("a"), {Enter, Up, Enter}, Text("b"), {Enter, Enter}}),
+                        7,
+                        {"a", "", "b"}},
                 BoxCase{"extended keys change nothing and the next key is taken",
-                        Keys({Text("a"), {Left, F1, pc::AltKey('x')}, Text("b"), {Enter, Enter}}), 7, {"ab"}},
+                        Keys({Text("a"), {Left, F1, pc::AltKey('x')}, Text("b"), {Enter, Enter}}),
+                        7,
+                        {"ab"}},
                 BoxCase{"Enter on the last row ends the entry",
-                        Keys({{Enter}, Text("x"), {Enter}, Text("x"), {Enter}, Text("x"), {Enter}, Text("x"), {Enter}}),
-                        9, {"", "x", "x", "x", "x"}},
+                        Keys({{Enter},
+                              Text("x"),
+                              {Enter},
+                              Text("x"),
+                              {Enter},
+                              Text("x"),
+                              {Enter},
+                              Text("x"),
+                              {Enter}}),
+                        9,
+                        {"", "x", "x", "x", "x"}},
                 BoxCase{"filling the last row ends the entry, its last word included",
-                        Keys({Many('k', 4 * 48 + 44), Text(" end")}), 240,
-                        {std::string(48, 'k'), std::string(48, 'k'), std::string(48, 'k'), std::string(48, 'k'),
+                        Keys({Many('k', 4 * 48 + 44), Text(" end")}),
+                        240,
+                        {std::string(48, 'k'),
+                         std::string(48, 'k'),
+                         std::string(48, 'k'),
+                         std::string(48, 'k'),
                          std::string(44, 'k') + " end"}},
-                BoxCase{"control keys show as characters", Keys({Text("a"), {Key(1), Key(2)}, Text("b"),
-                                                              {Enter, Enter}}),
-                        6, {"a\x01\x02" "b"}}));
+                BoxCase{"control keys show as characters",
+                        Keys({Text("a"), {Key(1), Key(2)}, Text("b"), {Enter, Enter}}),
+                        6,
+                        {"a\x01\x02"
+                         "b"}}));
 
 // The pop-up over the screen it was drawn on.
 Screen WithPopUp(Screen screen)
@@ -180,8 +224,11 @@ TEST_P(ExitAnswer, NoResumesWithTheScreenAsItWas)
     };
     std::vector<Seen> seen;
     rig.host.on_key_wait = [&seen](pc::Machine& machine) {
-        seen.push_back(Seen{Snapshot(machine), machine.CursorVisible(), machine.CursorColumn() + 1,
-                            machine.CursorRow() + 1, console::TextAttr});
+        seen.push_back(Seen{Snapshot(machine),
+                            machine.CursorVisible(),
+                            machine.CursorColumn() + 1,
+                            machine.CursorRow() + 1,
+                            console::TextAttr});
     };
     RunBox();
     ASSERT_EQ(seen.size(), 15U);
@@ -220,7 +267,8 @@ TEST_P(ExitEnds, AnyOtherAnswerEndsTheEntryUnderThePopUp)
     EXPECT_TRUE(rig.machine.CursorVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Popup, ExitEnds,
+INSTANTIATE_TEST_SUITE_P(Popup,
+                         ExitEnds,
                          ::testing::Values(Key('Y'), Key('y'), Enter, Key('q'), Escape, Key(' ')));
 
 TEST_F(CommentBox, ExitBeforeTypingWritesFiveBlankRows)
@@ -246,7 +294,9 @@ TEST_F(CommentBox, CommentsHoldWhatTheScreenShowsAfterAWrap)
     dos::Assign(joinform::ApplicationFile(), "c.app");
     dos::Rewrite(joinform::ApplicationFile());
     rig.host.Script({Key('x')}); // "Press [enter]..." takes any key
-    rig.host.Script(Keys({Many('a', 43), Text(" wordX"), {Enter, Enter}}));
+    rig.host.Script(Keys({
+            Many('a', 43), Text(" wordX"), {Enter, Enter}
+    }));
     joinform::AskComments();
     const std::string file = ReadWholeFile("c.app");
     const auto rows = Rows({std::string(43, 'a'), "wordX"});

@@ -6,14 +6,14 @@
 // Both inputs are PSF1 console fonts of 8 x 8 cells. The code page 865 font has the code page
 // 437 glyphs everywhere except 9Bh, 9Dh and AFh; those three are taken from the code page 850
 // font (its BDh cent sign, BEh yen sign and AFh right guillemet).
-#include <zlib.h>
-
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -108,7 +108,9 @@ int main(int argc, char** argv)
     for (int c = 0; c < CellCount; ++c) {
         std::fprintf(out, "    {{");
         for (int row = 0; row < CellHeight; ++row) {
-            std::fprintf(out, "0x%02X%s", (*base)[static_cast<std::size_t>(c)][static_cast<std::size_t>(row)],
+            std::fprintf(out,
+                         "0x%02X%s",
+                         (*base)[static_cast<std::size_t>(c)][static_cast<std::size_t>(row)],
                          row + 1 < CellHeight ? ", " : "");
         }
         std::fprintf(out, "}}, // %02Xh\n", c);

@@ -64,12 +64,12 @@ TEST_F(KeysTest, EndOfInputInAReaderThatIgnoresBreakStillWritesCaretCAndEnds)
     // with the script used up no key can come, so the pending break is acted on there.
     int reads = 0;
     EXPECT_EQ(ExitCodeOf([&] {
-        for (;;) {
-            pc::Registers regs;
-            pc::KeyboardInterrupt(machine, regs);
-            ++reads;
-        }
-    }),
+                  for (;;) {
+                      pc::Registers regs;
+                      pc::KeyboardInterrupt(machine, regs);
+                      ++reads;
+                  }
+              }),
               255);
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(Row(1), "^C");

@@ -62,7 +62,7 @@ TEST_F(EllipsesTest, EllipseTakesItsRadiiAsGiven)
 struct ArcCase {
     const char* name;
     int start, end;
-    bool right, left, top, bottom; // which of the four axis points are drawn
+    bool right, left, top, bottom;  // which of the four axis points are drawn
     int min_x, max_x, min_y, max_y; // limits of every drawn pixel (screen)
 };
 
@@ -70,13 +70,13 @@ TEST_F(EllipsesTest, ArcsRunCounterClockwiseFromThreeOClock)
 {
     // Centre (320, 175), radius 50: x radius 50, y radius 36.
     const std::vector<ArcCase> cases = {
-            {"first quadrant", 0, 90, true, false, true, false, 320, 370, 139, 175},
-            {"second quadrant", 90, 180, false, true, true, false, 270, 320, 139, 175},
-            {"third quadrant", 180, 270, false, true, false, true, 270, 320, 175, 211},
-            {"fourth quadrant", 270, 360, true, false, false, true, 320, 370, 175, 211},
-            {"wrap from 270 to 90", 270, 90, true, false, true, true, 320, 370, 139, 211},
-            {"whole turn", 0, 360, true, true, true, true, 270, 370, 139, 211},
-            {"angles past a turn", 360, 450, true, false, true, false, 320, 370, 139, 175},
+            {     "first quadrant",   0,  90,  true, false,  true, false, 320, 370, 139, 175},
+            {    "second quadrant",  90, 180, false,  true,  true, false, 270, 320, 139, 175},
+            {     "third quadrant", 180, 270, false,  true, false,  true, 270, 320, 175, 211},
+            {    "fourth quadrant", 270, 360,  true, false, false,  true, 320, 370, 175, 211},
+            {"wrap from 270 to 90", 270,  90,  true, false,  true,  true, 320, 370, 139, 211},
+            {         "whole turn",   0, 360,  true,  true,  true,  true, 270, 370, 139, 211},
+            { "angles past a turn", 360, 450,  true, false,  true, false, 320, 370, 139, 175},
     };
     for (const ArcCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,10 +119,10 @@ TEST_F(EllipsesTest, PieSliceFillsItsSectorAndOutlinesIt)
     graph::SetFillStyle(graph::SolidFill, 2);
     graph::SetLineStyle(graph::DottedLn, 0, graph::NormWidth);
     graph::PieSlice(100, 100, 0, 90, 40);
-    EXPECT_EQ(At(110, 95), 2);   // inside the slice
-    EXPECT_EQ(At(90, 95), 0);    // the second quadrant stays empty
-    EXPECT_EQ(At(110, 105), 0);  // and so does the fourth
-    EXPECT_EQ(At(140, 100), 14); // the arc's start
+    EXPECT_EQ(At(110, 95), 2);        // inside the slice
+    EXPECT_EQ(At(90, 95), 0);         // the second quadrant stays empty
+    EXPECT_EQ(At(110, 105), 0);       // and so does the fourth
+    EXPECT_EQ(At(140, 100), 14);      // the arc's start
     EXPECT_EQ(At(100, 100 - 29), 14); // its end: y radius 40 * 0.7292 = 29
     // The radii are solid even with a dotted line style.
     for (int x = 100; x <= 140; ++x) {

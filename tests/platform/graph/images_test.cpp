@@ -13,13 +13,19 @@ struct SizeCase {
 TEST_F(ImagesTest, ImageSizeFollowsThePlaneLayoutAndRefusesSixtyFourK)
 {
     const std::vector<SizeCase> cases = {
-            {10, 10, 17, 17, 38},       {17, 17, 10, 10, 38},     {0, 0, 0, 0, 10},
-            {0, 0, 8, 0, 14},           {0, 0, 639, 203, 65286},  {639, 203, 0, 0, 65286},
-            {0, 0, 639, 204, 0},        {0, 0, 639, 349, 0},      {-20000, 0, 20000, 3, 0},
+            {    10,  10,    17,  17,    38},
+            {    17,  17,    10,  10,    38},
+            {     0,   0,     0,   0,    10},
+            {     0,   0,     8,   0,    14},
+            {     0,   0,   639, 203, 65286},
+            {   639, 203,     0,   0, 65286},
+            {     0,   0,   639, 204,     0},
+            {     0,   0,   639, 349,     0},
+            {-20000,   0, 20000,   3,     0},
     };
     for (const SizeCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + "-" + std::to_string(c.x2) + "," +
-                     std::to_string(c.y2));
+        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + "-" +
+                     std::to_string(c.x2) + "," + std::to_string(c.y2));
         EXPECT_EQ(graph::ImageSize(c.x1, c.y1, c.x2, c.y2), c.expected);
     }
 }
@@ -52,7 +58,10 @@ TEST_F(ImagesTest, GetAndPutRoundTripInAllFiveModes)
                 const uint8_t old = before[static_cast<std::size_t>(y * 640 + x)];
                 const bool inside = x >= 50 && x < 50 + W && y >= 60 && y < 60 + H;
                 const uint8_t expected =
-                        inside ? Apply(mode, before[static_cast<std::size_t>((y - 56) * 640 + (x - 47))], old) : old;
+                        inside ? Apply(mode,
+                                       before[static_cast<std::size_t>((y - 56) * 640 + (x - 47))],
+                                       old)
+                               : old;
                 ASSERT_EQ(At(x, y), expected) << x << "," << y;
             }
         }
@@ -86,7 +95,8 @@ TEST_F(ImagesTest, ImagesAreRelativeToTheViewportAndClippedToIt)
             const std::size_t at = static_cast<std::size_t>(y * 640 + x);
             const bool drawn = x >= 195 && x <= 199 && y >= 195 && y <= 199;
             const uint8_t expected =
-                    drawn ? before[static_cast<std::size_t>((y - 95) * 640 + (x - 95))] : before[at];
+                    drawn ? before[static_cast<std::size_t>((y - 95) * 640 + (x - 95))]
+                          : before[at];
             ASSERT_EQ(At(x, y), expected) << x << "," << y;
         }
     }

@@ -14,16 +14,16 @@ struct LineCase {
 TEST_F(LinesTest, LinesPlotTheNearestPixelsInEveryDirection)
 {
     const std::vector<LineCase> cases = {
-            {"shallow", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-            {"shallow reversed", 4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-            {"shallow low slope", 0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-            {"steep", 0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
-            {"steep reversed", 2, 4, 0, 0, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
-            {"steep rising", 0, 4, 2, 0, {{2, 0}, {1, 1}, {1, 2}, {0, 3}, {0, 4}}},
-            {"diagonal", 5, 5, 8, 2, {{5, 5}, {6, 4}, {7, 3}, {8, 2}}},
-            {"horizontal", 6, 3, 2, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}},
-            {"vertical", 3, 1, 3, 4, {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
-            {"point", 7, 7, 7, 7, {{7, 7}}},
+            {          "shallow", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+            { "shallow reversed", 4, 2, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+            {"shallow low slope", 0, 0, 3, 1,         {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+            {            "steep", 0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+            {   "steep reversed", 2, 4, 0, 0, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+            {     "steep rising", 0, 4, 2, 0, {{2, 0}, {1, 1}, {1, 2}, {0, 3}, {0, 4}}},
+            {         "diagonal", 5, 5, 8, 2,         {{5, 5}, {6, 4}, {7, 3}, {8, 2}}},
+            {       "horizontal", 6, 3, 2, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}},
+            {         "vertical", 3, 1, 3, 4,         {{3, 1}, {3, 2}, {3, 3}, {3, 4}}},
+            {            "point", 7, 7, 7, 7,                                 {{7, 7}}},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,11 +84,11 @@ struct PatternCase {
 TEST_F(LinesTest, LinePatternsRunMsbFirstFromTheStartPoint)
 {
     const std::vector<PatternCase> cases = {
-            {"dotted", graph::DottedLn, 0, 0, 15, {2, 3, 6, 7, 10, 11, 14, 15}},
-            {"dotted reversed", graph::DottedLn, 0, 15, 0, {0, 1, 4, 5, 8, 9, 12, 13}},
-            {"dashed", graph::DashedLn, 0, 0, 15, {3, 4, 5, 6, 7, 11, 12, 13, 14, 15}},
-            {"center", graph::CenterLn, 0, 0, 15, {3, 4, 5, 6, 10, 11, 12, 13, 14, 15}},
-            {"user repeats every 16", graph::UserBitLn, 0x8001, 0, 40, {0, 15, 16, 31, 32}},
+            {               "dotted",  graph::DottedLn,      0,  0, 15,         {2, 3, 6, 7, 10, 11, 14, 15}},
+            {      "dotted reversed",  graph::DottedLn,      0, 15,  0,           {0, 1, 4, 5, 8, 9, 12, 13}},
+            {               "dashed",  graph::DashedLn,      0,  0, 15,  {3, 4, 5, 6, 7, 11, 12, 13, 14, 15}},
+            {               "center",  graph::CenterLn,      0,  0, 15, {3, 4, 5, 6, 10, 11, 12, 13, 14, 15}},
+            {"user repeats every 16", graph::UserBitLn, 0x8001,  0, 40,                  {0, 15, 16, 31, 32}},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +208,10 @@ TEST_F(LinesTest, LineToMovesTheCurrentPositionAndLineDoesNot)
 TEST_F(LinesTest, HugeLinesTouchOnlyTheirOnScreenPixels)
 {
     graph::Line(0, 0, 30000, -30000);
-    EXPECT_EQ(Lit(), (PixelSet{{0, 0}}));
+    EXPECT_EQ(Lit(),
+              (PixelSet{
+                      {0, 0}
+    }));
     Fill(0);
     graph::Line(320, 175, 30320, -29825);
     graph::Line(-32768, 100, 32767, 100);
@@ -216,7 +219,8 @@ TEST_F(LinesTest, HugeLinesTouchOnlyTheirOnScreenPixels)
     EXPECT_EQ(lit.count({0, 100}), 1u);
     EXPECT_EQ(lit.count({639, 100}), 1u);
     for (const Pixel& p : lit) {
-        EXPECT_TRUE(p.second == 100 || p.first - 320 == 175 - p.second) << p.first << "," << p.second;
+        EXPECT_TRUE(p.second == 100 || p.first - 320 == 175 - p.second)
+                << p.first << "," << p.second;
     }
     // The diagonal runs from (320, 175) to the top edge at (495, 0): 176 pixels, plus 640.
     EXPECT_EQ(lit.size(), 176u + 640u - 1u);

@@ -18,7 +18,11 @@ std::vector<graph::PointType> Points(std::initializer_list<std::pair<int, int>> 
 
 TEST_F(PolygonsTest, DrawPolyClosesTheOutline)
 {
-    const auto triangle = Points({{10, 10}, {20, 10}, {10, 20}});
+    const auto triangle = Points({
+            {10, 10},
+            {20, 10},
+            {10, 20}
+    });
     graph::DrawPoly(3, triangle.data());
     PixelSet expected;
     for (int i = 0; i <= 10; ++i) {
@@ -32,7 +36,13 @@ TEST_F(PolygonsTest, DrawPolyClosesTheOutline)
 TEST_F(PolygonsTest, XorOutlineChangesSharedVerticesOnce)
 {
     graph::SetWriteMode(graph::XORPut);
-    const auto square = Points({{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}});
+    const auto square = Points({
+            {10, 10},
+            {20, 10},
+            {20, 20},
+            {10, 20},
+            {10, 10}
+    });
     graph::DrawPoly(5, square.data());
     EXPECT_EQ(Lit().size(), 40u);
     EXPECT_EQ(At(10, 10), 15);
@@ -45,7 +55,12 @@ TEST_F(PolygonsTest, FillPolyFillsTheInsideAndOutlinesInTheLineColour)
 {
     graph::SetColor(15);
     graph::SetFillStyle(graph::SolidFill, 4);
-    const auto square = Points({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+    const auto square = Points({
+            {10, 10},
+            {30, 10},
+            {30, 30},
+            {10, 30}
+    });
     graph::FillPoly(4, square.data());
     for (int y = 11; y <= 29; ++y) {
         for (int x = 11; x <= 29; ++x) {
@@ -68,16 +83,17 @@ TEST_F(PolygonsTest, SelfIntersectingStarLeavesItsCentreByTheEvenOddRule)
     std::vector<graph::PointType> points;
     for (int k = 0; k < 5; ++k) {
         const double a = (90.0 + 144.0 * k) * 3.14159265358979 / 180.0;
-        points.push_back(graph::PointType{static_cast<int16_t>(std::lround(100 + 50 * std::cos(a))),
-                                          static_cast<int16_t>(std::lround(100 - 50 * std::sin(a)))});
+        points.push_back(
+                graph::PointType{static_cast<int16_t>(std::lround(100 + 50 * std::cos(a))),
+                                 static_cast<int16_t>(std::lround(100 - 50 * std::sin(a)))});
     }
     graph::SetColor(15);
     graph::SetFillStyle(graph::SolidFill, 4);
     graph::FillPoly(5, points.data());
     EXPECT_EQ(At(100, 100), 0); // inside twice: not filled
     EXPECT_EQ(At(100, 95), 0);
-    EXPECT_EQ(At(100, 60), 4);  // the top point, inside once
-    EXPECT_EQ(At(100, 45), 0);  // above the star
+    EXPECT_EQ(At(100, 60), 4); // the top point, inside once
+    EXPECT_EQ(At(100, 45), 0); // above the star
 }
 
 TEST_F(PolygonsTest, FillPolyIsClippedAndIgnoresWriteModeForItsInside)
@@ -85,7 +101,12 @@ TEST_F(PolygonsTest, FillPolyIsClippedAndIgnoresWriteModeForItsInside)
     graph::SetViewPort(0, 0, 49, 49, true);
     graph::SetWriteMode(graph::XORPut);
     graph::SetFillStyle(graph::SolidFill, 6);
-    const auto big = Points({{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}});
+    const auto big = Points({
+            {-1000, -1000},
+            { 1000, -1000},
+            { 1000,  1000},
+            {-1000,  1000}
+    });
     Fill(1);
     graph::FillPoly(4, big.data());
     for (int y = 0; y < 350; ++y) {

@@ -87,8 +87,13 @@ struct Settings {
 
 Settings Capture()
 {
-    return Settings{graph::GetViewSettings(), graph::GetLineSettings(), graph::GetFillSettings(),
-                    graph::GetFillPattern(), graph::GetTextSettings(), graph::GetX(), graph::GetY()};
+    return Settings{graph::GetViewSettings(),
+                    graph::GetLineSettings(),
+                    graph::GetFillSettings(),
+                    graph::GetFillPattern(),
+                    graph::GetTextSettings(),
+                    graph::GetX(),
+                    graph::GetY()};
 }
 
 void ExpectSame(const Settings& a, const Settings& b)
@@ -115,23 +120,24 @@ TEST_F(StateTest, RefusedValuesLeaveEveryStateAsItWas)
 {
     const graph::FillPatternType pattern = {1, 2, 3, 4, 5, 6, 7, 8};
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-            {"viewport corner left of the screen", [] { graph::SetViewPort(-1, 0, 10, 10, true); }},
-            {"viewport corner below the screen", [] { graph::SetViewPort(0, 0, 639, 350, true); }},
-            {"viewport corner right of the screen", [] { graph::SetViewPort(0, 0, 640, 10, true); }},
-            {"viewport x in the wrong order", [] { graph::SetViewPort(20, 0, 10, 10, true); }},
-            {"viewport y in the wrong order", [] { graph::SetViewPort(0, 20, 10, 10, true); }},
-            {"line style 5", [] { graph::SetLineStyle(5, 0xAAAA, 1); }},
-            {"thickness 2", [] { graph::SetLineStyle(graph::SolidLn, 0, 2); }},
-            {"thickness 4", [] { graph::SetLineStyle(graph::DottedLn, 0, 4); }},
-            {"fill style 12", [] { graph::SetFillStyle(12, 3); }},
-            {"fill style -1", [] { graph::SetFillStyle(-1, 3); }},
-            {"fill colour 16", [] { graph::SetFillStyle(2, 16); }},
-            {"pattern colour 16", [pattern] { graph::SetFillPattern(pattern, 16); }},
-            {"font 11", [] { graph::SetTextStyle(11, 0, 1); }},
-            {"direction 2", [] { graph::SetTextStyle(0, 2, 1); }},
-            {"size 11", [] { graph::SetTextStyle(0, 0, 11); }},
-            {"write mode 2", [] { graph::SetWriteMode(2); }},
-            {"justification 3", [] { graph::SetTextJustify(3, 0); }},
+            { "viewport corner left of the screen",[] { graph::SetViewPort(-1, 0, 10, 10, true); }                                                   },
+            {   "viewport corner below the screen",   [] { graph::SetViewPort(0, 0, 639, 350, true); }},
+            {"viewport corner right of the screen",
+             [] { graph::SetViewPort(0, 0, 640, 10, true); }                                          },
+            {      "viewport x in the wrong order",    [] { graph::SetViewPort(20, 0, 10, 10, true); }},
+            {      "viewport y in the wrong order",    [] { graph::SetViewPort(0, 20, 10, 10, true); }},
+            {                       "line style 5",          [] { graph::SetLineStyle(5, 0xAAAA, 1); }},
+            {                        "thickness 2",  [] { graph::SetLineStyle(graph::SolidLn, 0, 2); }},
+            {                        "thickness 4", [] { graph::SetLineStyle(graph::DottedLn, 0, 4); }},
+            {                      "fill style 12",                 [] { graph::SetFillStyle(12, 3); }},
+            {                      "fill style -1",                 [] { graph::SetFillStyle(-1, 3); }},
+            {                     "fill colour 16",                 [] { graph::SetFillStyle(2, 16); }},
+            {                  "pattern colour 16",  [pattern] { graph::SetFillPattern(pattern, 16); }},
+            {                            "font 11",              [] { graph::SetTextStyle(11, 0, 1); }},
+            {                        "direction 2",               [] { graph::SetTextStyle(0, 2, 1); }},
+            {                            "size 11",              [] { graph::SetTextStyle(0, 0, 11); }},
+            {                       "write mode 2",                     [] { graph::SetWriteMode(2); }},
+            {                    "justification 3",                [] { graph::SetTextJustify(3, 0); }},
     };
     for (const auto& [name, call] : cases) {
         SCOPED_TRACE(name);

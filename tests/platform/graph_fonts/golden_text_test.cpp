@@ -1,14 +1,14 @@
 // A small picture with text in three stroked fonts (triplex, script, bold), horizontal and
 // vertical, drawn through the rip2png path and checked pixel for pixel against its golden.
+#include <string>
+
+#include <gtest/gtest.h>
+
 #include "headless/headless_host.h"
 #include "pc/machine.h"
 #include "png/png_writer.h"
 #include "ripshow/ripshow.h"
 #include "support/golden.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 namespace {
 
-pc::Registers Call(pc::Machine& machine, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
+pc::Registers
+Call(pc::Machine& machine, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
 {
     pc::Registers regs;
     regs.ax = ax;

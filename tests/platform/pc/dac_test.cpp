@@ -74,7 +74,8 @@ TEST(EgaColors, SixBitIntensitiesWidenExactly)
     EXPECT_EQ(pc::Intensity6To8(42), 0xAA);
     EXPECT_EQ(pc::Intensity6To8(63), 0xFF);
     for (int v = 1; v < 64; ++v) {
-        EXPECT_GT(pc::Intensity6To8(static_cast<uint8_t>(v)), pc::Intensity6To8(static_cast<uint8_t>(v - 1)));
+        EXPECT_GT(pc::Intensity6To8(static_cast<uint8_t>(v)),
+                  pc::Intensity6To8(static_cast<uint8_t>(v - 1)));
     }
 }
 

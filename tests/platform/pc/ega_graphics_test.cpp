@@ -9,7 +9,7 @@ using pc::EgaGraphics;
 TEST(EgaGraphics, ReadLoadsLatchesFromThePlanes)
 {
     EgaGraphics ega;
-    ega.SetPixel(8, 0, 0x5); // byte 1, bit 7, planes 0 and 2
+    ega.SetPixel(8, 0, 0x5);  // byte 1, bit 7, planes 0 and 2
     ega.SetPixel(15, 0, 0xA); // byte 1, bit 0, planes 1 and 3
     ega.WriteRegister(EgaGraphics::ReadMapSelect, 2);
     EXPECT_EQ(ega.ReadMemory(1), 0x80);
@@ -40,7 +40,12 @@ TEST(EgaGraphics, RasterOperationsCombineWithTheLatches)
         int function;
         int expected;
     };
-    for (auto c : {Case{0x00, 0x6}, Case{0x08, 0x6 & 0xC}, Case{0x10, 0x6 | 0xC}, Case{0x18, 0x6 ^ 0xC}}) {
+    for (auto c : {
+                 Case{0x00,       0x6},
+                 Case{0x08, 0x6 & 0xC},
+                 Case{0x10, 0x6 | 0xC},
+                 Case{0x18, 0x6 ^ 0xC}
+    }) {
         SCOPED_TRACE(c.function);
         EgaGraphics ega;
         ega.SetPixel(0, 0, 0xC);
