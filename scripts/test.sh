@@ -5,6 +5,7 @@ set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 JOBS=$(nproc)
+sh scripts/check-format.sh
 
 cmake -S . -B build -G Ninja -DJOINFORM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
