@@ -4,15 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace frontends {
+#include "terminal/cp437.h"
 
-// The Unicode character that code page 437 shows for a byte (the graphic characters of the PC's
-// character generator, so 01h is a smiling face and B3h a box line).
-char32_t Cp437ToUnicode(uint8_t byte);
-// The code page 437 byte that shows a Unicode character, or 0 when the code page has none.
-uint8_t UnicodeToCp437(char32_t code_point);
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t code_point);
+namespace frontends {
 
 // Console output of the programs as a Linux text stream: bytes above 127 and the control codes
 // that the console shows as characters become UTF-8; bell, backspace, carriage return and line

@@ -214,9 +214,9 @@ std::vector<pc::KeyStroke> DecodeTerminalKeys(std::string_view bytes)
                 valid = (trail & 0xC0) == 0x80;
                 code_point = (code_point << 6) | (trail & 0x3F);
             }
-            const uint8_t character = valid ? UnicodeToCp437(code_point) : 0;
-            keys.push_back(
-                    pc::KeyForCharacter(character != 0 ? character : static_cast<uint8_t>('?')));
+            const std::optional<uint8_t> character =
+                    valid ? UnicodeToCp437(code_point) : std::nullopt;
+            keys.push_back(pc::KeyForCharacter(character.value_or(static_cast<uint8_t>('?'))));
             i += valid ? length : 1;
             continue;
         }

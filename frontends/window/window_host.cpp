@@ -85,8 +85,9 @@ std::optional<pc::KeyStroke> KeyForEvent(const SDL_KeyboardEvent& event)
         }
         return pc::KeyForCharacter(static_cast<uint8_t>(c));
     }
-    const uint8_t character = UnicodeToCp437(static_cast<char32_t>(sym));
-    return pc::KeyForCharacter(character != 0 ? character : static_cast<uint8_t>('?'));
+    const uint8_t character =
+            UnicodeToCp437(static_cast<char32_t>(sym)).value_or(static_cast<uint8_t>('?'));
+    return pc::KeyForCharacter(character);
 }
 
 class WindowHost final : public pc::Host {

@@ -112,10 +112,15 @@ TEST(ConsoleStream, TextBecomesUtf8WithLinuxLineEnds)
 
 TEST(ConsoleStream, EveryByteMapsToACharacterThatMapsBack)
 {
-    for (int byte = 1; byte < 256; ++byte) {
+    for (int byte = 1; byte < 255; ++byte) {
         const char32_t c = frontends::Cp437ToUnicode(static_cast<uint8_t>(byte));
         EXPECT_EQ(frontends::UnicodeToCp437(c), byte) << byte;
     }
+    // 255 is a blank cell on the screen, and in console text the no-break space it stands for.
+    frontends::ConsoleStream stream;
+    const std::string nbsp = stream.Translate("\xFF");
+    EXPECT_EQ(nbsp, "\u00A0");
+    EXPECT_EQ(frontends::UnicodeToCp437(U'\u00A0'), 255);
 }
 
 } // namespace
