@@ -6,7 +6,7 @@
 # Builds build-fuzz with clang and -DFUZZ=ON, then runs every target at the same time for
 # SECONDS with -timeout=10 and -rss_limit_mb=2048, each on its own corpus under
 # build-fuzz/fuzz-corpus/<target>/ (kept between runs) seeded from fuzz/corpus/<target>/,
-# fuzz/regressions/<target>/ and, for the RIP reader, the pictures of RIP/, the shared corpus and
+# fuzz/regressions/<target>/ and, for the RIP reader, the pictures of RIP/, the corpus (tests/corpus) and
 # the tests' fixtures. Any crash, leak, timeout or out-of-memory input is copied into
 # fuzz/regressions/<target>/ for a human to look at and commit; the script then exits 1.
 set -eu
@@ -31,7 +31,7 @@ cmake --build "$BUILD" --target $TARGETS $EXTRA
 seed_rip_reader() {
     dir=$1
     mkdir -p "$dir"
-    for f in "$ROOT"/RIP/*.RIP "$ROOT"/RIP/*.rip "$ROOT"/../shared/corpus/*.rip "$ROOT"/tests/ripshow/golden/*.rip; do
+    for f in "$ROOT"/RIP/*.RIP "$ROOT"/RIP/*.rip "$ROOT"/tests/corpus/*.rip "$ROOT"/tests/ripshow/golden/*.rip; do
         [ -f "$f" ] && cp "$f" "$dir/" || true
     done
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Draws the golden images of the shared corpus again, on purpose, after a change in drawing.
+# Draws the golden images of the corpus (tests/corpus) again, on purpose, after a change in drawing.
 #
-#   scripts/update-goldens.sh        (BUILD_DIR=build by default; CORPUS_DIR=../shared/corpus)
+#   scripts/update-goldens.sh        (BUILD_DIR=build by default; CORPUS_DIR=tests/corpus)
 #
 # Builds rip2png, draws every corpus picture into tests/golden/corpus/<name>.png, removes the
 # goldens whose picture is gone, and lists what changed. Look at the changed images, then commit
@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-build}
-CORPUS_DIR=${CORPUS_DIR:-$ROOT/../shared/corpus}
+CORPUS_DIR=${CORPUS_DIR:-$ROOT/tests/corpus}
 GOLDEN_DIR=$ROOT/tests/golden/corpus
 
 if [ ! -d "$CORPUS_DIR" ]; then

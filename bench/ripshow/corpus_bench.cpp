@@ -1,4 +1,4 @@
-// Renders every picture of the shared corpus headless, as rip2png does, and reports the time
+// Renders every picture of the corpus (tests/corpus) headless, as rip2png does, and reports the time
 // per file and the RIP text read per second.
 
 #include <algorithm>
@@ -28,7 +28,7 @@ struct CorpusFile {
 std::vector<CorpusFile> CorpusFiles()
 {
     std::vector<CorpusFile> files;
-    const std::filesystem::path corpus = SHARED_CORPUS_DIR;
+    const std::filesystem::path corpus = CORPUS_DIR;
     if (!std::filesystem::is_directory(corpus)) {
         return files;
     }

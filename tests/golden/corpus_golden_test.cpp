@@ -1,8 +1,8 @@
-// Every picture of the shared corpus drawn by rip2png and compared pixel for pixel with its
-// golden image under tests/golden/corpus/, so that any change in the drawing shows as a failing
-// picture with the actual and a difference image written into the build tree. The goldens are
-// made again on purpose with scripts/update-goldens.sh. Without the corpus folder the tests
-// skip.
+// Every picture of the corpus (tests/corpus) drawn by rip2png and compared pixel for pixel with
+// its golden image under tests/golden/corpus/, so that any change in the drawing shows as a
+// failing picture with the actual and a difference image written into the build tree. The
+// goldens are made again on purpose with scripts/update-goldens.sh. A missing or empty corpus
+// folder is a failure, never a skip.
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path CorpusDir = SHARED_CORPUS_DIR;
+const fs::path CorpusDir = CORPUS_DIR;
 const fs::path GoldenDir = fs::path(PROJECT_SOURCE_DIR) / "tests/golden/corpus";
 const fs::path OutputDir = fs::path(PROJECT_BINARY_DIR) / "golden-output/corpus";
 const std::string GoldenRelativeDir = "tests/golden/corpus/";
@@ -57,7 +57,8 @@ TEST_P(CorpusGolden, MatchesGoldenImage)
 {
     const std::string stem = GetParam();
     if (stem.empty()) {
-        GTEST_SKIP() << "no corpus at " << CorpusDir.string();
+        FAIL() << "no corpus pictures in " << CorpusDir.string()
+               << ": the folder tests/corpus of the repository is missing or empty";
     }
     fs::create_directories(OutputDir);
     const fs::path picture = CorpusDir / (stem + ".rip");
@@ -79,7 +80,7 @@ std::vector<std::string> Cases()
 {
     std::vector<std::string> stems = CorpusStems();
     if (stems.empty()) {
-        stems.emplace_back(); // one case that skips
+        stems.emplace_back(); // one case that fails and names the folder
     }
     return stems;
 }

@@ -10,13 +10,12 @@
 
 namespace {
 
-// Every real picture of the shared corpus is read to its end without a crash or a hang.
+// Every real picture of the corpus (tests/corpus) is read to its end without a crash or a hang.
 TEST_F(ViewerTest, EveryCorpusPictureRendersToItsEnd)
 {
-    const std::filesystem::path corpus = SHARED_CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus)) {
-        GTEST_SKIP() << "no corpus at " << corpus.string();
-    }
+    const std::filesystem::path corpus = CORPUS_DIR;
+    ASSERT_TRUE(std::filesystem::is_directory(corpus))
+            << "no corpus at " << corpus.string() << ": the folder tests/corpus is missing";
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         std::string extension = entry.path().extension().string();
