@@ -7,6 +7,8 @@ namespace ripshow {
 
 namespace {
 
+RenderOptions g_render_options;
+
 // Every module back to its start, so that one process can run the viewer several times.
 void ResetModules(pc::Machine& machine, std::vector<std::string> arguments)
 {
@@ -21,9 +23,15 @@ void ResetModules(pc::Machine& machine, std::vector<std::string> arguments)
 
 } // namespace
 
-int Run(pc::Machine& machine, std::vector<std::string> arguments)
+const RenderOptions& ActiveRenderOptions()
+{
+    return g_render_options;
+}
+
+int Run(pc::Machine& machine, std::vector<std::string> arguments, const RenderOptions& options)
 {
     ResetModules(machine, std::move(arguments));
+    g_render_options = options;
     try {
         console::InitConsole();
         OpenPicture();
@@ -37,9 +45,11 @@ int Run(pc::Machine& machine, std::vector<std::string> arguments)
 
 int RenderPicture(pc::Machine& machine,
                   const std::string& program_path,
-                  const std::string& picture_path)
+                  const std::string& picture_path,
+                  const RenderOptions& options)
 {
     ResetModules(machine, {program_path, picture_path});
+    g_render_options = options;
     try {
         console::InitConsole();
         OpenPictureFile(picture_path);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,11 +62,29 @@ int main(int argc, char** argv)
     if (arguments.empty()) {
         arguments.emplace_back();
     }
+    // --help and --version count only alone, so that "ripshow --help" is not a picture name
+    // while every command line with a picture keeps its meaning.
+    if (arguments.size() == 2 && arguments[1] == "--help") {
+        std::fputs(ripshow::ViewerUsage, stdout);
+        return 0;
+    }
+    if (arguments.size() == 2 && arguments[1] == "--version") {
+        std::printf("ripshow %s\n", PROJECT_VERSION);
+        return 0;
+    }
+    const ripshow::ParsedViewerOptions parsed = ripshow::ParseViewerOptions(arguments, 2);
+    for (const std::string& warning : parsed.warnings) {
+        std::fprintf(stderr, "ripshow: %s\n", warning.c_str());
+    }
+    if (parsed.error) {
+        std::fprintf(stderr, "ripshow: %s\n%s", parsed.error->c_str(), ripshow::ViewerUsage);
+        return 2;
+    }
     arguments[0] = dos::RunningProgramPath();
     auto machine = std::make_unique<pc::Machine>();
     std::unique_ptr<pc::Host> host = ChooseHost(arguments);
     machine->host = host.get();
-    const int exit_code = ripshow::Run(*machine, std::move(arguments));
+    const int exit_code = ripshow::Run(*machine, std::move(arguments), parsed.options.render);
     machine->host = nullptr;
     return exit_code;
 }

@@ -3,14 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "pc/machine.h"
 
 // The viewer's entry points, for its program, for rip2png and for tests that run it in-process.
 namespace ripshow {
 
 // Runs the viewer on the machine: arguments[0] is the program's path, arguments[1] the picture.
-// Binds the machine, resets every module and returns the exit code.
-int Run(pc::Machine& machine, std::vector<std::string> arguments);
+// Binds the machine, resets every module and returns the exit code. options choose the command
+// set; the viewer proper never reads its further arguments.
+int Run(pc::Machine& machine,
+        std::vector<std::string> arguments,
+        const RenderOptions& options = {});
 
 // Draws the picture at the Linux path picture_path, taken as it is, on the machine in graphics
 // mode through the viewer's reader and commands, and leaves the frame and palette as the drawing
@@ -18,6 +22,10 @@ int Run(pc::Machine& machine, std::vector<std::string> arguments);
 // Returns 0, or the exit code of a run-time error (the error line goes to the console).
 int RenderPicture(pc::Machine& machine,
                   const std::string& program_path,
-                  const std::string& picture_path);
+                  const std::string& picture_path,
+                  const RenderOptions& options = {});
+
+// The options of the run in progress (the defaults outside a run).
+const RenderOptions& ActiveRenderOptions();
 
 } // namespace ripshow

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a caller can choose about a run of the viewer beyond the picture itself. The viewer
+// proper reads only its first argument; these options come after the picture name on ripshow's
+// command line and as flags of rip2png, so every plain command line keeps its meaning.
+namespace ripshow {
+
+// Which command table draws the picture.
+enum class CommandSet {
+    Viewer,   // the viewer's own level-0 set with the level-1 commands K, C and P
+    Complete, // every drawing command of RIPscrip 1.54
+};
+
+// Choices that change what is drawn, shared by ripshow, rip2png and the tests.
+struct RenderOptions {
+    CommandSet command_set = CommandSet::Viewer;
+    // Extra folder searched for icons after the picture's own folder; empty for none.
+    std::string icon_dir;
+};
+
+// How ripshow shows the picture in a terminal; Auto asks the terminal.
+enum class TerminalOutput { Auto, Kitty, Sixel, Iterm, Symbols };
+
+// Everything ripshow takes after the picture name.
+struct ViewerOptions {
+    RenderOptions render;
+    TerminalOutput terminal = TerminalOutput::Auto;
+    // Terminal picture size in character cells; 0 for "fit the terminal".
+    int terminal_columns = 0;
+    int terminal_rows = 0;
+    // Playback rate in bits per second (10 bits a byte); 0 draws at once.
+    long baud = 0;
+};
+
+// The result of reading the words after the picture name. Words that are not options are
+// ignored, as the viewer always ignored them; an unknown word that starts with "--" is ignored
+// with a warning; a known option with a missing or bad value is an error.
+struct ParsedViewerOptions {
+    ViewerOptions options;
+    std::vector<std::string> warnings; // one line each, without the program name
+    std::optional<std::string> error;  // set when the command line cannot be run
+};
+
+// Reads words [first, end) of arguments. Pure: no output, no environment.
+ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments,
+                                       std::size_t first);
+
+// The "--help" text of ripshow. --help and --version are honoured only as the sole argument;
+// after a picture name they are unknown options like any other.
+extern const char* const ViewerUsage;
+
+} // namespace ripshow
