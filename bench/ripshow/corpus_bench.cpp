@@ -1,5 +1,5 @@
-// Renders every picture of the corpus (tests/corpus) headless, as rip2png does, and reports the time
-// per file and the RIP text read per second.
+// Renders every picture of the corpus (tests/corpus) headless, as rip2png does, and reports the
+// time per file and the RIP text read per second.
 
 #include <algorithm>
 #include <chrono>
