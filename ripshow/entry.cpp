@@ -1,3 +1,4 @@
+#include "complete/complete.h"
 #include "platform.h"
 #include "reader.h"
 #include "ripshow.h"
@@ -19,6 +20,7 @@ void ResetModules(pc::Machine& machine, std::vector<std::string> arguments)
     // FIXME: the graphics library offers no reset of its own; InitGraph puts its drawing state
     // back, and its font table only keeps fonts that were already read.
     ResetViewer();
+    complete::ResetComplete();
 }
 
 } // namespace
@@ -35,7 +37,11 @@ int Run(pc::Machine& machine, std::vector<std::string> arguments, const RenderOp
     try {
         console::InitConsole();
         OpenPicture();
-        RunCommands();
+        if (options.command_set == CommandSet::Complete) {
+            complete::RunCompleteCommands(dos::ResolvePath(PictureName));
+        } else {
+            RunCommands();
+        }
         Finish();
         Halt(0);
     } catch (const pc::ProgramExit& exit) {
@@ -54,7 +60,11 @@ int RenderPicture(pc::Machine& machine,
         console::InitConsole();
         OpenPictureFile(picture_path);
         OpenGraphics(SplitPath(program_path).dir);
-        RunCommands();
+        if (options.command_set == CommandSet::Complete) {
+            complete::RunCompleteCommands(picture_path);
+        } else {
+            RunCommands();
+        }
         Close(PictureFile());
     } catch (const pc::ProgramExit& exit) {
         return exit.code;

@@ -1,0 +1,328 @@
+// Buttons: the style (1B) and the button (1U) with its base image (plain surface, clipboard or
+// icon), the sunken, chisel, bevel and recess effects, auto-stamping onto the clipboard, the
+// label with its drop shadow and hot key, and the selected state. Mouse buttons are drawn the
+// same as other buttons; their clicks and host commands are never acted on.
+//
+// Choices where the format leaves room:
+// - Light falls from the upper left: a bevel has its top and left bands in the bright colour and
+//   its bottom and right bands in the dark colour; an inverted bevel (sunken, recess) the other
+//   way round. The bands meet on the diagonals; the two pixels of each ring where a bright band
+//   meets a dark one (upper right and lower left) take the corner colour.
+// - Chisel: a dark rectangle at the inset of the height table and a bright one a pixel to the
+//   right and down.
+// - A fixed size counts pixels: the base image is width x height pixels from (x0, y0). It
+//   applies only when both are above 0; otherwise the corners of the button command count.
+// - A button that is neither plain, icon nor clipboard has no base image of its own; its
+//   corners still place its effects and label.
+// - A label outside the button keeps two blank pixels from everything drawn (bevel and recess
+//   included): above and beneath it is centred across, left and right it is centred up and
+//   down. Vertical centring spans the capitals (top to baseline of the metric table), down to
+//   the lowest descender pixel when the style asks for it and the label has a descender.
+// - The label is always written across, in copy mode, whatever the text direction and write
+//   mode in force; the hot key matches its character without regard to case; code 255 (any
+//   key) and codes that do not occur in the label mark nothing.
+// - A button drawn as selected has the pixels of its image and bevel inverted (colour XOR 15)
+//   after its label is drawn; the recess stays as it was.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "../clipboard.h"
+#include "../platform.h"
+#include "../reader.h"
+#include "graph/graph_state.h"
+#include "pc/machine.h"
+#include "state.h"
+
+namespace ripshow::complete {
+
+namespace {
+
+constexpr int LabelGap = 2;
+constexpr int MissingIconSize = 32;
+
+int P(int k)
+{
+    return static_cast<int16_t>(ReadParam(2 * k, 2));
+}
+
+struct Inset {
+    int below_height;
+    int x;
+    int y;
+};
+
+// The chisel's inset from the base image, by its height.
+constexpr std::array<Inset, 9> ChiselInsets{
+        {
+         {12, 1, 1},
+         {25, 3, 2},
+         {40, 4, 3},
+         {75, 6, 5},
+         {150, 7, 5},
+         {200, 8, 6},
+         {250, 10, 7},
+         {300, 11, 8},
+         {1 << 30, 13, 9},
+         }
+};
+
+Rect Grow(Rect r, int by)
+{
+    return Rect{r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by};
+}
+
+// A ring of bands `size` pixels thick around r: top and left in `light`, bottom and right in
+// `shade`, the two mixed corner pixels of each ring in `corner`.
+void Ring(const Rect& r, int size, int light, int shade, int corner, const Rect& clip)
+{
+    for (int d = 1; d <= size; ++d) {
+        const Rect o = Grow(r, d);
+        FillRect(Rect{o.x0, o.y0, o.x1 - 1, o.y0}, light, clip);
+        FillRect(Rect{o.x0, o.y0, o.x0, o.y1 - 1}, light, clip);
+        FillRect(Rect{o.x0 + 1, o.y1, o.x1, o.y1}, shade, clip);
+        FillRect(Rect{o.x1, o.y0 + 1, o.x1, o.y1}, shade, clip);
+        PutPixel(o.x1, o.y0, corner, clip);
+        PutPixel(o.x0, o.y1, corner, clip);
+    }
+}
+
+struct ButtonText {
+    std::string icon;
+    std::string label;
+    std::string host;
+};
+
+ButtonText SplitText(const std::string& text)
+{
+    ButtonText parts;
+    const std::size_t first = text.find("<>");
+    parts.icon = text.substr(0, first);
+    if (first == std::string::npos) {
+        return parts;
+    }
+    const std::size_t second = text.find("<>", first + 2);
+    parts.label = text.substr(first + 2,
+                              second == std::string::npos ? std::string::npos : second - first - 2);
+    if (second != std::string::npos) {
+        parts.host = text.substr(second + 2);
+    }
+    return parts;
+}
+
+std::string Trimmed(std::string name)
+{
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    while (!name.empty() && name.front() == ' ') {
+        name.erase(name.begin());
+    }
+    return name;
+}
+
+// Draws text with its cell's upper-left at screen (x, y) in one colour, copy mode.
+void Text(int x, int y, const std::string& text, int color)
+{
+    const Rect vp = ViewportRect();
+    graph::SetColor(color);
+    graph::OutTextXY(x - vp.x0, y - vp.y0, text);
+}
+
+void DrawLabel(const ButtonStyle& style,
+               const Rect& base,
+               const Rect& outer,
+               const std::string& label,
+               int hotkey,
+               const Rect& clip)
+{
+    if (label.empty()) {
+        return;
+    }
+    graph::detail::State& lib = graph::detail::Lib();
+    const int saved_color = lib.color;
+    const int saved_mode = lib.write_mode;
+    const int saved_direction = lib.direction;
+    lib.write_mode = graph::CopyPut;
+    lib.direction = graph::HorizDir;
+
+    const Metric m = FontMetric(lib.font, lib.char_size);
+    const int width = graph::TextWidth(label);
+    const bool descends = std::any_of(label.begin(), label.end(), [](char c) {
+        return HasDescender(static_cast<uint8_t>(c));
+    });
+    const int bottom = (style.flags & AdjustVerticalCentre) != 0 && descends ? m.drop : m.base;
+    const int text_height = bottom - m.top + 1;
+    const int base_width = base.x1 - base.x0 + 1;
+    const int base_height = base.y1 - base.y0 + 1;
+    const int centred_y = base.y0 + (base_height - text_height) / 2 - m.top;
+    int x = base.x0 + (base_width - width) / 2;
+    const int inside = (style.flags & Chisel) != 0 ? 20 : 10;
+    if ((style.flags2 & LeftJustify) != 0) {
+        x = base.x0 + inside;
+    } else if ((style.flags2 & RightJustify) != 0) {
+        x = base.x1 - inside - width + 1;
+    }
+    int y = centred_y;
+    switch (style.orientation) {
+    case 0: y = outer.y0 - 1 - LabelGap - m.drop; break;
+    case 1: x = outer.x0 - LabelGap - width; break;
+    case 3: x = outer.x1 + 1 + LabelGap; break;
+    case 4: y = outer.y1 + 1 + LabelGap - m.top; break;
+    default: break;
+    }
+    if ((style.flags & DropShadow) != 0) {
+        Text(x + 1, y + 1, label, style.shadow_color);
+    }
+    Text(x, y, label, style.label_color);
+
+    const bool underline = (style.flags & UnderlineHotKey) != 0;
+    const bool highlight = (style.flags2 & HighlightHotKey) != 0;
+    if ((underline || highlight) && hotkey != 255) {
+        const auto key = static_cast<unsigned char>(hotkey);
+        const auto at = std::find_if(label.begin(), label.end(), [key](char c) {
+            return std::toupper(static_cast<unsigned char>(c)) == std::toupper(key);
+        });
+        if (at != label.end()) {
+            const std::size_t i = static_cast<std::size_t>(at - label.begin());
+            const int left = x + graph::TextWidth(label.substr(0, i));
+            const int char_width = graph::TextWidth(label.substr(i, 1));
+            if (highlight) {
+                Text(left, y, label.substr(i, 1), style.underline_color);
+            }
+            if (underline) {
+                const int row = y + (HasDescender(static_cast<uint8_t>(*at)) ? m.drop : m.base) + 1;
+                FillRect(Rect{left, row, left + char_width - 1, row}, style.underline_color, clip);
+            }
+        }
+    }
+    lib.color = saved_color;
+    lib.write_mode = saved_mode;
+    lib.direction = saved_direction;
+}
+
+} // namespace
+
+void SetButtonStyle()
+{
+    ButtonStyle& b = S().button;
+    b.width = P(0);
+    b.height = P(1);
+    b.orientation = P(2);
+    b.flags = ReadParam(6, 4);
+    b.bevel_size = ReadParam(10, 2);
+    b.label_color = ReadParam(12, 2);
+    b.shadow_color = ReadParam(14, 2);
+    b.bright = ReadParam(16, 2);
+    b.dark = ReadParam(18, 2);
+    b.surface = ReadParam(20, 2);
+    b.group = ReadParam(22, 2);
+    b.flags2 = ReadParam(24, 2);
+    b.underline_color = ReadParam(26, 2);
+    b.corner_color = ReadParam(28, 2);
+}
+
+void DrawButton()
+{
+    ButtonStyle& style = S().button;
+    const int x0 = P(0);
+    const int y0 = P(1);
+    const int x1 = P(2);
+    const int y1 = P(3);
+    const int hotkey = P(4);
+    const int selected = ReadParam(10, 1) & 1;
+    const std::string text =
+            CommandBuffer.Len > 12 ? BufferText(13, CommandBuffer.Len - 12) : std::string();
+    const ButtonText parts = SplitText(text);
+    const Rect vp = ViewportRect();
+    const Rect clip = ClipRect();
+
+    Rect base{vp.x0 + std::min(x0, x1),
+              vp.y0 + std::min(y0, y1),
+              vp.x0 + std::max(x0, x1),
+              vp.y0 + std::max(y0, y1)};
+    if ((style.flags & ClipboardButton) != 0) {
+        if (!ClipboardHeld) {
+            return; // a clipboard button without a clipboard is ignored
+        }
+        const int w = std::abs(ClipboardRect.x1 - ClipboardRect.x0) + 1;
+        const int h = std::abs(ClipboardRect.y1 - ClipboardRect.y0) + 1;
+        base = Rect{vp.x0 + x0, vp.y0 + y0, vp.x0 + x0 + w - 1, vp.y0 + y0 + h - 1};
+        PutClipboardImage(x0, y0, graph::CopyPut);
+    } else if ((style.flags & IconButton) != 0) {
+        std::string name = Trimmed(parts.icon);
+        if (name.find('.') == std::string::npos) {
+            name += ".ICN";
+        }
+        if (const Icon* icon = FindIcon(name)) {
+            base = Rect{vp.x0 + x0,
+                        vp.y0 + y0,
+                        vp.x0 + x0 + icon->width - 1,
+                        vp.y0 + y0 + icon->height - 1};
+            StampIcon(*icon, x0, y0, graph::CopyPut);
+        } else {
+            base = Rect{vp.x0 + x0,
+                        vp.y0 + y0,
+                        vp.x0 + x0 + MissingIconSize - 1,
+                        vp.y0 + y0 + MissingIconSize - 1};
+            DrawMissingIcon(x0, y0);
+        }
+    } else if ((style.flags & PlainButton) != 0) {
+        if (style.width > 0 && style.height > 0) {
+            base = Rect{vp.x0 + x0,
+                        vp.y0 + y0,
+                        vp.x0 + x0 + style.width - 1,
+                        vp.y0 + y0 + style.height - 1};
+        }
+        FillRect(base, style.surface, clip);
+    }
+
+    const int base_height = base.y1 - base.y0 + 1;
+    if ((style.flags & Sunken) != 0) {
+        Ring(Grow(base, -2), 1, style.dark, style.bright, style.corner_color, clip);
+    }
+    if ((style.flags & Chisel) != 0) {
+        const Inset* inset = &ChiselInsets[0];
+        while (base_height >= inset->below_height) {
+            ++inset;
+        }
+        const Rect dark{base.x0 + inset->x,
+                        base.y0 + inset->y,
+                        base.x1 - inset->x - 1,
+                        base.y1 - inset->y - 1};
+        if (dark.x0 <= dark.x1 && dark.y0 <= dark.y1) {
+            FrameRect(dark, style.dark, clip);
+            FrameRect(Rect{dark.x0 + 1, dark.y0 + 1, dark.x1 + 1, dark.y1 + 1}, style.bright, clip);
+        }
+    }
+    const int bevel = (style.flags & Bevel) != 0 ? std::min(style.bevel_size, 255) : 0;
+    if (bevel > 0) {
+        Ring(base, bevel, style.bright, style.dark, style.corner_color, clip);
+    }
+    const Rect image = Grow(base, bevel);
+    const ButtonStyle drawn = style;
+    if ((style.flags & AutoStamp) != 0) {
+        GetClipboardImage(image.x0 - vp.x0, image.y0 - vp.y0, image.x1 - vp.x0, image.y1 - vp.y0);
+        S().clip_viewport = vp;
+        style.flags &= ~(IconButton | PlainButton | Chisel | Bevel | AutoStamp | Sunken);
+        style.flags |= ClipboardButton;
+    }
+    Rect outer = image;
+    if ((drawn.flags & Recess) != 0) {
+        FrameRect(Grow(image, 1), 0, clip);
+        Ring(Grow(image, 1), 1, drawn.dark, drawn.bright, drawn.corner_color, clip);
+        outer = Grow(image, 2);
+    }
+    DrawLabel(drawn, base, outer, parts.label, hotkey, clip);
+    if (selected != 0) {
+        pc::EgaGraphics& ega = pc::Current().ega;
+        for (int y = std::max(image.y0, clip.y0); y <= std::min(image.y1, clip.y1); ++y) {
+            for (int x = std::max(image.x0, clip.x0); x <= std::min(image.x1, clip.x1); ++x) {
+                ega.SetPixel(x, y, static_cast<uint8_t>(ega.Pixel(x, y) ^ 15));
+            }
+        }
+    }
+    FrameChanged();
+}
+
+} // namespace ripshow::complete

@@ -1,0 +1,220 @@
+// The complete set's command table. Commands that 1.54 draws as the viewer does go to the
+// viewer's own dispatcher; the rest are here or in the files of their subject.
+#include "../commands.h"
+
+#include <algorithm>
+#include <string>
+
+#include "../clipboard.h"
+#include "../platform.h"
+#include "../reader.h"
+#include "graph/graph_state.h"
+#include "state.h"
+
+namespace ripshow::complete {
+
+namespace {
+
+int P(int k)
+{
+    return static_cast<int16_t>(ReadParam(2 * k, 2));
+}
+
+// Level-0 letters that draw through the viewport: while it is 0,0,0,0 they are read and
+// ignored.
+bool UsesViewport0(char letter)
+{
+    switch (letter) {
+    case 'm':
+    case 'T':
+    case '@':
+    case 'X':
+    case 'L':
+    case 'R':
+    case 'B':
+    case 'C':
+    case 'O':
+    case 'o':
+    case 'A':
+    case 'V':
+    case 'I':
+    case 'i':
+    case 'Z':
+    case 'P':
+    case 'p':
+    case 'l':
+    case 'F': return true;
+    default: return false;
+    }
+}
+
+bool UsesViewport1(char letter)
+{
+    switch (letter) {
+    case 'M':
+    case 'T':
+    case 't':
+    case 'E':
+    case 'C':
+    case 'P':
+    case 'I':
+    case 'U': return true;
+    default: return false;
+    }
+}
+
+void SetViewport()
+{
+    const int x0 = P(0);
+    const int y0 = P(1);
+    const int x1 = P(2);
+    const int y1 = P(3);
+    if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
+        S().viewport_disabled = true;
+        return;
+    }
+    // Corners in the wrong order or off the screen leave the viewport as it was.
+    if (x0 < 0 || y0 < 0 || x0 >= x1 || y0 >= y1 || x1 >= ScreenWidth || y1 >= ScreenHeight) {
+        return;
+    }
+    S().viewport_disabled = false;
+    graph::SetViewPort(x0, y0, x1, y1, true);
+}
+
+void GetImage()
+{
+    const int x0 = P(0);
+    const int y0 = P(1);
+    const int x1 = P(2);
+    const int y1 = P(3);
+    // The corners must be upper-left then lower-right, on the screen; anything else is ignored.
+    const Rect vp = ViewportRect();
+    if (x0 < 0 || y0 < 0 || x0 > x1 || y0 > y1 || vp.x0 + x1 >= ScreenWidth ||
+        vp.y0 + y1 >= ScreenHeight) {
+        return;
+    }
+    GetClipboardImage(x0, y0, x1, y1);
+    S().clip_viewport = vp;
+}
+
+void PutImage()
+{
+    if (!ClipboardHeld) {
+        return;
+    }
+    const int x = P(0);
+    const int y = P(1);
+    const int mode = P(2);
+    const int width = std::abs(ClipboardRect.x1 - ClipboardRect.x0) + 1;
+    // A paste whose right edge would leave the screen is ignored.
+    if (ViewportRect().x0 + x + width - 1 >= ScreenWidth) {
+        return;
+    }
+    PutClipboardImage(x, y, mode);
+}
+
+// 1G: rows y0..y1 of whole display bytes copied to start on dest_line; not clipped to the
+// viewport. The left edge is rounded down and the right edge up to a byte boundary: pixel x1 is
+// always copied, and the copy ends at the last pixel of x1's byte (38 gives 39, 40 gives 47).
+void CopyRegion()
+{
+    const int x0 = P(0);
+    const int y0 = P(1);
+    const int x1 = P(2);
+    const int y1 = P(3);
+    const int dest = P(5);
+    if (x0 < 0 || y0 < 0 || x0 > x1 || y0 > y1 || x1 >= ScreenWidth || y1 >= ScreenHeight) {
+        return;
+    }
+    const int left = x0 / 8 * 8;
+    const int right = std::min(x1 / 8 * 8 + 7, ScreenWidth - 1);
+    const int rows = y1 - y0 + 1;
+    if (dest < 0 || dest + rows - 1 >= ScreenHeight || dest == y0) {
+        return;
+    }
+    pc::EgaGraphics& ega = pc::Current().ega;
+    const int width = right - left + 1;
+    std::vector<uint8_t> copy(static_cast<std::size_t>(width * rows));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < width; ++c) {
+            copy[static_cast<std::size_t>(r * width + c)] = ega.Pixel(left + c, y0 + r);
+        }
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < width; ++c) {
+            ega.SetPixel(left + c, dest + r, copy[static_cast<std::size_t>(r * width + c)]);
+        }
+    }
+    FrameChanged();
+}
+
+void Level0(std::string_view level, char letter)
+{
+    switch (letter) {
+    case 'w': DefineTextWindow(P(0), P(1), P(2), P(3), ReadParam(8, 1), ReadParam(9, 1)); break;
+    case 'v': SetViewport(); break;
+    case '*': ResetWindows(); break;
+    case 'e': EraseTextWindow(); break;
+    case 'E':
+        // Only the viewport is cleared; nothing while it is 0,0,0,0.
+        if (!S().viewport_disabled) {
+            graph::ClearViewPort();
+        }
+        break;
+    case 'g': TextGotoXY(P(0), P(1)); break;
+    case 'H': TextHome(); break;
+    case '>': EraseToEndOfLine(); break;
+    case 'X':
+        // One pixel in the drawing colour; the write mode does not apply.
+        graph::PutPixel(P(0), P(1), graph::GetColor());
+        break;
+    case 'W':
+        // The library's write mode only: nothing here writes through the adapter directly.
+        graph::SetWriteMode(P(0));
+        break;
+    case 'l': DrawPolyline(); break;
+    case '#': break; // end of a scene: nothing is drawn
+    default: ExecuteCommand(level, letter); break;
+    }
+}
+
+void Level1(char letter)
+{
+    switch (letter) {
+    case 'B': SetButtonStyle(); break;
+    case 'U': DrawButton(); break;
+    case 'T': BeginTextBlock(); break;
+    case 't': RegionText(); break;
+    case 'E': EndTextBlock(); break;
+    case 'C': GetImage(); break;
+    case 'P': PutImage(); break;
+    case 'G': CopyRegion(); break;
+    case 'I': LoadIcon(); break;
+    case 'R': PlayScene(BufferText(9, CommandBuffer.Len > 8 ? CommandBuffer.Len - 8 : 0)); break;
+    case 27: RunQuery(); break;
+    // 1M mouse fields, 1K, 1W (never writes a file), 1D, 1F and every other letter draw
+    // nothing.
+    default: break;
+    }
+}
+
+} // namespace
+
+void ExecuteComplete(std::string_view level, char letter)
+{
+    const char table = level.empty() ? '0' : level.front();
+    if (table == '0') {
+        if (S().viewport_disabled && UsesViewport0(letter)) {
+            return;
+        }
+        Level0(level, letter);
+    } else if (table == '1') {
+        if (S().viewport_disabled && UsesViewport1(letter)) {
+            return;
+        }
+        Level1(letter);
+    }
+    // Level 9 (block mode transfers) and every other level draw nothing.
+}
+
+} // namespace ripshow::complete

@@ -1,0 +1,299 @@
+// Icons (.ICN files), the icon command 1I, and scenes played from local files (1R, $>file$).
+//
+// Files are read only from the picture's own folder and then from the icon folder given at
+// start, with names compared without regard to case. A name that holds a path (a slash, a
+// backslash, a drive colon, or the names "." and "..") is refused. Only regular files are
+// opened, icons of at most 64 KB and scenes of at most 1 MB; scenes nest at most four deep and
+// at most 256 are played in a run. Nothing here writes a file.
+//
+// An icon file: width - 1 and height - 1 as 16-bit little-endian numbers, then for each row the
+// bit planes 3, 2, 1 and 0, each padded to whole bytes with the leftmost pixel in bit 7; any
+// bytes after the last row (one is usual) are ignored.
+//
+// An icon that cannot be read draws a 32 x 32 box instead: colour 0 inside, a white (15) frame
+// and a light red (12) cross from corner to corner; a line on standard error names it, once per
+// name and run.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "../clipboard.h"
+#include "../options.h"
+#include "../platform.h"
+#include "../reader.h"
+#include "../ripshow.h"
+#include "../startup.h"
+#include "graph/graph_state.h"
+#include "pc/machine.h"
+#include "state.h"
+
+namespace ripshow::complete {
+
+namespace {
+
+constexpr std::uintmax_t MaxIconBytes = 64 * 1024;
+constexpr std::uintmax_t MaxSceneBytes = 1024 * 1024;
+constexpr int MaxSceneDepth = 4;
+constexpr int MaxScenes = 256;
+constexpr int MissingIconSize = 32;
+
+namespace fs = std::filesystem;
+
+void Warn(const std::string& message)
+{
+    if (S().warned.insert(message).second) {
+        std::fprintf(stderr, "ripshow: %s\n", message.c_str());
+    }
+}
+
+bool HasPath(std::string_view name)
+{
+    return name.empty() || name == "." || name == ".." ||
+           name.find_first_of("/\\:") != std::string_view::npos;
+}
+
+// The file of that name in the picture's folder or the icon folder, read whole; nothing when
+// there is none or it is too large.
+std::optional<std::string> ReadLocalFile(std::string_view name, std::uintmax_t limit)
+{
+    if (HasPath(name)) {
+        Warn("refused the file name \"" + std::string(name) + "\": it holds a path");
+        return std::nullopt;
+    }
+    const std::string wanted = UpperCase(name);
+    std::vector<std::string> folders{S().picture_dir};
+    if (!ActiveRenderOptions().icon_dir.empty()) {
+        folders.push_back(ActiveRenderOptions().icon_dir);
+    }
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        fs::directory_iterator it(folder, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            if (UpperCase(it->path().filename().string()) != wanted) {
+                continue;
+            }
+            std::error_code status_error;
+            if (!it->is_regular_file(status_error)) {
+                continue;
+            }
+            const std::uintmax_t size = it->file_size(status_error);
+            if (status_error || size > limit) {
+                Warn("ignored " + it->path().string() + ": larger than " + std::to_string(limit) +
+                     " bytes");
+                return std::nullopt;
+            }
+            std::FILE* file = std::fopen(it->path().c_str(), "rb");
+            if (file == nullptr) {
+                continue;
+            }
+            std::string bytes(static_cast<std::size_t>(size), '\0');
+            const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+            bytes.resize(got);
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+uint8_t Combine(int mode, uint8_t source, uint8_t old)
+{
+    switch (mode) {
+    case graph::XORPut: return static_cast<uint8_t>(source ^ old);
+    case graph::OrPut: return static_cast<uint8_t>(source | old);
+    case graph::AndPut: return static_cast<uint8_t>(source & old);
+    case graph::NotPut: return static_cast<uint8_t>(~source & 15);
+    default: return source;
+    }
+}
+
+} // namespace
+
+std::optional<Icon> DecodeIcon(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() < 4) {
+        return std::nullopt;
+    }
+    Icon icon;
+    icon.width = (bytes[0] | (bytes[1] << 8)) + 1;
+    icon.height = (bytes[2] | (bytes[3] << 8)) + 1;
+    if (icon.width > ScreenWidth || icon.height > ScreenHeight) {
+        return std::nullopt;
+    }
+    const std::size_t row_bytes = static_cast<std::size_t>((icon.width + 7) / 8);
+    const std::size_t needed = 4 + row_bytes * 4 * static_cast<std::size_t>(icon.height);
+    if (bytes.size() < needed) {
+        return std::nullopt;
+    }
+    icon.pixels.assign(static_cast<std::size_t>(icon.width * icon.height), 0);
+    for (int r = 0; r < icon.height; ++r) {
+        const uint8_t* row = bytes.data() + 4 + static_cast<std::size_t>(r) * row_bytes * 4;
+        for (int c = 0; c < icon.width; ++c) {
+            const uint8_t mask = static_cast<uint8_t>(0x80 >> (c & 7));
+            uint8_t color = 0;
+            for (int plane = 0; plane < 4; ++plane) {
+                // Chunk 0 is plane 3.
+                if ((row[static_cast<std::size_t>(plane) * row_bytes +
+                         static_cast<std::size_t>(c / 8)] &
+                     mask) != 0) {
+                    color = static_cast<uint8_t>(color | (8 >> plane));
+                }
+            }
+            icon.pixels[static_cast<std::size_t>(r * icon.width + c)] = color;
+        }
+    }
+    return icon;
+}
+
+const Icon* FindIcon(std::string_view name)
+{
+    const std::string key = UpperCase(name);
+    auto found = S().icons.find(key);
+    if (found == S().icons.end()) {
+        std::optional<Icon> icon;
+        if (const std::optional<std::string> bytes = ReadLocalFile(name, MaxIconBytes)) {
+            icon = DecodeIcon(std::vector<uint8_t>(bytes->begin(), bytes->end()));
+            if (!icon) {
+                Warn("icon " + std::string(name) + " is not an icon file; a box is drawn instead");
+            }
+        } else {
+            Warn("icon " + std::string(name) + " not found; a box is drawn instead");
+        }
+        found = S().icons.emplace(key, std::move(icon)).first;
+    }
+    return found->second ? &*found->second : nullptr;
+}
+
+void StampIcon(const Icon& icon, int x, int y, int mode)
+{
+    const Rect vp = ViewportRect();
+    const Rect clip = ClipRect();
+    pc::EgaGraphics& ega = pc::Current().ega;
+    for (int r = 0; r < icon.height; ++r) {
+        const int sy = vp.y0 + y + r;
+        for (int c = 0; c < icon.width; ++c) {
+            const int sx = vp.x0 + x + c;
+            if (!clip.Contains(sx, sy) || !Screen.Contains(sx, sy)) {
+                continue;
+            }
+            const uint8_t color = icon.pixels[static_cast<std::size_t>(r * icon.width + c)];
+            ega.SetPixel(sx, sy, Combine(mode, color, ega.Pixel(sx, sy)));
+        }
+    }
+    FrameChanged();
+}
+
+void DrawMissingIcon(int x, int y)
+{
+    const Rect vp = ViewportRect();
+    const Rect clip = ClipRect();
+    const Rect box{
+            vp.x0 + x, vp.y0 + y, vp.x0 + x + MissingIconSize - 1, vp.y0 + y + MissingIconSize - 1};
+    FillRect(box, 0, clip);
+    FrameRect(box, 15, clip);
+    for (int i = 1; i < MissingIconSize - 1; ++i) {
+        PutPixel(box.x0 + i, box.y0 + i, 12, clip);
+        PutPixel(box.x1 - i, box.y0 + i, 12, clip);
+    }
+    FrameChanged();
+}
+
+void StoreClipboard(const Icon& icon, int x, int y)
+{
+    const int row_bytes = (icon.width + 7) / 8;
+    const long size = 6L + 4L * row_bytes * icon.height;
+    if (size > 0xFFFF || !(size < MaxAvail())) {
+        return;
+    }
+    std::vector<uint8_t> image(static_cast<std::size_t>(size), 0);
+    image[0] = static_cast<uint8_t>((icon.width - 1) & 0xFF);
+    image[1] = static_cast<uint8_t>((icon.width - 1) >> 8);
+    image[2] = static_cast<uint8_t>((icon.height - 1) & 0xFF);
+    image[3] = static_cast<uint8_t>((icon.height - 1) >> 8);
+    for (int r = 0; r < icon.height; ++r) {
+        for (int c = 0; c < icon.width; ++c) {
+            const uint8_t color = icon.pixels[static_cast<std::size_t>(r * icon.width + c)];
+            for (int plane = 0; plane < 4; ++plane) {
+                if (((color >> plane) & 1) != 0) {
+                    image[static_cast<std::size_t>(6 + (r * 4 + plane) * row_bytes + c / 8)] |=
+                            static_cast<uint8_t>(0x80 >> (c & 7));
+                }
+            }
+        }
+    }
+    ReleaseClipboard();
+    void* block = GetMem(static_cast<uint16_t>(size));
+    if (block == nullptr) {
+        return;
+    }
+    std::memcpy(block, image.data(), image.size());
+    ClipboardImage = block;
+    ClipboardSize = static_cast<uint16_t>(size);
+    ClipboardHeld = true;
+    ClipboardRect = ClipboardRectType{static_cast<int16_t>(x),
+                                      static_cast<int16_t>(y),
+                                      static_cast<int16_t>(x + icon.width - 1),
+                                      static_cast<int16_t>(y + icon.height - 1)};
+    S().clip_viewport = ViewportRect();
+}
+
+void LoadIcon()
+{
+    const int x = static_cast<int16_t>(ReadParam(0, 2));
+    const int y = static_cast<int16_t>(ReadParam(2, 2));
+    const int mode = ReadParam(4, 2);
+    const int to_clipboard = ReadParam(6, 1);
+    std::string name =
+            CommandBuffer.Len > 9 ? BufferText(10, CommandBuffer.Len - 9) : std::string();
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    if (name.find('.') == std::string::npos) {
+        name += ".ICN";
+    }
+    const Icon* icon = FindIcon(name);
+    if (icon == nullptr) {
+        DrawMissingIcon(x, y);
+        return;
+    }
+    // An icon that would go past the right or bottom edge of the screen is not drawn.
+    const Rect vp = ViewportRect();
+    if (vp.x0 + x + icon->width - 1 >= ScreenWidth ||
+        vp.y0 + y + icon->height - 1 >= ScreenHeight) {
+        return;
+    }
+    StampIcon(*icon, x, y, mode);
+    if (to_clipboard == 1) {
+        StoreClipboard(*icon, x, y);
+    }
+}
+
+void PlayScene(std::string_view requested)
+{
+    std::string name(requested);
+    while (!name.empty() && name.back() == ' ') {
+        name.pop_back();
+    }
+    if (name.find('.') == std::string::npos) {
+        name += ".RIP";
+    }
+    State& s = S();
+    if (s.scene_depth >= MaxSceneDepth || s.scenes_played >= MaxScenes) {
+        Warn("scene " + name + " not played: scenes nest too deep or too many were played");
+        return;
+    }
+    const std::optional<std::string> text = ReadLocalFile(name, MaxSceneBytes);
+    if (!text) {
+        Warn("scene " + name + " not found");
+        return;
+    }
+    ++s.scenes_played;
+    ++s.scene_depth;
+    // The scene uses the command buffer; the command that asked for it is finished already.
+    RunSceneText(*text);
+    --s.scene_depth;
+}
+
+} // namespace ripshow::complete

@@ -1,0 +1,72 @@
+// The complete set's state and its pixel helpers in screen coordinates.
+#include <algorithm>
+
+#include "complete.h"
+#include "graph/graph_state.h"
+#include "pc/machine.h"
+#include "state.h"
+
+namespace ripshow::complete {
+
+State& S()
+{
+    static State state;
+    return state;
+}
+
+Rect ViewportRect()
+{
+    const graph::detail::ClipRect& v = graph::detail::Lib().viewport;
+    return Rect{v.x1, v.y1, v.x2, v.y2};
+}
+
+Rect ClipRect()
+{
+    const graph::detail::ClipRect c = graph::detail::Clip();
+    return Rect{std::max(c.x1, 0),
+                std::max(c.y1, 0),
+                std::min(c.x2, ScreenWidth - 1),
+                std::min(c.y2, ScreenHeight - 1)};
+}
+
+void PutPixel(int x, int y, int color, const Rect& clip)
+{
+    if (clip.Contains(x, y) && Screen.Contains(x, y)) {
+        pc::Current().ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
+    }
+}
+
+void FillRect(Rect r, int color, const Rect& clip)
+{
+    r.x0 = std::max({r.x0, clip.x0, 0});
+    r.y0 = std::max({r.y0, clip.y0, 0});
+    r.x1 = std::min({r.x1, clip.x1, ScreenWidth - 1});
+    r.y1 = std::min({r.y1, clip.y1, ScreenHeight - 1});
+    pc::EgaGraphics& ega = pc::Current().ega;
+    for (int y = r.y0; y <= r.y1; ++y) {
+        for (int x = r.x0; x <= r.x1; ++x) {
+            ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
+        }
+    }
+}
+
+void FrameRect(Rect r, int color, const Rect& clip)
+{
+    FillRect(Rect{r.x0, r.y0, r.x1, r.y0}, color, clip);
+    FillRect(Rect{r.x0, r.y1, r.x1, r.y1}, color, clip);
+    FillRect(Rect{r.x0, r.y0, r.x0, r.y1}, color, clip);
+    FillRect(Rect{r.x1, r.y0, r.x1, r.y1}, color, clip);
+}
+
+void FrameChanged()
+{
+    graph::detail::FrameChanged();
+}
+
+void ResetComplete()
+{
+    S() = State{};
+    ResetTextWindow();
+}
+
+} // namespace ripshow::complete

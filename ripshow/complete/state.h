@@ -1,0 +1,190 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The state that the complete command set keeps between commands, beside what the graphics
+// library, the palette and the clipboard hold, and the operations its files share.
+namespace ripshow::complete {
+
+// A rectangle in screen coordinates, inclusive.
+struct Rect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool Contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+inline constexpr int ScreenWidth = 640;
+inline constexpr int ScreenHeight = 350;
+inline constexpr Rect Screen{0, 0, ScreenWidth - 1, ScreenHeight - 1};
+
+// The text window, in cells of its grid.
+struct TextWindow {
+    bool active = true;
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 79;
+    int y1 = 42;
+    bool wrap = true;
+    int size = 0;
+    int column = 0; // cursor, relative to the window
+    int row = 0;
+    int foreground = 7;
+    int background = 0;
+    bool bold = false;
+};
+
+// The fields of the button style, as 1B gives them.
+struct ButtonStyle {
+    int width = 0;
+    int height = 0;
+    int orientation = 2;
+    int flags = 0;
+    int bevel_size = 0;
+    int label_color = 15;
+    int shadow_color = 0;
+    int bright = 15;
+    int dark = 8;
+    int surface = 7;
+    int group = 0;
+    int flags2 = 0;
+    int underline_color = 15;
+    int corner_color = 7;
+};
+
+// Button style flags.
+inline constexpr int ClipboardButton = 1;
+inline constexpr int Chisel = 8;
+inline constexpr int Recess = 16;
+inline constexpr int DropShadow = 32;
+inline constexpr int AutoStamp = 64;
+inline constexpr int IconButton = 128;
+inline constexpr int PlainButton = 256;
+inline constexpr int Bevel = 512;
+inline constexpr int UnderlineHotKey = 2048;
+inline constexpr int AdjustVerticalCentre = 8192;
+inline constexpr int Sunken = 32768;
+inline constexpr int HighlightHotKey = 2;
+inline constexpr int LeftJustify = 8;
+inline constexpr int RightJustify = 16;
+
+// A screen kept by $SAVE$: its pixels and the viewport in force.
+struct SavedScreen {
+    std::vector<uint8_t> pixels;
+    Rect viewport;
+    bool viewport_disabled = false;
+};
+
+// A clipboard kept by $SCB$: the library image and its corners.
+struct SavedClipboard {
+    std::vector<uint8_t> image; // empty when no clipboard was held
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// A decoded icon: one colour index per pixel, row by row.
+struct Icon {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+struct State {
+    std::string picture_dir; // Linux folder of the picture
+    bool viewport_disabled = false;
+    TextWindow text;
+    ButtonStyle button;
+    // The text block between 1T and 1E.
+    bool in_text_block = false;
+    Rect text_block;
+    int text_block_y = 0;
+    // Screens of $SAVE$ (slot 10) and $SAVE0$ to $SAVE9$.
+    std::array<std::optional<SavedScreen>, 11> saved_screens;
+    std::optional<SavedClipboard> saved_clipboard;
+    std::optional<TextWindow> saved_text_window;
+    // The viewport in force when the clipboard was last taken, for $PCB$.
+    Rect clip_viewport = Screen;
+    // Nested scenes and the scenes played in all.
+    int scene_depth = 0;
+    int scenes_played = 0;
+    // Icons read so far, by upper-cased name; a name that could not be read maps to nothing.
+    std::map<std::string, std::optional<Icon>> icons;
+    std::set<std::string> warned;
+};
+
+State& S();
+
+// Screen helpers (screen.cpp).
+Rect ViewportRect();
+// The rectangle that drawing through the viewport is clipped to.
+Rect ClipRect();
+void PutPixel(int x, int y, int color, const Rect& clip);
+void FillRect(Rect r, int color, const Rect& clip);
+void FrameRect(Rect r, int color, const Rect& clip);
+void FrameChanged();
+
+// Text window (text_window.cpp).
+void DefineTextWindow(int x0, int y0, int x1, int y1, int wrap, int size);
+void EraseTextWindow();
+void EraseToEndOfLine();
+void TextGotoXY(int x, int y);
+void TextHome();
+// One character of a raw text line (control characters and ANSI sequences included).
+void TextCharacter(uint8_t c);
+// The end of a raw text line.
+void TextLineEnd();
+void ResetTextWindow();
+Rect TextWindowPixels();
+
+// Buttons (buttons.cpp).
+void SetButtonStyle();
+void DrawButton();
+
+// Text blocks (text_block.cpp).
+void BeginTextBlock();
+void RegionText();
+void EndTextBlock();
+
+// Icons and scenes (icons.cpp).
+std::optional<Icon> DecodeIcon(const std::vector<uint8_t>& bytes);
+// The icon of that file name, read once per run; nothing when it cannot be read (with a
+// warning on standard error).
+const Icon* FindIcon(std::string_view name);
+// Stamps the icon with its upper-left at viewport-relative (x, y) in a put-image mode.
+void StampIcon(const Icon& icon, int x, int y, int mode);
+// The box drawn where an icon could not be read.
+void DrawMissingIcon(int x, int y);
+// Replaces the clipboard with the pixels of an icon taken at viewport-relative (x, y).
+void StoreClipboard(const Icon& icon, int x, int y);
+void LoadIcon();
+// Plays a scene file as if its lines stood here.
+void PlayScene(std::string_view name);
+
+// Text variables of immediate queries (variables.cpp).
+void RunQuery();
+void ResetWindows();
+
+// The polyline (polyline.cpp).
+void DrawPolyline();
+
+// The command table (commands.cpp).
+void ExecuteComplete(std::string_view level, char letter);
+
+// The reader (reader.cpp): runs the lines of a scene held in memory.
+void RunSceneText(const std::string& text);
+
+// Font metrics (metrics.cpp): top, bow, base, drop of the font and size.
+struct Metric {
+    int top, bow, base, drop;
+};
+Metric FontMetric(int font, int size);
+bool HasDescender(uint8_t c);
+
+} // namespace ripshow::complete
