@@ -6,7 +6,7 @@
 # Builds build-fuzz with clang and -DFUZZ=ON, then runs every target at the same time for
 # SECONDS with -timeout=10 and -rss_limit_mb=2048, each on its own corpus under
 # build-fuzz/fuzz-corpus/<target>/ (kept between runs) seeded from fuzz/corpus/<target>/,
-# fuzz/regressions/<target>/ and, for the RIP reader, the pictures of RIP/, the corpus (tests/corpus) and
+# fuzz/regressions/<target>/ and, for the two RIP readers, the pictures of RIP/, the corpus (tests/corpus) and
 # the tests' fixtures. Any crash, leak, timeout or out-of-memory input is copied into
 # fuzz/regressions/<target>/ for a human to look at and commit; the script then exits 1.
 set -eu
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 DURATION=${1:-${FUZZ_SECONDS:-60}}
 BUILD=$ROOT/build-fuzz
-TARGETS="rip_reader_fuzz rip_names_fuzz joinform_keys_fuzz"
+TARGETS="rip_reader_fuzz rip_complete_fuzz rip_names_fuzz joinform_keys_fuzz"
 CC_FUZZ=${CC_FUZZ:-clang-14}
 CXX_FUZZ=${CXX_FUZZ:-clang++-14}
 
@@ -48,7 +48,7 @@ for t in $TARGETS; do
     for f in "$ROOT/fuzz/regressions/$t"/*; do
         [ -f "$f" ] && [ "$(basename "$f")" != README.md ] && cp "$f" "$seeds/" || true
     done
-    [ "$t" = rip_reader_fuzz ] && seed_rip_reader "$seeds"
+    { [ "$t" = rip_reader_fuzz ] || [ "$t" = rip_complete_fuzz ]; } && seed_rip_reader "$seeds"
     echo "fuzz: $t for $DURATION s"
     (
         cd "$RUN_DIR"
