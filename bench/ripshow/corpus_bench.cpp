@@ -44,14 +44,22 @@ std::vector<CorpusFile> CorpusFiles()
     return files;
 }
 
-void Render(pc::Machine& machine, frontends::HeadlessHost& host, const std::string& path)
+void Render(pc::Machine& machine,
+            frontends::HeadlessHost& host,
+            const std::string& path,
+            ripshow::CommandSet set = ripshow::CommandSet::Viewer)
 {
     machine.host = &host;
-    const int code = ripshow::RenderPicture(machine, PROJECT_BINARY_DIR "/bin/rip2png", path);
+    ripshow::RenderOptions options;
+    options.command_set = set;
+    const int code =
+            ripshow::RenderPicture(machine, PROJECT_BINARY_DIR "/bin/rip2png", path, options);
     benchmark::DoNotOptimize(code);
 }
 
-// The whole corpus once per iteration: ms per file and MB of RIP text per second.
+// The whole corpus once per iteration: ms per file and MB of RIP text per second. Argument 0
+// draws with the viewer's own command set, 1 with the complete set (whose missing-icon warnings
+// go to standard error).
 void BM_RenderWholeCorpus(benchmark::State& state)
 {
     const std::vector<CorpusFile> files = CorpusFiles();
@@ -63,13 +71,15 @@ void BM_RenderWholeCorpus(benchmark::State& state)
     for (const CorpusFile& file : files) {
         bytes += file.bytes;
     }
+    const ripshow::CommandSet set =
+            state.range(0) == 0 ? ripshow::CommandSet::Viewer : ripshow::CommandSet::Complete;
     auto machine = std::make_unique<pc::Machine>();
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
     double total_ms = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (const CorpusFile& file : files) {
-            Render(*machine, host, file.path);
+            Render(*machine, host, file.path, set);
         }
         total_ms +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -81,7 +91,7 @@ void BM_RenderWholeCorpus(benchmark::State& state)
     state.counters["ms_per_file"] =
             total_ms / static_cast<double>(state.iterations()) / static_cast<double>(files.size());
 }
-BENCHMARK(BM_RenderWholeCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWholeCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The reader alone over the whole corpus: every command split off and handed to a sink that
 // only counts it, so the figure is the reading loop's own speed.
