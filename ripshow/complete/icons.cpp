@@ -4,7 +4,7 @@
 // start, with names compared without regard to case. A name that holds a path (a slash, a
 // backslash, a drive colon, or the names "." and "..") is refused. Only regular files are
 // opened, icons of at most 64 KB and scenes of at most 1 MB; scenes nest at most four deep and
-// at most 256 are played in a run. Nothing here writes a file.
+// at most 64 are played in a run. Nothing here writes a file.
 //
 // An icon file: width - 1 and height - 1 as 16-bit little-endian numbers, then for each row the
 // bit planes 3, 2, 1 and 0, each padded to whole bytes with the leftmost pixel in bit 7; any
@@ -17,7 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../clipboard.h"
 #include "../options.h"
@@ -36,7 +41,7 @@ namespace {
 constexpr std::uintmax_t MaxIconBytes = 64 * 1024;
 constexpr std::uintmax_t MaxSceneBytes = 1024 * 1024;
 constexpr int MaxSceneDepth = 4;
-constexpr int MaxScenes = 256;
+constexpr int MaxScenes = 64;
 constexpr int MissingIconSize = 32;
 
 namespace fs = std::filesystem;
@@ -54,8 +59,25 @@ bool HasPath(std::string_view name)
            name.find_first_of("/\\:") != std::string_view::npos;
 }
 
+// The files of each searched folder by upper-cased name, listed once per run.
+const std::map<std::string, fs::path>& Listing(const std::string& folder)
+{
+    auto found = S().listings.find(folder);
+    if (found != S().listings.end()) {
+        return found->second;
+    }
+    std::map<std::string, fs::path> names;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        names.emplace(UpperCase(it->path().filename().string()), it->path());
+    }
+    return S().listings.emplace(folder, std::move(names)).first->second;
+}
+
 // The file of that name in the picture's folder or the icon folder, read whole; nothing when
-// there is none or it is too large.
+// there is none or it is too large. Only a regular file is read; a FIFO or a device is passed
+// over without waiting on it.
 std::optional<std::string> ReadLocalFile(std::string_view name, std::uintmax_t limit)
 {
     if (HasPath(name)) {
@@ -68,32 +90,38 @@ std::optional<std::string> ReadLocalFile(std::string_view name, std::uintmax_t l
         folders.push_back(ActiveRenderOptions().icon_dir);
     }
     for (const std::string& folder : folders) {
-        std::error_code error;
-        fs::directory_iterator it(folder, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            if (UpperCase(it->path().filename().string()) != wanted) {
-                continue;
-            }
-            std::error_code status_error;
-            if (!it->is_regular_file(status_error)) {
-                continue;
-            }
-            const std::uintmax_t size = it->file_size(status_error);
-            if (status_error || size > limit) {
-                Warn("ignored " + it->path().string() + ": larger than " + std::to_string(limit) +
-                     " bytes");
-                return std::nullopt;
-            }
-            std::FILE* file = std::fopen(it->path().c_str(), "rb");
-            if (file == nullptr) {
-                continue;
-            }
-            std::string bytes(static_cast<std::size_t>(size), '\0');
-            const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-            bytes.resize(got);
-            return bytes;
+        const std::map<std::string, fs::path>& names = Listing(folder);
+        const auto found = names.find(wanted);
+        if (found == names.end()) {
+            continue;
         }
+        const int fd = open(found->second.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(fd);
+            continue;
+        }
+        if (static_cast<std::uintmax_t>(info.st_size) > limit) {
+            close(fd);
+            Warn("ignored " + found->second.string() + ": larger than " + std::to_string(limit) +
+                 " bytes");
+            return std::nullopt;
+        }
+        std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        bytes.resize(got);
+        return bytes;
     }
     return std::nullopt;
 }

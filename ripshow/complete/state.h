@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -117,6 +118,8 @@ struct State {
     // Icons read so far, by upper-cased name; a name that could not be read maps to nothing.
     std::map<std::string, std::optional<Icon>> icons;
     std::set<std::string> warned;
+    // The files of each folder searched, by upper-cased name.
+    std::map<std::string, std::map<std::string, std::filesystem::path>> listings;
 };
 
 State& S();

@@ -12,6 +12,7 @@
 // - A character past the right margin wraps (wrap on) or is dropped (wrap off); a line feed on
 //   the last row scrolls the window up by one cell row (wrap on) or stays there (wrap off).
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "graph/bitmap_font.h"
@@ -97,11 +98,12 @@ void Scroll(const TextWindow& w)
 {
     const Rect area = TextWindowPixels();
     const int step = GridOf(w).cell_height;
-    pc::EgaGraphics& ega = pc::Current().ega;
+    uint8_t* frame = pc::Current().ega.Pixels();
+    const auto width = static_cast<std::size_t>(area.x1 - area.x0 + 1);
     for (int y = area.y0; y + step <= area.y1; ++y) {
-        for (int x = area.x0; x <= area.x1; ++x) {
-            ega.SetPixel(x, y, ega.Pixel(x, y + step));
-        }
+        std::memmove(frame + y * ScreenWidth + area.x0,
+                     frame + (y + step) * ScreenWidth + area.x0,
+                     width);
     }
     FillRect(Rect{area.x0, std::max(area.y0, area.y1 - step + 1), area.x1, area.y1}, 0, Screen);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "graph/bitmap_font.h"
 #include "graph/graph.h"
@@ -517,6 +518,15 @@ TEST_F(CompleteTest, IconsComeOnlyFromThePictureFolderAndTheIconFolder)
         EXPECT_EQ(At(12, 11), 0) << name;
         EXPECT_EQ(At(11, 11), 12) << name;
     }
+}
+
+TEST_F(CompleteTest, IconNamedByAFifoIsPassedOverWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo((dir / "PIPE.ICN").c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Draw("!|1I0A0A00010pipe\r\n"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not found"), std::string::npos);
+    EXPECT_EQ(At(11, 11), 12); // the missing-icon box
 }
 
 TEST_F(CompleteTest, ScenesPlayInPlaceAndNestOnlySoDeep)
