@@ -383,6 +383,23 @@ TEST_F(CompleteTest, RawTextWrapsAndScrollsInTheTextWindow)
     EXPECT_EQ(OfColor(7), expected);
 }
 
+TEST_F(CompleteTest, RawTextTakesAnsiColours)
+{
+    // Bold red is colour 12; the reset goes back to light grey.
+    ASSERT_EQ(Draw("!|w0000050010\r\n\x1b[1;31mA\x1b[0mB"), 0);
+    EXPECT_EQ(OfColor(12), Glyph('A', 0, 0));
+    EXPECT_EQ(OfColor(7), Glyph('B', 8, 0));
+}
+
+TEST_F(CompleteTest, TextBlockJustifiesItsLinesAndDropsThoseBelowIt)
+{
+    // A block 200 wide and 10 high: the justified line meets both edges; the second line's cell
+    // would pass the bottom and is dropped.
+    ASSERT_EQ(Draw("!|c0F|1T" + M(10) + M(10) + M(209) + M(19) + "00|1t1AB CD|1t0EF|1E\r\n"), 0);
+    EXPECT_EQ(OfColor(15),
+              Glyph('A', 10, 10) | Glyph('B', 18, 10) | Glyph('C', 194, 10) | Glyph('D', 202, 10));
+}
+
 TEST_F(CompleteTest, RipMarkerCountsOnlyInTheFirstColumnOrAfterControlA)
 {
     ASSERT_EQ(Draw("x!|c0F|L0000HR00\r\n"), 0);
