@@ -304,6 +304,18 @@ TEST_F(CompleteTest, ClipboardButtonWithoutClipboardIsIgnoredAndAutoStampFillsIt
     EXPECT_EQ(At(110, 110), 7);
 }
 
+TEST_F(CompleteTest, IconButtonTakesTheIconAsItsImageAndItsSize)
+{
+    // A 2 x 2 icon of colour 15 with a bevel of 1 around it; the name gets ".ICN".
+    WriteFile("DOT.ICN", std::string("\x01\x00\x01\x00\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0", 12));
+    ASSERT_EQ(Draw(BlueScreen + Style(128 + BevelFlag, 1) + Button(10, 10, 0, 0, 0, "dot<>")), 0);
+    EXPECT_EQ(At(10, 10), 15);
+    EXPECT_EQ(At(11, 11), 15);
+    EXPECT_EQ(At(12, 11), 8); // right band just past the icon
+    EXPECT_EQ(At(11, 12), 8); // bottom band
+    EXPECT_EQ(At(13, 11), 1);
+}
+
 TEST_F(CompleteTest, PolylineIsThePolygonWithoutItsClosingSide)
 {
     const std::string points = Points({10, 10, 200, 40, 60, 150});
