@@ -74,13 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     machine->host = &host;
     ripshow::RenderOptions options;
     options.command_set = ripshow::CommandSet::Complete;
-    const int code = ripshow::Run(*machine,
-                                  {ProgramPath(), std::string(".\\") + PictureFileName},
-                                  options);
+    const int code =
+            ripshow::Run(*machine, {ProgramPath(), std::string(".\\") + PictureFileName}, options);
     machine->host = nullptr;
 
     if (fuzz_support::Verbose()) {
-        std::fprintf(stderr, "exit code %d, %zu bytes of console output\n", code,
+        std::fprintf(stderr,
+                     "exit code %d, %zu bytes of console output\n",
+                     code,
                      host.ConsoleOutput().size());
     }
     if (code != 0) {
