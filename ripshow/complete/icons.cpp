@@ -46,8 +46,17 @@ constexpr int MissingIconSize = 32;
 
 namespace fs = std::filesystem;
 
-void Warn(const std::string& message)
+// One line on standard error, once per text and run. The names in it come from the picture, so
+// control characters and bytes past ASCII are shown as "?": a picture cannot send sequences to
+// the terminal this way.
+void Warn(std::string message)
 {
+    for (char& c : message) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code >= 127) {
+            c = '?';
+        }
+    }
     if (S().warned.insert(message).second) {
         std::fprintf(stderr, "ripshow: %s\n", message.c_str());
     }

@@ -558,6 +558,17 @@ TEST_F(CompleteTest, IconNamedByAFifoIsPassedOverWithoutWaiting)
     EXPECT_EQ(At(11, 11), 12); // the missing-icon box
 }
 
+TEST_F(CompleteTest, WarningsShowNoControlCharactersFromThePicture)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Draw("!|1I0A0A00010a\x1b]0;x\x07"
+                   "b\r\n"),
+              0);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("a?]0;x?b"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find('\x1b'), std::string::npos);
+}
+
 TEST_F(CompleteTest, ScenesPlayInPlaceAndNestOnlySoDeep)
 {
     WriteFile("LINE.RIP", "!|c0E|L00000A00\r\n");
