@@ -6,7 +6,8 @@
 # Builds rip2png, draws every corpus picture into tests/golden/corpus/<name>.png, removes the
 # goldens whose picture is gone, then draws the complete-command-set goldens of the pictures that
 # the two command sets draw differently into tests/golden/corpus-complete/ (with the test program
-# complete_corpus_test, which chooses those pictures), and lists what changed. Look at the changed images, then commit
+# complete_corpus_test, which chooses those pictures from the tests/corpus it was built with),
+# and lists what changed. Look at the changed images, then commit
 # them with a message that says why the drawing changed.
 set -eu
 cd "$(dirname "$0")/.."
