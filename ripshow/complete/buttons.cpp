@@ -151,7 +151,10 @@ void DrawLabel(const ButtonStyle& style,
     const bool descends = std::any_of(label.begin(), label.end(), [](char c) {
         return HasDescender(static_cast<uint8_t>(c));
     });
-    const int bottom = (style.flags & AdjustVerticalCentre) != 0 && descends ? m.drop : m.base;
+    // Descenders count only for labels above, inside and beneath the button.
+    const bool beside = style.orientation == 1 || style.orientation == 3;
+    const bool adjust = (style.flags & AdjustVerticalCentre) != 0 && !beside;
+    const int bottom = adjust && descends ? m.drop : m.base;
     const int text_height = bottom - m.top + 1;
     const int base_width = base.x1 - base.x0 + 1;
     const int base_height = base.y1 - base.y0 + 1;

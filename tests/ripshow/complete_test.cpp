@@ -224,6 +224,22 @@ TEST_F(CompleteTest, LabelIsCentredByTheMetricTable)
     EXPECT_EQ(label, expected);
 }
 
+TEST_F(CompleteTest, AdjustedCentringCountsDescendersInsideButNotBeside)
+{
+    // 8 x 8 font size 1 in a button 21 high: with the flag and a descender the label spans top
+    // 0 to drop 7 (8 lines) and starts 6 lines down; without the flag, or beside the button, it
+    // spans top 0 to base 6 (7 lines) and starts 7 lines down.
+    ASSERT_EQ(Draw(Style(PlainFlag + 8192) + Button(100, 100, 139, 120, 0, "<>gA")), 0);
+    EXPECT_EQ(OfColor(14), Glyph('g', 112, 106) | Glyph('A', 120, 106));
+    SetUp();
+    ASSERT_EQ(Draw(Style(PlainFlag) + Button(100, 100, 139, 120, 0, "<>gA")), 0);
+    EXPECT_EQ(OfColor(14), Glyph('g', 112, 107) | Glyph('A', 120, 107));
+    SetUp();
+    ASSERT_EQ(Draw(Style(PlainFlag + 8192, 0, 14, 4, 0, 3) + Button(100, 100, 139, 120, 0, "<>gA")),
+              0);
+    EXPECT_EQ(OfColor(14), Glyph('g', 142, 107) | Glyph('A', 150, 107));
+}
+
 TEST_F(CompleteTest, StrokedLabelIsCentredBetweenItsCapitalTopAndBaseline)
 {
     // Triplex size 1: top 6, base 18, so the cell starts at 100 + (20 - 13) / 2 - 6 = 97.
