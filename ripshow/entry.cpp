@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "playback.h"
 #include "reader.h"
 #include "ripshow.h"
 #include "startup.h"
@@ -30,12 +31,22 @@ const RenderOptions& ActiveRenderOptions()
 
 int Run(pc::Machine& machine, std::vector<std::string> arguments, const RenderOptions& options)
 {
+    ViewerOptions viewer;
+    viewer.render = options;
+    return Run(machine, std::move(arguments), viewer);
+}
+
+int Run(pc::Machine& machine, std::vector<std::string> arguments, const ViewerOptions& options)
+{
     ResetModules(machine, std::move(arguments));
-    g_render_options = options;
+    g_render_options = options.render;
     try {
         console::InitConsole();
         OpenPicture();
-        RunCommands();
+        {
+            const ViewerPacing pacing(options.baud);
+            RunCommands();
+        }
         Finish();
         Halt(0);
     } catch (const pc::ProgramExit& exit) {
