@@ -14,6 +14,7 @@
 #include "headless/headless_host.h"
 #include "pc/machine.h"
 #include "png/png_writer.h"
+#include "rip2png/animate.h"
 #include "ripshow/ripshow.h"
 
 namespace {
@@ -105,6 +106,10 @@ bool Convert(const Job& job, const std::string& program_path)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--animate") {
+        return rip2png::AnimateMain(std::vector<std::string>(argv + 2, argv + argc),
+                                    dos::RunningProgramPath());
+    }
     std::vector<std::string> inputs;
     std::string output_dir;
     bool have_dir = false;
