@@ -111,12 +111,12 @@ bool FrameDeltas::Add(const uint8_t* pixels, const EgaPalette& palette, uint64_t
     return true;
 }
 
-bool FrameDeltas::Finish(uint64_t hold_us)
+bool FrameDeltas::Finish(uint64_t end_us)
 {
     if (m_failed) {
         return false;
     }
-    return EmitPending(m_pending.start_us + hold_us);
+    return EmitPending(end_us);
 }
 
 } // namespace frontends

@@ -52,8 +52,8 @@ public:
     // The screen as it looks from time_us on (times increase from one call to the next; the
     // first frame is shown from its time on, whole).
     bool Add(const uint8_t* pixels, const EgaPalette& palette, uint64_t time_us);
-    // Ends the animation: the last frame is shown for hold_us after its time.
-    bool Finish(uint64_t hold_us);
+    // Ends the animation: the last frame is shown until end_us (at least until its own time).
+    bool Finish(uint64_t end_us);
 
     // Frames emitted so far and frames merged into the one before them.
     int Emitted() const { return m_emitted; }

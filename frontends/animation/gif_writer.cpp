@@ -177,14 +177,15 @@ bool GifWriter::Close(std::string& error)
     s.gif = nullptr;
     if (closed == GIF_ERROR) {
         error = "cannot write " + s.path + ": " + GifErrorString(code);
-        return false;
-    }
-    if (std::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
+    } else if (std::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
         error = "cannot write " + s.path + ": " + std::strerror(errno);
-        return false;
+    } else {
+        s.temporary.clear();
+        return true;
     }
+    std::remove(s.temporary.c_str());
     s.temporary.clear();
-    return true;
+    return false;
 }
 
 int GifWriter::Images() const

@@ -149,7 +149,7 @@ bool WriteAnimation(const std::string& program_path,
                 std::to_string(code) + ")";
         return false;
     }
-    if (!deltas.Finish(options.hold_us) || !write_error.empty()) {
+    if (!deltas.Finish(schedule.TimeUs(last_frame) + options.hold_us) || !write_error.empty()) {
         error = write_error.empty() ? "cannot write " + output_path : write_error;
         return false;
     }

@@ -14,7 +14,7 @@ struct AnimationOptions {
     ripshow::RenderOptions render;
     long baud = 14400;            // bits per second the picture arrives at, 10 bits a byte
     double fps = 10;              // frames taken per second of that time, above 0 and at most 50
-    uint64_t hold_us = 5'000'000; // how long the last frame is shown before a viewer may loop
+    uint64_t hold_us = 5'000'000; // the finished picture's time on show after it arrived
 };
 
 struct AnimationStats {
