@@ -1,13 +1,9 @@
 #include "gif_writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include <gif_lib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "output_file.h"
 #include "pc/ega_colors.h"
 
 namespace frontends {
@@ -40,7 +36,7 @@ ColorMapObject* MakeColorMap(const EgaPalette& palette)
 struct GifWriter::State {
     GifFileType* gif = nullptr;
     std::string path;
-    std::string temporary;
+    OutputFile file;
     EgaPalette global{};
     bool have_screen = false;
     int images = 0;
@@ -50,9 +46,6 @@ struct GifWriter::State {
         if (gif != nullptr) {
             int ignored = 0;
             EGifCloseFile(gif, &ignored);
-        }
-        if (!temporary.empty()) {
-            std::remove(temporary.c_str());
         }
     }
 
@@ -110,17 +103,10 @@ bool GifWriter::Open(const std::string& path, std::string& error)
 {
     m_state = std::make_unique<State>();
     m_state->path = path;
-    std::string name = path + ".XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    const int fd = m_state->file.Create(path, error);
     if (fd < 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
-    m_state->temporary = name;
-    // The finished file gets the permissions a newly created file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
     int code = 0;
     m_state->gif = EGifOpenFileHandle(fd, &code);
     if (m_state->gif == nullptr) {
@@ -177,15 +163,10 @@ bool GifWriter::Close(std::string& error)
     s.gif = nullptr;
     if (closed == GIF_ERROR) {
         error = "cannot write " + s.path + ": " + GifErrorString(code);
-    } else if (std::rename(s.temporary.c_str(), s.path.c_str()) != 0) {
-        error = "cannot write " + s.path + ": " + std::strerror(errno);
-    } else {
-        s.temporary.clear();
-        return true;
+        s.file.Discard();
+        return false;
     }
-    std::remove(s.temporary.c_str());
-    s.temporary.clear();
-    return false;
+    return s.file.Commit(error);
 }
 
 int GifWriter::Images() const

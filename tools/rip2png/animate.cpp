@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "animation/apng_writer.h"
 #include "animation/frame_delta.h"
 #include "animation/gif_writer.h"
 #include "headless/headless_host.h"
@@ -21,14 +22,15 @@
 namespace rip2png {
 
 const char* const AnimateUsage =
-        "usage: rip2png --animate INPUT OUTPUT.gif [--baud N] [--fps F] [--complete]\n"
-        "                                          [--icon-dir DIR]\n"
+        "usage: rip2png --animate INPUT OUTPUT.gif|OUTPUT.png [--baud N] [--fps F]\n"
+        "                                         [--complete] [--icon-dir DIR]\n"
         "\n"
         "Writes the picture as it drew itself when its bytes came over an N bit/s modem (10 bits\n"
         "a byte; 14400 unless given), as an animated GIF: a frame every 1/F second of that time\n"
         "(F from above 0 to 50; 10 unless given), each holding only the rectangle that changed,\n"
         "with unchanged frames merged. It plays once and holds the finished picture, which is\n"
-        "the image rip2png writes as a still.\n";
+        "the image rip2png writes as a still. An OUTPUT ending in .png or .apng is written as an\n"
+        "animated PNG instead, which viewers without animation show as the still.\n";
 
 namespace {
 
@@ -109,16 +111,15 @@ bool WriteAnimation(const std::string& program_path,
     }
 
     frontends::GifWriter gif;
-    if (format == Format::Apng) {
-        error = "cannot write " + output_path + ": APNG is not available in this build";
-        return false;
-    }
-    if (!gif.Open(output_path, error)) {
+    frontends::ApngWriter apng;
+    const bool is_gif = format == Format::Gif;
+    if (!(is_gif ? gif.Open(output_path, error) : apng.Open(output_path, error))) {
         return false;
     }
     std::string write_error;
-    frontends::FrameDeltas deltas(
-            [&](const frontends::DeltaFrame& frame) { return gif.Write(frame, write_error); });
+    frontends::FrameDeltas deltas([&](const frontends::DeltaFrame& frame) {
+        return is_gif ? gif.Write(frame, write_error) : apng.Write(frame, write_error);
+    });
 
     auto machine = std::make_unique<pc::Machine>();
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
@@ -153,13 +154,13 @@ bool WriteAnimation(const std::string& program_path,
         error = write_error.empty() ? "cannot write " + output_path : write_error;
         return false;
     }
-    if (!gif.Close(error)) {
+    if (!(is_gif ? gif.Close(error) : apng.Close(error))) {
         return false;
     }
     if (stats != nullptr) {
         stats->frames_taken = last_frame + 1;
         stats->frames_written = deltas.Emitted();
-        stats->images = gif.Images();
+        stats->images = is_gif ? gif.Images() : apng.Images();
         stats->duration_us = schedule.TimeUs(last_frame);
     }
     return true;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "animation/apng_writer.h"
 #include "animation/frame_delta.h"
 #include "animation/gif_writer.h"
+#include "apng_frames.h"
 #include "gif_frames.h"
 #include "pc/ega_colors.h"
 
@@ -126,51 +128,81 @@ std::vector<uint8_t> ToRgb(const std::vector<uint8_t>& frame, const EgaPalette& 
     return rgb;
 }
 
+// Three screens: blank, a bar, then the bar's colour changed through the palette alone.
+struct Screens {
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<EgaPalette> palettes;
+    std::vector<uint64_t> times_us = {0, 33'333, 66'667};
+    uint64_t end_us = 5'066'667;
+
+    Screens()
+    {
+        pixels.push_back(Blank());
+        palettes.push_back(Default);
+        pixels.push_back(Blank());
+        Fill(pixels.back(), {100, 50, 200, 10}, 4);
+        palettes.push_back(Default);
+        pixels.push_back(pixels.back());
+        palettes.push_back(Default);
+        palettes.back()[4] = 0x3E;
+    }
+
+    template<typename Writer> void WriteTo(Writer& writer, const std::string& path) const
+    {
+        std::string error;
+        ASSERT_TRUE(writer.Open(path, error)) << error;
+        std::string write_error;
+        FrameDeltas deltas([&](const DeltaFrame& f) { return writer.Write(f, write_error); });
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            ASSERT_TRUE(deltas.Add(pixels[i].data(), palettes[i], times_us[i]));
+        }
+        ASSERT_TRUE(deltas.Finish(end_us));
+        ASSERT_TRUE(writer.Close(error)) << error;
+        EXPECT_TRUE(write_error.empty());
+    }
+
+    void ExpectShown(const animation_test::ReadGif& read) const
+    {
+        EXPECT_EQ(read.width, AnimationWidth);
+        EXPECT_EQ(read.height, AnimationHeight);
+        ASSERT_EQ(read.frames.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(read.frames[i].rgb, ToRgb(pixels[i], palettes[i])) << "frame " << i;
+        }
+        // Delays from the rounded frame times: 0, 3 and 7 hundredths, then the end at 507.
+        EXPECT_EQ(read.frames[0].delay_cs, 3);
+        EXPECT_EQ(read.frames[1].delay_cs, 4);
+        EXPECT_EQ(read.frames[2].delay_cs, 500);
+        EXPECT_EQ(read.frames[1].width, 200);
+        EXPECT_EQ(read.frames[1].height, 10);
+    }
+};
+
 TEST_F(GifWriterTest, FramesReadBackAsTheyWereShownWithTheirDelays)
 {
+    const Screens screens;
     const std::string path = (dir / "out.gif").string();
     frontends::GifWriter gif;
-    std::string error;
-    ASSERT_TRUE(gif.Open(path, error)) << error;
-    std::string write_error;
-    FrameDeltas deltas([&](const DeltaFrame& f) { return gif.Write(f, write_error); });
-
-    // Three screens: blank, a bar, then the bar's colour changed through the palette alone.
-    std::vector<std::vector<uint8_t>> screens;
-    std::vector<EgaPalette> palettes;
-    screens.push_back(Blank());
-    palettes.push_back(Default);
-    screens.push_back(Blank());
-    Fill(screens.back(), {100, 50, 200, 10}, 4);
-    palettes.push_back(Default);
-    screens.push_back(screens.back());
-    palettes.push_back(Default);
-    palettes.back()[4] = 0x3E;
-    const uint64_t times_us[] = {0, 33'333, 66'667};
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-        ASSERT_TRUE(deltas.Add(screens[i].data(), palettes[i], times_us[i]));
-    }
-    ASSERT_TRUE(deltas.Finish(5'066'667));
-    ASSERT_TRUE(gif.Close(error)) << error;
-    EXPECT_TRUE(write_error.empty());
-
+    screens.WriteTo(gif, path);
     const animation_test::ReadGif read = animation_test::ReadAnimatedGif(path);
     ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.width, AnimationWidth);
-    EXPECT_EQ(read.height, AnimationHeight);
     EXPECT_FALSE(read.loops); // plays once and holds the last frame
-    ASSERT_EQ(read.frames.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(read.frames[i].rgb, ToRgb(screens[i], palettes[i])) << "frame " << i;
-    }
-    // Delays from the rounded frame times: 0, 3 and 7 hundredths, then the hold.
-    EXPECT_EQ(read.frames[0].delay_cs, 3);
-    EXPECT_EQ(read.frames[1].delay_cs, 4);
-    EXPECT_EQ(read.frames[2].delay_cs, 500);
-    EXPECT_EQ(read.frames[1].width, 200);
-    EXPECT_EQ(read.frames[1].height, 10);
+    screens.ExpectShown(read);
     EXPECT_FALSE(read.frames[1].local_palette);
     EXPECT_TRUE(read.frames[2].local_palette);
+}
+
+TEST_F(GifWriterTest, AnimatedPngShowsTheSameFramesAndTheFinishedPictureAsItsStill)
+{
+    const Screens screens;
+    const std::string path = (dir / "out.png").string();
+    frontends::ApngWriter apng;
+    screens.WriteTo(apng, path);
+    const animation_test::ReadApng read = animation_test::ReadAnimatedPng(path);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.plays, 1u);
+    screens.ExpectShown(read);
+    EXPECT_EQ(read.still, read.frames.back().rgb);
 }
 
 TEST_F(GifWriterTest, AFrameLongerThanADelayHoldsIsContinued)
@@ -192,6 +224,16 @@ TEST_F(GifWriterTest, AFrameLongerThanADelayHoldsIsContinued)
     EXPECT_EQ(read.frames[0].delay_cs + read.frames[1].delay_cs, 100000);
     EXPECT_EQ(read.frames[1].width * read.frames[1].height, 1);
     EXPECT_EQ(gif.Images(), 2);
+
+    const std::string png_path = (dir / "long.png").string();
+    frontends::ApngWriter apng;
+    ASSERT_TRUE(apng.Open(png_path, error)) << error;
+    ASSERT_TRUE(apng.Write(frame, error)) << error;
+    ASSERT_TRUE(apng.Close(error)) << error;
+    const animation_test::ReadApng png = animation_test::ReadAnimatedPng(png_path);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.frames.size(), 2u);
+    EXPECT_EQ(png.frames[0].delay_cs + png.frames[1].delay_cs, 100000);
 }
 
 TEST_F(GifWriterTest, AFailedWriteLeavesNoFile)
@@ -200,6 +242,8 @@ TEST_F(GifWriterTest, AFailedWriteLeavesNoFile)
     std::string error;
     EXPECT_FALSE(gif.Open((dir / "missing" / "out.gif").string(), error));
     EXPECT_NE(error.find("missing/out.gif"), std::string::npos) << error;
+    frontends::ApngWriter apng;
+    EXPECT_FALSE(apng.Open((dir / "missing" / "out.png").string(), error));
 
     // Renaming over a directory fails at the end: the directory stays and no scrap is left.
     const std::filesystem::path taken = dir / "taken.gif";

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "frontends/animation/apng_frames.h"
 #include "frontends/animation/gif_frames.h"
 #include "headless/headless_host.h"
 #include "pc/machine.h"
@@ -86,6 +87,19 @@ TEST_F(AnimateTest, TheLastFrameIsTheStillAndTheFramesCoverTheArrivalTime)
             }
             EXPECT_EQ(playing_cs, (stats.duration_us + 5'000'000 + 5'000) / 10'000);
             EXPECT_EQ(stats.duration_us, schedule.TimeUs(stats.frames_taken - 1));
+
+            // The animated PNG shows the same frames, and the still outside its animation.
+            const std::string png = (dir / "out.png").string();
+            ASSERT_TRUE(rip2png::WriteAnimation(ProgramPath, picture, png, options, &stats, error))
+                    << error;
+            const animation_test::ReadApng apng = animation_test::ReadAnimatedPng(png);
+            ASSERT_TRUE(apng.ok);
+            ASSERT_EQ(apng.frames.size(), gif.frames.size());
+            for (std::size_t i = 0; i < gif.frames.size(); ++i) {
+                ASSERT_EQ(apng.frames[i].rgb, gif.frames[i].rgb) << "frame " << i;
+                ASSERT_EQ(apng.frames[i].delay_cs, gif.frames[i].delay_cs) << "frame " << i;
+            }
+            EXPECT_EQ(apng.still, gif.frames.back().rgb);
         }
     }
     EXPECT_GT(pictures, 20);
@@ -141,30 +155,42 @@ TEST_F(AnimateTest, CommandLine)
 {
     const std::string picture = std::string(CORPUS_DIR) + "/top-acoma.rip";
     const std::string gif = (dir / "a.gif").string();
+    const std::string png = (dir / "a.PNG").string();
     struct Case {
         std::string arguments;
         int code;
-        bool written;
+        std::string written; // the file that must be there afterwards, if any
     };
-    for (const Case& c : {
-                 Case{  "--animate " + picture + " " + gif + " --baud 9600 --fps 25", 0,  true},
-                 Case{            "--animate " + picture + " " + gif + " --complete", 0,  true},
-                 Case{                                        "--animate " + picture, 2, false},
-                 Case{               "--animate " + picture + " " + gif + " --fps 0", 2, false},
-                 Case{              "--animate " + picture + " " + gif + " --fps 51", 2, false},
-                 Case{          "--animate " + picture + " " + gif + " --baud 9600x", 2, false},
-                 Case{                "--animate " + picture + " " + gif + " --baud", 2, false},
-                 Case{                "--animate " + picture + " " + gif + " --loud", 2, false},
-                 Case{       "--animate " + picture + " " + (dir / "a.bmp").string(), 1, false},
-                 Case{        "--animate " + (dir / "none.rip").string() + " " + gif, 1, false},
-                 Case{                       "--animate " + dir.string() + " " + gif, 1, false},
-                 Case{"--animate " + picture + " " + (dir / "no" / "a.gif").string(), 1, false},
-    }) {
-        fs::remove(gif);
+    const std::string animate = "--animate " + picture + " ";
+    const std::vector<Case> cases = {
+            {               animate + gif + " --baud 9600 --fps 25", 0, gif},
+            {                         animate + gif + " --complete", 0, gif},
+            {                                         animate + png, 0, png},
+            {                                "--animate " + picture, 2,  ""},
+            {                            animate + gif + " --fps 0", 2,  ""},
+            {                           animate + gif + " --fps 51", 2,  ""},
+            {                       animate + gif + " --baud 9600x", 2,  ""},
+            {                             animate + gif + " --baud", 2,  ""},
+            {                             animate + gif + " --loud", 2,  ""},
+            {                    animate + (dir / "a.bmp").string(), 1,  ""},
+            {"--animate " + (dir / "none.rip").string() + " " + gif, 1,  ""},
+            {               "--animate " + dir.string() + " " + gif, 1,  ""},
+            {             animate + (dir / "no" / "a.gif").string(), 1,  ""},
+    };
+    for (const Case& c : cases) {
         EXPECT_EQ(RunRip2Png(c.arguments), c.code) << c.arguments;
-        EXPECT_EQ(fs::exists(gif), c.written) << c.arguments;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            EXPECT_EQ(entry.path().string(), c.written) << c.arguments;
+            ++files;
+        }
+        EXPECT_EQ(files, c.written.empty() ? 0 : 1) << c.arguments;
+        if (!c.written.empty()) {
+            EXPECT_TRUE(c.written == gif ? animation_test::ReadAnimatedGif(gif).ok
+                                         : animation_test::ReadAnimatedPng(png).ok);
+            fs::remove(c.written);
+        }
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
 }
 
 } // namespace
