@@ -18,6 +18,7 @@ namespace frontends {
 namespace {
 
 constexpr uint64_t MaxDelayCs = 65535;
+constexpr int CompressionLevel = 9;
 
 uint64_t Centiseconds(uint64_t us)
 {
@@ -51,7 +52,9 @@ bool Compress(const uint8_t* pixels, int width, int height, int stride, std::vec
     }
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     out.resize(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+    if (compress2(
+                out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), CompressionLevel) !=
+        Z_OK) {
         return false;
     }
     out.resize(size);
@@ -105,7 +108,10 @@ struct ApngWriter::State {
         Put16(control, static_cast<uint16_t>(delay_cs));
         Put16(control, 100);
         control.push_back(0); // dispose: none, the frame stays
-        control.push_back(0); // blend: source, the rectangle replaces what was there
+        // Blend: source, the rectangle replaces what was there. (Transparent pixels blended over
+        // the screen would compress better, but common readers compose palette frames that way
+        // wrongly.)
+        control.push_back(0);
         Chunk(frames, "fcTL", control);
         std::vector<uint8_t> data;
         Put32(data, sequence++);
@@ -133,7 +139,7 @@ bool ApngWriter::Open(const std::string& path, std::string& error)
     if (m_state->fd < 0) {
         return false;
     }
-    m_state->shown.assign(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0);
+    m_state->shown.assign(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0xFF);
     return true;
 }
 
@@ -142,14 +148,15 @@ bool ApngWriter::Write(const DeltaFrame& frame, std::string& error)
     State& s = *m_state;
     const PixelRect& r = frame.rect;
     std::vector<uint8_t> colors(frame.pixels.size());
-    for (std::size_t i = 0; i < colors.size(); ++i) {
-        colors[i] = static_cast<uint8_t>(frame.palette[frame.pixels[i] & 15] & 0x3F);
-    }
     for (int y = 0; y < r.height; ++y) {
-        std::memcpy(s.shown.data() + static_cast<std::size_t>(r.y + y) * AnimationWidth +
-                            static_cast<std::size_t>(r.x),
-                    colors.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width),
-                    static_cast<std::size_t>(r.width));
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width);
+        const std::size_t at =
+                static_cast<std::size_t>(r.y + y) * AnimationWidth + static_cast<std::size_t>(r.x);
+        for (int x = 0; x < r.width; ++x) {
+            const std::size_t i = row + static_cast<std::size_t>(x);
+            colors[i] = static_cast<uint8_t>(frame.palette[frame.pixels[i] & 15] & 0x3F);
+            s.shown[at + static_cast<std::size_t>(x)] = colors[i];
+        }
     }
     const uint64_t start_cs = Centiseconds(frame.start_us);
     uint64_t delay_cs = Centiseconds(frame.start_us + frame.duration_us) - start_cs;

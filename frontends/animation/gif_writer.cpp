@@ -1,5 +1,7 @@
 #include "gif_writer.h"
 
+#include <vector>
+
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -39,6 +41,10 @@ struct GifWriter::State {
     OutputFile file;
     EgaPalette global{};
     bool have_screen = false;
+    // The screen in EGA colours as the images so far leave it.
+    std::vector<uint8_t> shown =
+            std::vector<uint8_t>(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0xFF);
+    std::vector<uint8_t> line;
     int images = 0;
 
     ~State()
@@ -63,6 +69,7 @@ struct GifWriter::State {
     bool PutImage(const PixelRect& rect,
                   const uint8_t* pixels,
                   int stride,
+                  int transparent,
                   const EgaPalette& palette,
                   uint64_t delay_cs,
                   std::string& error)
@@ -71,7 +78,7 @@ struct GifWriter::State {
         control.DisposalMode = DISPOSE_DO_NOT;
         control.UserInputFlag = false;
         control.DelayTime = static_cast<int>(delay_cs);
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        control.TransparentColor = transparent;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
@@ -131,15 +138,47 @@ bool GifWriter::Write(const DeltaFrame& frame, std::string& error)
         }
         s.have_screen = true;
     }
+    // Pixels of the rectangle that already show their colour become transparent, so that the
+    // image compresses to little more than what changed. The transparent index is one that no
+    // changed pixel uses, so the table keeps its 16 colours; with all 16 in use there is none.
+    const PixelRect& r = frame.rect;
+    s.line.resize(frame.pixels.size());
+    bool used[16] = {};
+    for (int y = 0; y < r.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width);
+        const std::size_t at =
+                static_cast<std::size_t>(r.y + y) * AnimationWidth + static_cast<std::size_t>(r.x);
+        for (int x = 0; x < r.width; ++x) {
+            const uint8_t index = frame.pixels[row + static_cast<std::size_t>(x)] & 15;
+            if (s.shown[at + static_cast<std::size_t>(x)] != frame.palette[index]) {
+                used[index] = true;
+            }
+        }
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (int i = 15; i >= 0 && transparent == NO_TRANSPARENT_COLOR; --i) {
+        if (!used[i]) {
+            transparent = i;
+        }
+    }
+    for (int y = 0; y < r.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width);
+        const std::size_t at =
+                static_cast<std::size_t>(r.y + y) * AnimationWidth + static_cast<std::size_t>(r.x);
+        for (int x = 0; x < r.width; ++x) {
+            const uint8_t index = frame.pixels[row + static_cast<std::size_t>(x)] & 15;
+            uint8_t& shown = s.shown[at + static_cast<std::size_t>(x)];
+            const bool same = shown == frame.palette[index];
+            s.line[row + static_cast<std::size_t>(x)] = same && transparent != NO_TRANSPARENT_COLOR
+                                                                ? static_cast<uint8_t>(transparent)
+                                                                : index;
+            shown = frame.palette[index];
+        }
+    }
     const uint64_t start_cs = Centiseconds(frame.start_us);
     uint64_t delay_cs = Centiseconds(frame.start_us + frame.duration_us) - start_cs;
-    uint64_t first_delay = delay_cs < MaxDelayCs ? delay_cs : MaxDelayCs;
-    if (!s.PutImage(frame.rect,
-                    frame.pixels.data(),
-                    frame.rect.width,
-                    frame.palette,
-                    first_delay,
-                    error)) {
+    const uint64_t first_delay = delay_cs < MaxDelayCs ? delay_cs : MaxDelayCs;
+    if (!s.PutImage(r, s.line.data(), r.width, transparent, frame.palette, first_delay, error)) {
         return false;
     }
     // A frame longer than one delay holds is continued by one unchanged pixel per delay.
@@ -147,7 +186,13 @@ bool GifWriter::Write(const DeltaFrame& frame, std::string& error)
     while (delay_cs > 0) {
         const uint64_t step = delay_cs < MaxDelayCs ? delay_cs : MaxDelayCs;
         const PixelRect corner{frame.rect.x, frame.rect.y, 1, 1};
-        if (!s.PutImage(corner, frame.pixels.data(), 1, frame.palette, step, error)) {
+        if (!s.PutImage(corner,
+                        frame.pixels.data(),
+                        1,
+                        NO_TRANSPARENT_COLOR,
+                        frame.palette,
+                        step,
+                        error)) {
             return false;
         }
         delay_cs -= step;

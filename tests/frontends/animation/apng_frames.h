@@ -49,6 +49,8 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
         return result;
     }
     std::vector<uint8_t> palette;
+    std::vector<uint8_t> alpha;
+    bool blend_over = false;
     std::vector<uint8_t> screen;
     std::vector<uint8_t> still_data;
     uint32_t frame_count = 0;
@@ -84,6 +86,8 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
             screen.assign(static_cast<std::size_t>(result.width * result.height) * 3, 0);
         } else if (type == "PLTE") {
             palette.assign(data, data + length);
+        } else if (type == "tRNS") {
+            alpha.assign(data, data + length);
         } else if (type == "acTL") {
             frame_count = detail::Get32(data);
             result.plays = detail::Get32(data + 4);
@@ -102,9 +106,10 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
                 const int den = (data[22] << 8) | data[23];
                 delay = den == 100 ? num : -1;
                 if (fx + fw > result.width || fy + fh > result.height || data[24] != 0 ||
-                    data[25] != 0) {
+                    data[25] > 1) {
                     return result;
                 }
+                blend_over = data[25] == 1;
                 have_control = true;
                 continue;
             }
@@ -120,6 +125,13 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
             for (int y = 0; y < fh; ++y) {
                 for (int x = 0; x < fw; ++x) {
                     const uint8_t index = raw[static_cast<std::size_t>(y) * (fw + 1) + 1 + x];
+                    const bool clear = index < alpha.size() && alpha[index] == 0;
+                    if (clear && blend_over) {
+                        continue; // over: what was there stays
+                    }
+                    if (clear || static_cast<std::size_t>(index) * 3 >= palette.size()) {
+                        return result; // a transparent or missing colour written over the screen
+                    }
                     to_rgb(index,
                            &screen[(static_cast<std::size_t>(fy + y) * result.width + fx + x) * 3]);
                 }
