@@ -78,6 +78,9 @@ public:
             for (const pc::KeyStroke& key : keys_pressed) {
                 machine.keyboard.Push(key);
             }
+            if (break_at_wait) {
+                machine.keyboard.PressCtrlBreak();
+            }
         }
         HeadlessHost::Delay(machine, delay_ms);
     }
@@ -85,6 +88,7 @@ public:
     std::vector<Wait> waits;
     int key_at_wait = -1;
     std::vector<pc::KeyStroke> keys_pressed;
+    bool break_at_wait = false;
 };
 
 class PacedViewerTest : public ::testing::Test {
@@ -191,6 +195,20 @@ TEST_F(PacedViewerTest, AKeySkipsToTheEndAndTheViewerThenWaitsForAnother)
         EXPECT_EQ(host.ConsoleOutput(),
                   std::string(65, ' ') + "\r\n" + std::string(32, ' ') + "\r\n");
     }
+}
+
+TEST_F(PacedViewerTest, CtrlBreakDuringTheDrawingEndsTheViewerAndThePacingWithIt)
+{
+    RecordingHost host;
+    host.key_at_wait = 2;
+    host.break_at_wait = true;
+    EXPECT_EQ(RunPaced(TwoLines(), 2400, host), 255);
+    EXPECT_EQ(host.waits.size(), 2u);
+    EXPECT_EQ(host.ConsoleOutput(), "^C\r\n");
+    // The next run is not paced by what was left of this one.
+    RecordingHost next;
+    ASSERT_EQ(RunPaced(TwoLines(), 0, next), 0);
+    EXPECT_TRUE(next.waits.empty());
 }
 
 TEST_F(PacedViewerTest, WithoutABaudNothingWaits)

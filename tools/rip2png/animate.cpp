@@ -172,6 +172,10 @@ int AnimateMain(const std::vector<std::string>& arguments, const std::string& pr
     std::vector<std::string> names;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
+        if (word == "--help" || word == "-h") {
+            std::fputs(AnimateUsage, stdout);
+            return 0;
+        }
         const bool takes_value = word == "--baud" || word == "--fps" || word == "--icon-dir";
         if (takes_value && i + 1 >= arguments.size()) {
             std::fprintf(stderr, "rip2png: %s needs a value\n%s", word.c_str(), AnimateUsage);

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* Usage =
         "usage: rip2png INPUT OUTPUT.png\n"
         "       rip2png INPUT... -o DIR\n"
+        "       rip2png --animate INPUT OUTPUT.gif [--baud N] [--fps F]   (--animate --help)\n"
         "\n"
         "Draws each RIPscrip file as the ripshow viewer does and writes the 640 x 350 screen as a\n"
         "PNG image, in the colours of the palette as the picture leaves it. With -o, each image "
