@@ -1,5 +1,6 @@
 #include "complete/complete.h"
 #include "platform.h"
+#include "playback.h"
 #include "reader.h"
 #include "ripshow.h"
 #include "startup.h"
@@ -32,12 +33,20 @@ const RenderOptions& ActiveRenderOptions()
 
 int Run(pc::Machine& machine, std::vector<std::string> arguments, const RenderOptions& options)
 {
+    ViewerOptions viewer;
+    viewer.render = options;
+    return Run(machine, std::move(arguments), viewer);
+}
+
+int Run(pc::Machine& machine, std::vector<std::string> arguments, const ViewerOptions& options)
+{
     ResetModules(machine, std::move(arguments));
-    g_render_options = options;
+    g_render_options = options.render;
     try {
         console::InitConsole();
         OpenPicture();
-        if (options.command_set == CommandSet::Complete) {
+        const ViewerPacing pacing(options.baud);
+        if (options.render.command_set == CommandSet::Complete) {
             complete::RunCompleteCommands(dos::ResolvePath(PictureName));
         } else {
             RunCommands();

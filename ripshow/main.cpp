@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     auto machine = std::make_unique<pc::Machine>();
     std::unique_ptr<pc::Host> host = ChooseHost(arguments);
     machine->host = host.get();
-    const int exit_code = ripshow::Run(*machine, std::move(arguments), parsed.options.render);
+    const int exit_code = ripshow::Run(*machine, std::move(arguments), parsed.options);
     machine->host = nullptr;
     return exit_code;
 }

@@ -28,9 +28,26 @@ bool IsLevelDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+ReadObserver g_read_observer = nullptr;
+void* g_read_observer_context = nullptr;
+uint64_t g_bytes_read = 0;
+
+} // namespace
+
+char ReadPictureChar()
+{
+    if (g_read_observer != nullptr) {
+        g_read_observer(g_read_observer_context, g_bytes_read);
+    }
+    ++g_bytes_read;
+    return static_cast<char>(Read(PictureFile()));
+}
+
+namespace {
+
 char ReadChar()
 {
-    return static_cast<char>(Read(PictureFile()));
+    return ReadPictureChar();
 }
 
 void Append(char c)
@@ -50,6 +67,18 @@ void ResetReader()
     CommandBuffer.Len = 0;
     CommandLevel.assign(1, '0');
     CommandLetter = 0;
+    g_bytes_read = 0;
+}
+
+void ObserveReading(ReadObserver observer, void* context)
+{
+    g_read_observer = observer;
+    g_read_observer_context = context;
+}
+
+uint64_t PictureBytesRead()
+{
+    return g_bytes_read;
 }
 
 bool HasRipMarker()

@@ -57,7 +57,18 @@ std::string BufferText(int first, int count);
 // Removes the first k characters of the buffer's text; the leftovers past the new Len stay.
 void DropLeading(int k);
 
-// Puts the buffer, level and letter back to their start.
+// Puts the buffer, level and letter back to their start, and the count of bytes read to 0.
 void ResetReader();
+
+// Called before each byte of the picture file is read, with the number of bytes read before it;
+// paced playback waits there for the byte to arrive. The observer stays until it is replaced
+// (null for none); ResetReader leaves it in place.
+using ReadObserver = void (*)(void* context, uint64_t bytes_read);
+void ObserveReading(ReadObserver observer, void* context);
+// Reads the next byte of the picture file, counted and seen by the observer. Every reader of the
+// picture goes through it, so that paced playback sees each byte.
+char ReadPictureChar();
+// The number of bytes the reader has taken from the picture file since ResetReader.
+uint64_t PictureBytesRead();
 
 } // namespace ripshow

@@ -15,6 +15,9 @@ namespace ripshow {
 int Run(pc::Machine& machine,
         std::vector<std::string> arguments,
         const RenderOptions& options = {});
+// The same with the options that follow the picture name; a baud above 0 draws the picture at
+// the pace at which it came over a modem of that speed, and a key skips to the end.
+int Run(pc::Machine& machine, std::vector<std::string> arguments, const ViewerOptions& options);
 
 // Draws the picture at the Linux path picture_path, taken as it is, on the machine in graphics
 // mode through the viewer's reader and commands, and leaves the frame and palette as the drawing

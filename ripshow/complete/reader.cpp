@@ -61,7 +61,7 @@ private:
 class FileSource : public Source {
 protected:
     bool End() override { return Eof(PictureFile()); }
-    char Get() override { return static_cast<char>(Read(PictureFile())); }
+    char Get() override { return ReadPictureChar(); }
 };
 
 class TextSource : public Source {

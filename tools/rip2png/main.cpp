@@ -14,6 +14,7 @@
 #include "headless/headless_host.h"
 #include "pc/machine.h"
 #include "png/png_writer.h"
+#include "rip2png/animate.h"
 #include "ripshow/ripshow.h"
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* Usage =
         "usage: rip2png INPUT OUTPUT.png\n"
         "       rip2png INPUT... -o DIR\n"
+        "       rip2png --animate INPUT OUTPUT.gif [--baud N] [--fps F]   (--animate --help)\n"
         "\n"
         "Draws each RIPscrip file as the ripshow viewer does and writes the 640 x 350 screen as a\n"
         "PNG image, in the colours of the palette as the picture leaves it. With -o, each image "
@@ -105,6 +107,10 @@ bool Convert(const Job& job, const std::string& program_path)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--animate") {
+        return rip2png::AnimateMain(std::vector<std::string>(argv + 2, argv + argc),
+                                    dos::RunningProgramPath());
+    }
     std::vector<std::string> inputs;
     std::string output_dir;
     bool have_dir = false;

@@ -1,0 +1,222 @@
+#include "gif_writer.h"
+
+#include <vector>
+
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include "output_file.h"
+#include "pc/ega_colors.h"
+
+namespace frontends {
+
+namespace {
+
+// A GIF delay is a 16-bit count of hundredths of a second.
+constexpr uint64_t MaxDelayCs = 65535;
+
+// Hundredths of a second, rounded half up, so that delays taken from frame times do not drift.
+uint64_t Centiseconds(uint64_t us)
+{
+    return (us + 5000) / 10000;
+}
+
+ColorMapObject* MakeColorMap(const EgaPalette& palette)
+{
+    GifColorType colors[16];
+    for (int i = 0; i < 16; ++i) {
+        const pc::Rgb888 c = pc::EgaColorToRgb888(static_cast<uint8_t>(palette[i] & 0x3F));
+        colors[i].Red = c.red8;
+        colors[i].Green = c.green8;
+        colors[i].Blue = c.blue8;
+    }
+    return GifMakeMapObject(16, colors);
+}
+
+} // namespace
+
+struct GifWriter::State {
+    GifFileType* gif = nullptr;
+    std::string path;
+    OutputFile file;
+    EgaPalette global{};
+    bool have_screen = false;
+    // The screen in EGA colours as the images so far leave it.
+    std::vector<uint8_t> shown =
+            std::vector<uint8_t>(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0xFF);
+    std::vector<uint8_t> line;
+    int images = 0;
+
+    ~State()
+    {
+        if (gif != nullptr) {
+            int ignored = 0;
+            EGifCloseFile(gif, &ignored);
+        }
+    }
+
+    bool Fail(std::string& error, const std::string& what)
+    {
+        const int code = gif != nullptr ? gif->Error : 0;
+        error = "cannot write " + path + ": " + what;
+        if (code != 0) {
+            const char* text = GifErrorString(code);
+            error += std::string(" (") + (text != nullptr ? text : "giflib error") + ")";
+        }
+        return false;
+    }
+
+    bool PutImage(const PixelRect& rect,
+                  const uint8_t* pixels,
+                  int stride,
+                  int transparent,
+                  const EgaPalette& palette,
+                  uint64_t delay_cs,
+                  std::string& error)
+    {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = static_cast<int>(delay_cs);
+        control.TransparentColor = transparent;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR) {
+            return Fail(error, "frame header");
+        }
+        ColorMapObject* local = palette == global ? nullptr : MakeColorMap(palette);
+        const int put =
+                EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, local);
+        GifFreeMapObject(local);
+        if (put == GIF_ERROR) {
+            return Fail(error, "image header");
+        }
+        for (int y = 0; y < rect.height; ++y) {
+            // giflib takes the row as writable bytes but only reads them.
+            auto* row = const_cast<GifPixelType*>(pixels + static_cast<std::size_t>(y) * stride);
+            if (EGifPutLine(gif, row, rect.width) == GIF_ERROR) {
+                return Fail(error, "image data");
+            }
+        }
+        ++images;
+        return true;
+    }
+};
+
+GifWriter::GifWriter() = default;
+GifWriter::~GifWriter() = default;
+
+bool GifWriter::Open(const std::string& path, std::string& error)
+{
+    m_state = std::make_unique<State>();
+    m_state->path = path;
+    const int fd = m_state->file.Create(path, error);
+    if (fd < 0) {
+        return false;
+    }
+    int code = 0;
+    m_state->gif = EGifOpenFileHandle(fd, &code);
+    if (m_state->gif == nullptr) {
+        ::close(fd);
+        error = "cannot create " + path + ": " + GifErrorString(code);
+        return false;
+    }
+    EGifSetGifVersion(m_state->gif, true);
+    return true;
+}
+
+bool GifWriter::Write(const DeltaFrame& frame, std::string& error)
+{
+    State& s = *m_state;
+    if (!s.have_screen) {
+        s.global = frame.palette;
+        ColorMapObject* map = MakeColorMap(s.global);
+        const int put = EGifPutScreenDesc(s.gif, AnimationWidth, AnimationHeight, 4, 0, map);
+        GifFreeMapObject(map);
+        if (put == GIF_ERROR) {
+            return s.Fail(error, "screen header");
+        }
+        s.have_screen = true;
+    }
+    // Pixels of the rectangle that already show their colour become transparent, so that the
+    // image compresses to little more than what changed. The transparent index is one that no
+    // changed pixel uses, so the table keeps its 16 colours; with all 16 in use there is none.
+    const PixelRect& r = frame.rect;
+    s.line.resize(frame.pixels.size());
+    bool used[16] = {};
+    for (int y = 0; y < r.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width);
+        const std::size_t at =
+                static_cast<std::size_t>(r.y + y) * AnimationWidth + static_cast<std::size_t>(r.x);
+        for (int x = 0; x < r.width; ++x) {
+            const uint8_t index = frame.pixels[row + static_cast<std::size_t>(x)] & 15;
+            if (s.shown[at + static_cast<std::size_t>(x)] != frame.palette[index]) {
+                used[index] = true;
+            }
+        }
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (int i = 15; i >= 0 && transparent == NO_TRANSPARENT_COLOR; --i) {
+        if (!used[i]) {
+            transparent = i;
+        }
+    }
+    for (int y = 0; y < r.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width);
+        const std::size_t at =
+                static_cast<std::size_t>(r.y + y) * AnimationWidth + static_cast<std::size_t>(r.x);
+        for (int x = 0; x < r.width; ++x) {
+            const uint8_t index = frame.pixels[row + static_cast<std::size_t>(x)] & 15;
+            uint8_t& shown = s.shown[at + static_cast<std::size_t>(x)];
+            const bool same = shown == frame.palette[index];
+            s.line[row + static_cast<std::size_t>(x)] = same && transparent != NO_TRANSPARENT_COLOR
+                                                                ? static_cast<uint8_t>(transparent)
+                                                                : index;
+            shown = frame.palette[index];
+        }
+    }
+    const uint64_t start_cs = Centiseconds(frame.start_us);
+    uint64_t delay_cs = Centiseconds(frame.start_us + frame.duration_us) - start_cs;
+    const uint64_t first_delay = delay_cs < MaxDelayCs ? delay_cs : MaxDelayCs;
+    if (!s.PutImage(r, s.line.data(), r.width, transparent, frame.palette, first_delay, error)) {
+        return false;
+    }
+    // A frame longer than one delay holds is continued by one unchanged pixel per delay.
+    delay_cs -= first_delay;
+    while (delay_cs > 0) {
+        const uint64_t step = delay_cs < MaxDelayCs ? delay_cs : MaxDelayCs;
+        const PixelRect corner{frame.rect.x, frame.rect.y, 1, 1};
+        if (!s.PutImage(corner,
+                        frame.pixels.data(),
+                        1,
+                        NO_TRANSPARENT_COLOR,
+                        frame.palette,
+                        step,
+                        error)) {
+            return false;
+        }
+        delay_cs -= step;
+    }
+    return true;
+}
+
+bool GifWriter::Close(std::string& error)
+{
+    State& s = *m_state;
+    int code = 0;
+    const int closed = EGifCloseFile(s.gif, &code);
+    s.gif = nullptr;
+    if (closed == GIF_ERROR) {
+        error = "cannot write " + s.path + ": " + GifErrorString(code);
+        s.file.Discard();
+        return false;
+    }
+    return s.file.Commit(error);
+}
+
+int GifWriter::Images() const
+{
+    return m_state ? m_state->images : 0;
+}
+
+} // namespace frontends

@@ -1,0 +1,268 @@
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "animation/apng_writer.h"
+#include "animation/frame_delta.h"
+#include "animation/gif_writer.h"
+#include "apng_frames.h"
+#include "gif_frames.h"
+#include "pc/ega_colors.h"
+
+namespace {
+
+using frontends::AnimationHeight;
+using frontends::AnimationWidth;
+using frontends::DeltaFrame;
+using frontends::EgaPalette;
+using frontends::FrameDeltas;
+using frontends::PixelRect;
+
+constexpr EgaPalette Default = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+std::vector<uint8_t> Blank()
+{
+    return std::vector<uint8_t>(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0);
+}
+
+void Fill(std::vector<uint8_t>& frame, PixelRect r, uint8_t color)
+{
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        for (int x = r.x; x < r.x + r.width; ++x) {
+            frame[static_cast<std::size_t>(y) * AnimationWidth + static_cast<std::size_t>(x)] =
+                    color;
+        }
+    }
+}
+
+bool SameRect(const PixelRect& a, const PixelRect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+TEST(ChangedRectTest, CoversEveryPixelWhoseShownColourChanged)
+{
+    const std::vector<uint8_t> blank = Blank();
+    std::vector<uint8_t> drawn = Blank();
+    Fill(drawn, {5, 7, 1, 1}, 3);
+    Fill(drawn, {600, 300, 40, 50}, 9);
+    EgaPalette other_unused = Default;
+    other_unused[12] = 1; // colour 12 is on no pixel
+    EgaPalette other_used = Default;
+    other_used[9] = 4;
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* before;
+        EgaPalette before_palette;
+        const std::vector<uint8_t>* after;
+        EgaPalette after_palette;
+        PixelRect expected;
+    };
+    for (const Case& c : {
+                 Case{                 "nothing",&drawn,      Default, &drawn,Default,                 {}                                                                                       },
+                 Case{             "two corners", &blank,              Default, &drawn,      Default,   {5, 7, 635, 343}},
+                 Case{"an unused colour changed", &drawn,              Default, &drawn, other_unused,                 {}},
+                 Case{   "a used colour changed",
+                      &drawn,
+                      Default, &drawn,
+                      other_used, {600, 300, 40, 50}                                                                    },
+    }) {
+        const PixelRect got = frontends::ChangedRect(
+                c.before->data(), c.before_palette, c.after->data(), c.after_palette);
+        EXPECT_TRUE(SameRect(got, c.expected))
+                << c.what << ": " << got.x << "," << got.y << " " << got.width << "x" << got.height;
+    }
+}
+
+TEST(FrameDeltasTest, UnchangedFramesLengthenTheOneBefore)
+{
+    std::vector<DeltaFrame> emitted;
+    FrameDeltas deltas([&](const DeltaFrame& f) {
+        emitted.push_back(f);
+        return true;
+    });
+    std::vector<uint8_t> frame = Blank();
+    ASSERT_TRUE(deltas.Add(frame.data(), Default, 0));
+    ASSERT_TRUE(deltas.Add(frame.data(), Default, 100'000));
+    Fill(frame, {10, 20, 3, 2}, 14);
+    ASSERT_TRUE(deltas.Add(frame.data(), Default, 200'000));
+    ASSERT_TRUE(deltas.Add(frame.data(), Default, 300'000));
+    EXPECT_EQ(emitted.size(), 1u); // the last frame waits for its length
+    ASSERT_TRUE(deltas.Finish(1'200'000));
+    ASSERT_EQ(emitted.size(), 2u);
+    EXPECT_EQ(deltas.Merged(), 2);
+    EXPECT_TRUE(SameRect(emitted[0].rect, {0, 0, AnimationWidth, AnimationHeight}));
+    EXPECT_EQ(emitted[0].duration_us, 200'000u);
+    EXPECT_TRUE(SameRect(emitted[1].rect, {10, 20, 3, 2}));
+    EXPECT_EQ(emitted[1].pixels, std::vector<uint8_t>(6, 14));
+    EXPECT_EQ(emitted[1].start_us, 200'000u);
+    EXPECT_EQ(emitted[1].duration_us, 1'000'000u);
+}
+
+class GifWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("gif-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::filesystem::path dir;
+};
+
+std::vector<uint8_t> ToRgb(const std::vector<uint8_t>& frame, const EgaPalette& palette)
+{
+    std::vector<uint8_t> rgb;
+    rgb.reserve(frame.size() * 3);
+    for (uint8_t index : frame) {
+        const pc::Rgb888 c = pc::EgaColorToRgb888(palette[index & 15]);
+        rgb.push_back(c.red8);
+        rgb.push_back(c.green8);
+        rgb.push_back(c.blue8);
+    }
+    return rgb;
+}
+
+// Three screens: blank, a bar, then the bar's colour changed through the palette alone.
+struct Screens {
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<EgaPalette> palettes;
+    std::vector<uint64_t> times_us = {0, 33'333, 66'667};
+    uint64_t end_us = 5'066'667;
+
+    Screens()
+    {
+        pixels.push_back(Blank());
+        palettes.push_back(Default);
+        pixels.push_back(Blank());
+        Fill(pixels.back(), {100, 50, 200, 10}, 4);
+        palettes.push_back(Default);
+        pixels.push_back(pixels.back());
+        palettes.push_back(Default);
+        palettes.back()[4] = 0x3E;
+    }
+
+    template<typename Writer> void WriteTo(Writer& writer, const std::string& path) const
+    {
+        std::string error;
+        ASSERT_TRUE(writer.Open(path, error)) << error;
+        std::string write_error;
+        FrameDeltas deltas([&](const DeltaFrame& f) { return writer.Write(f, write_error); });
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            ASSERT_TRUE(deltas.Add(pixels[i].data(), palettes[i], times_us[i]));
+        }
+        ASSERT_TRUE(deltas.Finish(end_us));
+        ASSERT_TRUE(writer.Close(error)) << error;
+        EXPECT_TRUE(write_error.empty());
+    }
+
+    void ExpectShown(const animation_test::ReadGif& read) const
+    {
+        EXPECT_EQ(read.width, AnimationWidth);
+        EXPECT_EQ(read.height, AnimationHeight);
+        ASSERT_EQ(read.frames.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(read.frames[i].rgb, ToRgb(pixels[i], palettes[i])) << "frame " << i;
+        }
+        // Delays from the rounded frame times: 0, 3 and 7 hundredths, then the end at 507.
+        EXPECT_EQ(read.frames[0].delay_cs, 3);
+        EXPECT_EQ(read.frames[1].delay_cs, 4);
+        EXPECT_EQ(read.frames[2].delay_cs, 500);
+        EXPECT_EQ(read.frames[1].width, 200);
+        EXPECT_EQ(read.frames[1].height, 10);
+    }
+};
+
+TEST_F(GifWriterTest, FramesReadBackAsTheyWereShownWithTheirDelays)
+{
+    const Screens screens;
+    const std::string path = (dir / "out.gif").string();
+    frontends::GifWriter gif;
+    screens.WriteTo(gif, path);
+    const animation_test::ReadGif read = animation_test::ReadAnimatedGif(path);
+    ASSERT_TRUE(read.ok);
+    EXPECT_FALSE(read.loops); // plays once and holds the last frame
+    screens.ExpectShown(read);
+    EXPECT_FALSE(read.frames[1].local_palette);
+    EXPECT_TRUE(read.frames[2].local_palette);
+}
+
+TEST_F(GifWriterTest, AnimatedPngShowsTheSameFramesAndTheFinishedPictureAsItsStill)
+{
+    const Screens screens;
+    const std::string path = (dir / "out.png").string();
+    frontends::ApngWriter apng;
+    screens.WriteTo(apng, path);
+    const animation_test::ReadApng read = animation_test::ReadAnimatedPng(path);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.plays, 1u);
+    screens.ExpectShown(read);
+    EXPECT_EQ(read.still, read.frames.back().rgb);
+}
+
+TEST_F(GifWriterTest, AFrameLongerThanADelayHoldsIsContinued)
+{
+    const std::string path = (dir / "long.gif").string();
+    frontends::GifWriter gif;
+    std::string error;
+    ASSERT_TRUE(gif.Open(path, error)) << error;
+    DeltaFrame frame;
+    frame.rect = {0, 0, AnimationWidth, AnimationHeight};
+    frame.pixels = Blank();
+    frame.palette = Default;
+    frame.duration_us = 1'000'000'000; // 100000 hundredths
+    ASSERT_TRUE(gif.Write(frame, error)) << error;
+    ASSERT_TRUE(gif.Close(error)) << error;
+    const animation_test::ReadGif read = animation_test::ReadAnimatedGif(path);
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.frames.size(), 2u);
+    EXPECT_EQ(read.frames[0].delay_cs + read.frames[1].delay_cs, 100000);
+    EXPECT_EQ(read.frames[1].width * read.frames[1].height, 1);
+    EXPECT_EQ(gif.Images(), 2);
+
+    const std::string png_path = (dir / "long.png").string();
+    frontends::ApngWriter apng;
+    ASSERT_TRUE(apng.Open(png_path, error)) << error;
+    ASSERT_TRUE(apng.Write(frame, error)) << error;
+    ASSERT_TRUE(apng.Close(error)) << error;
+    const animation_test::ReadApng png = animation_test::ReadAnimatedPng(png_path);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.frames.size(), 2u);
+    EXPECT_EQ(png.frames[0].delay_cs + png.frames[1].delay_cs, 100000);
+}
+
+TEST_F(GifWriterTest, AFailedWriteLeavesNoFile)
+{
+    frontends::GifWriter gif;
+    std::string error;
+    EXPECT_FALSE(gif.Open((dir / "missing" / "out.gif").string(), error));
+    EXPECT_NE(error.find("missing/out.gif"), std::string::npos) << error;
+    frontends::ApngWriter apng;
+    EXPECT_FALSE(apng.Open((dir / "missing" / "out.png").string(), error));
+
+    // Renaming over a directory fails at the end: the directory stays and no scrap is left.
+    const std::filesystem::path taken = dir / "taken.gif";
+    std::filesystem::create_directories(taken / "inside");
+    frontends::GifWriter second;
+    ASSERT_TRUE(second.Open(taken.string(), error)) << error;
+    DeltaFrame frame;
+    frame.rect = {0, 0, 1, 1};
+    frame.pixels = {0};
+    frame.palette = Default;
+    ASSERT_TRUE(second.Write(frame, error)) << error;
+    EXPECT_FALSE(second.Close(error));
+    EXPECT_TRUE(std::filesystem::is_directory(taken / "inside"));
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+} // namespace
