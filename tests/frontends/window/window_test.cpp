@@ -64,7 +64,7 @@ protected:
         if (!s_tools) {
             GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
         }
-        ASSERT_FALSE(s_server->Display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(s_server->Display().empty()) << "Xvfb did not start:\n" << s_server->Failure();
     }
 
     const std::string& Display() const { return s_server->Display(); }
