@@ -124,11 +124,7 @@ void Report(int code, int role, const std::string& problem)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    static const bool entered = [] {
-        fuzz_support::EnterScratchDir();
-        return true;
-    }();
-    (void)entered;
+    const fuzz_support::ScratchDirScope in_scratch;
     fuzz_support::EmptyScratchDir();
 
     KeyFeed feed{data, size < MaxKeys ? size : MaxKeys, 0};
