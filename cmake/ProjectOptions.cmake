@@ -10,9 +10,7 @@ target_compile_options(project_options INTERFACE
     -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough -Wformat=2 -Wundef
     -Wnull-dereference -Wcast-qual)
 if(JOINFORM_WERROR)
-    # GCC 12 reports null dereferences inside libstdc++'s streambuf wherever a file stream is
-    # inlined at -O2; those are false positives in the library, so they stay warnings.
-    target_compile_options(project_options INTERFACE -Werror -Wno-error=null-dereference)
+    target_compile_options(project_options INTERFACE -Werror)
 endif()
 if(SANITIZE)
     target_compile_options(project_options INTERFACE

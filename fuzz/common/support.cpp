@@ -1,8 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "fuzz_entry.h"
@@ -54,12 +57,26 @@ const std::string& ScratchDir()
     return *dir;
 }
 
-void EnterScratchDir()
+ScratchDirScope::ScratchDirScope()
+    : m_previous(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
+    if (m_previous < 0) {
+        std::fprintf(stderr, "fuzz: cannot open the current directory\n");
+        std::abort();
+    }
     if (chdir(ScratchDir().c_str()) != 0) {
         std::fprintf(stderr, "fuzz: cannot enter %s\n", ScratchDir().c_str());
         std::abort();
     }
+}
+
+ScratchDirScope::~ScratchDirScope()
+{
+    if (fchdir(m_previous) != 0) {
+        std::fprintf(stderr, "fuzz: cannot go back from %s\n", ScratchDir().c_str());
+        std::abort();
+    }
+    close(m_previous);
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
@@ -90,3 +107,45 @@ bool Verbose()
 }
 
 } // namespace fuzz_support
+
+// libFuzzer passes its command line here before reading it. A crash, time-out or out-of-memory
+// stop inside an input writes the input while the scratch directory is current, so relative
+// artifact names are resolved against the directory the fuzzer was started in, and the default
+// prefix ("./") is given as that directory.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    if (error || *argc < 1) {
+        return 0;
+    }
+    bool prefix_given = false;
+    texts.emplace_back((*argv)[0]);
+    for (int i = 1; i < *argc; ++i) {
+        std::string argument = (*argv)[i];
+        for (const std::string flag : {"-artifact_prefix=", "-exact_artifact_path="}) {
+            if (argument.rfind(flag, 0) != 0) {
+                continue;
+            }
+            const std::string value = argument.substr(flag.size());
+            const bool prefix = flag == "-artifact_prefix=";
+            prefix_given = prefix_given || prefix;
+            if ((prefix || !value.empty()) && (value.empty() || value[0] != '/')) {
+                argument = flag + here + "/" + value;
+            }
+        }
+        texts.push_back(argument);
+    }
+    if (!prefix_given) {
+        texts.insert(texts.begin() + 1, "-artifact_prefix=" + here + "/");
+    }
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(texts.size());
+    *argv = pointers.data();
+    return 0;
+}

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,8 +110,15 @@ std::string ScreenText(const pc::Machine& machine)
 
 std::string ReadFile(const std::filesystem::path& path)
 {
+    // Read in blocks: a string built from istreambuf_iterators makes GCC see a null stream
+    // buffer dereferenced on a path where the buffer reports a character and then the end.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[4096];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
 }
 
 void Report(int code, int role, const std::string& problem)
@@ -124,11 +130,7 @@ void Report(int code, int role, const std::string& problem)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    static const bool entered = [] {
-        fuzz_support::EnterScratchDir();
-        return true;
-    }();
-    (void)entered;
+    const fuzz_support::ScratchDirScope in_scratch;
     fuzz_support::EmptyScratchDir();
 
     KeyFeed feed{data, size < MaxKeys ? size : MaxKeys, 0};

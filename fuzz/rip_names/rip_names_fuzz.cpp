@@ -44,7 +44,6 @@ constexpr std::array<Fixture, 5> Fixtures = {
 
 void MakeFixtures()
 {
-    fuzz_support::EnterScratchDir();
     for (const Fixture& fixture : Fixtures) {
         if (fixture.is_directory) {
             std::filesystem::create_directories(fixture.path);
@@ -217,6 +216,7 @@ void CheckViewerArgument(std::string_view text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
+    const fuzz_support::ScratchDirScope in_scratch;
     static const bool made = [] {
         MakeFixtures();
         return true;

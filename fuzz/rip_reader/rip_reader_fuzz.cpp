@@ -44,11 +44,7 @@ bool EndsWith(std::string_view text, std::string_view tail)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    static const bool entered = [] {
-        fuzz_support::EnterScratchDir();
-        return true;
-    }();
-    (void)entered;
+    const fuzz_support::ScratchDirScope in_scratch;
     if (size > MaxInputBytes) {
         size = MaxInputBytes;
     }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -93,8 +92,15 @@ bool ShowsRunTimeError(const RunResult& result, int number)
 
 std::string ReadFile(const fs::path& path)
 {
+    // Read in blocks: a string built from istreambuf_iterators makes GCC see a null stream
+    // buffer dereferenced on a path where the buffer reports a character and then the end.
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char block[4096];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes;
 }
 
 TEST(JoinformFileFaults, ReadOnlyFileEndsWithError5BeforeTheFirstQuestion)

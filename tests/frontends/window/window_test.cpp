@@ -3,6 +3,7 @@
 // with the graphics screen, and ends its key wait on a key or on being closed.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -64,7 +65,7 @@ protected:
         if (!s_tools) {
             GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
         }
-        ASSERT_FALSE(s_server->Display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(s_server->Display().empty()) << "Xvfb did not start:\n" << s_server->Failure();
     }
 
     const std::string& Display() const { return s_server->Display(); }
@@ -252,15 +253,16 @@ TEST_F(WindowTest, ClosingTheWindowIsTheEscapeKey)
     const unsigned long window = FindWindow("CLOSE.RIP", 10000);
     ASSERT_NE(window, 0u);
     // What a window manager sends when the close button is pressed: WM_PROTOCOLS with
-    // WM_DELETE_WINDOW.
-    const std::string script = testing::TempDir() + "/close_window.py";
+    // WM_DELETE_WINDOW. The script's name is the test's own, as other runs may share the folder.
+    const std::string script =
+            testing::TempDir() + "/close_window." + std::to_string(::getpid()) + ".py";
     std::ofstream(script) << R"(import ctypes, ctypes.util, sys
 x = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
 x.XOpenDisplay.restype = ctypes.c_void_p
 x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 class Message(ctypes.Structure):
     _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
                 ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
@@ -274,17 +276,20 @@ m.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
 m.format = 32
 m.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
 x.XSendEvent(d, w, 0, 0, ctypes.byref(m))
-x.XFlush(d)
+x.XSync(d, 0)
 )";
-    // Once the picture is up, so the close reaches the key wait.
+    // The message is sent (and synced, so that the sender ends only once the server has it)
+    // once the picture is up, so the close reaches the key wait.
     auto matches = [](const Screenshot& s) {
         return MismatchedPixels(s, frontends::Rect{0, 0, s.width, s.height}, KnownColor, nullptr) ==
                0;
     };
     const auto shot = CaptureUntil(window, matches, 10000);
     ASSERT_TRUE(shot && matches(*shot)) << Diagnose(window, "CLOSE.RIP");
-    Shell(X(*python + " " + script + " " + std::to_string(window)));
-    EXPECT_EQ(probe.Wait(10000), 0);
+    const std::string sent =
+            Shell(X(*python + " " + script + " " + std::to_string(window) + " 2>&1; echo $?"));
+    std::remove(script.c_str());
+    EXPECT_EQ(probe.Wait(10000), 0) << "the close message sender printed: " << sent;
     EXPECT_EQ(probe.Output(), "key 1B 01\nqueue 0\n");
 }
 
@@ -304,7 +309,8 @@ TEST_F(WindowTest, IsDrawnAgainWhenUncovered)
     ASSERT_TRUE(CaptureUntil(window, matches, 10000).has_value());
     // A white window over the middle of it for a moment; the server keeps no copy of what
     // was under it (no backing store), so what shows afterwards is what the host drew again.
-    const std::string script = testing::TempDir() + "/cover_window.py";
+    const std::string script =
+            testing::TempDir() + "/cover_window." + std::to_string(::getpid()) + ".py";
     std::ofstream(script) << R"(import ctypes, ctypes.util, time
 x = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -325,6 +331,7 @@ x.XDestroyWindow(d, w)
 x.XSync(d, 0)
 )";
     Shell(X(*python + " " + script));
+    std::remove(script.c_str());
     const auto shot = CaptureUntil(window, matches, 5000);
     ASSERT_TRUE(shot.has_value());
     std::string first;

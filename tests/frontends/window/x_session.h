@@ -3,8 +3,11 @@
 // Processes for the window tests: an Xvfb server of the test's own on a free display, the
 // program under test, and the X tools (xdotool, xwd) that look at and type into its window.
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,9 +178,82 @@ private:
     std::chrono::steady_clock::time_point m_started{};
 };
 
+// Stops a server: SIGTERM, then SIGKILL when it is still there after two seconds.
+inline void StopProcess(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+// True when the X server of display :number completes a connection setup before the deadline:
+// the 12-byte setup request (no authorization) is answered with Success. The socket is looked
+// for as the X libraries do: the abstract one first, then the one in /tmp/.X11-unix.
+inline bool DisplayAcceptsConnection(int number,
+                                     std::chrono::steady_clock::time_point deadline,
+                                     std::string& why)
+{
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    while (true) {
+        for (const bool abstract : {true, false}) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                why = std::string("socket: ") + std::strerror(errno);
+                return false;
+            }
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::size_t offset = abstract ? 1 : 0;
+            std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+            const auto length =
+                    static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+                why = "cannot connect to " + std::string(abstract ? "@" : "") + path + ": " +
+                      std::strerror(errno);
+                ::close(fd);
+                continue;
+            }
+            // Byte order 'l', protocol 11.0, no authorization name or data.
+            const unsigned char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            unsigned char reply = 0xff;
+            bool answered = false;
+            if (::send(fd, request, sizeof request, MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(sizeof request)) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now());
+                pollfd entry{fd, POLLIN, 0};
+                answered =
+                        ::poll(&entry, 1, static_cast<int>(std::max<long>(left.count(), 0))) == 1 &&
+                        ::read(fd, &reply, 1) == 1;
+            }
+            ::close(fd);
+            if (answered && reply == 1) {
+                return true;
+            }
+            why = answered ? "the server refused the connection (setup reply " +
+                                     std::to_string(reply) + ")"
+                           : "no answer to the connection setup";
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // Xvfb on a free display. The number is drawn at random from 100 to 999 rather than taken as
 // the lowest free one, so that servers of other runs on this machine (which may share the
 // abstract socket namespace but not /tmp) are not met; a number in use is given up for another.
+// The server counts as up once it has written its display number and newline on the
+// -displayfd pipe (kept open for the server's life, so that no write of it ever fails) and a
+// connection to the display completes its setup.
 class Xvfb {
 public:
     explicit Xvfb(const std::string& xvfb_path)
@@ -183,12 +261,21 @@ public:
         std::srand(
                 static_cast<unsigned>(::getpid()) ^
                 static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-        for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Up to five servers started, for numbers that another server took in the meantime.
+        int started = 0;
+        for (int attempt = 0; attempt < 20 && started < 5 && m_display.empty() &&
+                              std::chrono::steady_clock::now() < deadline;
+             ++attempt) {
             const int number = 100 + std::rand() % 900;
             if (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) {
                 continue;
             }
-            Start(xvfb_path, number);
+            ++started;
+            Start(xvfb_path, number, deadline);
+        }
+        if (m_display.empty() && m_failure.empty()) {
+            m_failure = "no free display number found";
         }
     }
     Xvfb(const Xvfb&) = delete;
@@ -196,39 +283,49 @@ public:
     ~Xvfb()
     {
         if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            for (int i = 0; i < 200 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (::waitpid(m_pid, &status, WNOHANG) == 0) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-            }
+            StopProcess(m_pid);
+        }
+        if (m_display_fd >= 0) {
+            ::close(m_display_fd);
         }
     }
     // ":N", or empty when no server came up.
     const std::string& Display() const { return m_display; }
+    // Why no server came up: for each display tried, what went wrong and what Xvfb printed.
+    const std::string& Failure() const { return m_failure; }
 
 private:
-    // Starts the server on display :number; it reports the number on a pipe once it takes
-    // connections, and exits at once when the display is taken.
-    void Start(const std::string& xvfb_path, int number)
+    // Starts the server on display :number and waits, up to the deadline, until it is up.
+    void
+    Start(const std::string& xvfb_path, int number, std::chrono::steady_clock::time_point deadline)
     {
+        const std::string display = ":" + std::to_string(number);
         int fds[2];
         if (::pipe(fds) != 0) {
+            m_failure += display + ": pipe: " + std::strerror(errno) + "\n";
             return;
         }
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        // What the server prints goes to an unnamed file, read back when it does not come up.
+        char log_name[] = "/tmp/xvfb-log-XXXXXX";
+        const int log_fd = ::mkstemp(log_name);
+        if (log_fd >= 0) {
+            ::unlink(log_name);
+            ::fcntl(log_fd, F_SETFD, FD_CLOEXEC);
+        }
+        const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
             // The server goes with the test, even when the test crashes.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) {
+                ::_exit(127);
+            }
             ::close(fds[0]);
             const int null_fd = ::open("/dev/null", O_RDWR);
             ::dup2(null_fd, 0);
-            ::dup2(null_fd, 1);
-            ::dup2(null_fd, 2);
-            const std::string display = ":" + std::to_string(number);
+            ::dup2(log_fd >= 0 ? log_fd : null_fd, 1);
+            ::dup2(log_fd >= 0 ? log_fd : null_fd, 2);
             const std::string fd_text = std::to_string(fds[1]);
             ::execl(xvfb_path.c_str(),
                     xvfb_path.c_str(),
@@ -243,25 +340,86 @@ private:
                     "-noreset",
                     "-bs",
                     static_cast<char*>(nullptr));
+            std::fprintf(stderr, "cannot run %s: %s\n", xvfb_path.c_str(), std::strerror(errno));
             ::_exit(127);
         }
         ::close(fds[1]);
-        const std::string reported = pid > 0 ? ReadAvailable(fds[0], 10000) : std::string();
+        std::string why;
+        if (pid < 0) {
+            why = std::string("fork: ") + std::strerror(errno);
+        } else {
+            const std::string reported = ReadLine(fds[0], deadline, why);
+            if (why.empty() && std::atoi(reported.c_str()) != number) {
+                why = "the server reported display \"" + reported + "\"";
+            }
+            if (why.empty() && DisplayAcceptsConnection(number, deadline, why)) {
+                m_pid = pid;
+                m_display_fd = fds[0];
+                m_display = display;
+                if (log_fd >= 0) {
+                    ::close(log_fd);
+                }
+                return;
+            }
+            StopProcess(pid);
+        }
         ::close(fds[0]);
-        if (pid > 0 && std::atoi(reported.c_str()) == number) {
-            m_pid = pid;
-            m_display = ":" + std::to_string(number);
-            return;
+        m_failure += display + ": " + why;
+        if (log_fd >= 0) {
+            std::string printed;
+            char buffer[4096];
+            ssize_t n = 0;
+            off_t offset = 0;
+            while ((n = ::pread(log_fd, buffer, sizeof buffer, offset)) > 0) {
+                printed.append(buffer, static_cast<std::size_t>(n));
+                offset += n;
+            }
+            ::close(log_fd);
+            if (printed.size() > 4000) {
+                printed = "..." + printed.substr(printed.size() - 4000);
+            }
+            m_failure += "; Xvfb printed: " + (printed.empty() ? "nothing" : printed);
         }
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
+        m_failure += "\n";
+    }
+
+    // The text up to the first newline on fd (without it); why is set when the line did not
+    // come whole before the deadline or the pipe closed first.
+    static std::string
+    ReadLine(int fd, std::chrono::steady_clock::time_point deadline, std::string& why)
+    {
+        std::string line;
+        while (line.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+            pollfd entry{fd, POLLIN, 0};
+            const int ready =
+                    left.count() > 0 ? ::poll(&entry, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                why = "no display number within the time limit (got \"" + line + "\")";
+                return line;
+            }
+            char buffer[64];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                why = "the server ended before reporting its display number (got \"" + line + "\")";
+                return line;
+            }
+            line.append(buffer, static_cast<std::size_t>(n));
         }
+        return line.substr(0, line.find('\n'));
     }
 
     pid_t m_pid = -1;
+    int m_display_fd = -1;
     std::string m_display;
+    std::string m_failure;
 };
 
 // Runs a shell command line and returns its standard output.
