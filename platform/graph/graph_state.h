@@ -54,6 +54,10 @@ struct State {
     int user_div_x = 1;
     int cp_x = 0;
     int cp_y = 0;
+    // What horizontal stroked text left of a pixel beyond cp_x, in 1/65536 pixels (-0.5 up to
+    // 0.5), so that text written in pieces ends where the same text written at once ends. Every
+    // other change of the current position clears it.
+    int cp_fraction = 0;
 
     // Names of fonts 1 and up (index 0 is font 1) and what loading each one gave.
     std::vector<std::string> font_names;

@@ -38,6 +38,7 @@ void LineTo(int x, int y)
     Line(s.cp_x, s.cp_y, x, y);
     s.cp_x = x;
     s.cp_y = y;
+    s.cp_fraction = 0;
 }
 
 void LineRel(int dx, int dy)
