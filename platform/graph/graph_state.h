@@ -107,6 +107,10 @@ void DrawLine(Painter& painter,
               int64_t y1,
               uint16_t pattern,
               int thickness);
+// Where two thick sides meet at (x, y): the 3 x 3 block around the corner, so that its outer
+// pixel is drawn too, when the line pattern draws the first pixel of a side. Nothing for thin
+// lines.
+void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int thickness);
 // Fills screen row y from x1 to x2 with the fill pattern: active pixels in the fill colour,
 // the others in colour 0. Clipped to clip; always replaces.
 void FillSpan(const ClipRect& clip,

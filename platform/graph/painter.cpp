@@ -188,6 +188,18 @@ void DrawLine(Painter& painter,
     }
 }
 
+void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int thickness)
+{
+    if (thickness < 3 || (pattern & 0x8000) == 0) {
+        return;
+    }
+    const ClipRect& clip = painter.Bounds();
+    if (x < clip.x1 - 1 || x > clip.x2 + 1 || y < clip.y1 - 1 || y > clip.y2 + 1) {
+        return;
+    }
+    painter.PutBlock(static_cast<int>(x), static_cast<int>(y));
+}
+
 void FillSpan(
         const ClipRect& clip, int y, int x1, int x2, const FillPatternType& pattern, int fill_color)
 {
