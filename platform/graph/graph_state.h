@@ -86,11 +86,23 @@ public:
     Painter& operator=(const Painter&) = delete;
 
     void Put(int x, int y);
+    // Put for a pixel that the caller knows to lie inside Bounds().
+    void PutInside(int x, int y)
+    {
+        const int32_t index = y * ScreenWidth + x;
+        if (!m_xor) {
+            m_frame[index] = m_color;
+            return;
+        }
+        PutXor(index);
+    }
     // A 3 x 3 block centred on (x, y), for thick curves.
     void PutBlock(int x, int y);
     const ClipRect& Bounds() const { return m_clip; }
 
 private:
+    void PutXor(int32_t index);
+
     uint8_t* m_frame;
     uint8_t m_color;
     bool m_xor;

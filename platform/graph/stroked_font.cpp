@@ -14,7 +14,7 @@
 //   12     2     glyph count (first + count <= 256)
 //   14     80    for sizes 1 to 10, four 2-byte rows down from the top of the character cell:
 //                the top of the capitals, the top of the lower case, the baseline and the lowest
-//                pixel of a descender (each at least the one before)
+//                pixel of a descender (top <= bow < base < drop)
 //   94           the glyphs, one after the other:
 //                  advance width in font units (1 byte), stroke count (1 byte), then per stroke
 //                  its point count (1 byte, at least 1) and the points as signed bytes x, y;
@@ -176,6 +176,13 @@ std::optional<StrokedFont> StrokedFont::Parse(const std::vector<uint8_t>& bytes)
     if (font.m_metrics[4].base - font.m_metrics[4].top < 1) {
         return std::nullopt;
     }
+    font.m_row_px.resize(static_cast<size_t>(MaxSize + 1) * 256);
+    for (int size = MinSize; size <= MaxSize; ++size) {
+        for (int y = -128; y < 128; ++y) {
+            font.m_row_px[static_cast<size_t>(size * 256 + y + 128)] =
+                    RoundFixed(font.RowFixed(y, size));
+        }
+    }
 
     Reader reader(bytes, HeaderBytes);
     font.m_glyphs.reserve(static_cast<size_t>(glyph_count));
@@ -254,11 +261,6 @@ int64_t StrokedFont::RowFixed(int up_units, int size) const
     return map.base - up_units * map.lower;
 }
 
-StrokedFont::SizeMetrics StrokedFont::Metrics(int size) const
-{
-    return m_metrics[std::clamp(size, MinSize, MaxSize)];
-}
-
 int64_t StrokedFont::TextAdvanceFixed(std::string_view text, int size) const
 {
     int64_t units = 0;
@@ -287,12 +289,14 @@ void StrokedFont::Draw(std::string_view text,
                        int64_t along_fixed) const
 {
     const int64_t scale = ScaleFixed(size);
+    const int32_t* rows =
+            m_row_px.data() + static_cast<size_t>(std::clamp(size, MinSize, MaxSize)) * 256 + 128;
     const bool vertical = direction == 1;
     // Offsets from the reference point of a horizontal text: along the text, and down from
     // the top of the cell. Vertical text turns them a quarter turn counter-clockwise.
     const auto place = [&](int64_t along_units, int up_units, int& px, int& py) {
         const int along = RoundFixed(along_fixed + along_units * scale);
-        const int down = RoundFixed(RowFixed(up_units, size));
+        const int down = rows[up_units];
         if (vertical) {
             px = x + down;
             py = y - along;

@@ -30,16 +30,6 @@ public:
     // pixel that any character of the font draws, inclusive.
     int TextHeight(int size) const;
 
-    // Rows down from the top of the cell at size 1..10: the top of the capitals, the top of
-    // the lower case, the baseline and the lowest pixel of a descender.
-    struct SizeMetrics {
-        int top = 0;
-        int bow = 0;
-        int base = 0;
-        int drop = 0;
-    };
-    SizeMetrics Metrics(int size) const;
-
     // Calls line(x0, y0, x1, y1) in screen coordinates for every stroke of text whose top-left
     // reference point is (x, y). Direction 0 runs left to right with the text below y; direction
     // 1 runs bottom to top, turned 90 degrees counter-clockwise, with the text right of x. Size
@@ -90,6 +80,14 @@ private:
     int m_descender = 0;
     int m_glyph_drop = 0; // bottom of 'g' below the baseline, the descender anchor
     int m_width_percent = 100;
+    // Rows down from the top of the cell at a size: the top of the capitals, the top of the
+    // lower case, the baseline and the lowest pixel of a descender.
+    struct SizeMetrics {
+        int top = 0;
+        int bow = 0;
+        int base = 0;
+        int drop = 0;
+    };
     SizeMetrics m_metrics[11]{}; // index 1..10
     // The vertical mapping at each size: rows (16.16) at the x-height and the baseline, and
     // rows per font unit above the x-height, between it and the baseline, and below.
@@ -101,6 +99,9 @@ private:
         int64_t lower = 0;
     };
     RowMap m_rows[11]{};
+    // The same mapping rounded to whole rows, for every y of the signed byte grid (index y + 128)
+    // at each size: drawing only looks rows up.
+    std::vector<int32_t> m_row_px;
     int m_first_code = 0;
     int m_space_advance = 0;
     std::vector<Glyph> m_glyphs;
