@@ -174,7 +174,13 @@ TEST_F(StrokedText, DamagedFontFileFallsBackToTheBitmapFont)
     const std::string empty;
     const std::string foreign = "PK\x08\x08"
                                 "BGI font";
-    const std::string header = std::string("STRK\x01\x15\x19\x07\x15\x20\xFF\x00", 12);
+    std::string header = std::string("STRK\x02\x15\x19\x07\x0E\x07\x64\x20\xFF\x00", 14);
+    for (int size = 1; size <= 10; ++size) {
+        for (const int row : {size, 2 * size, 3 * size, 4 * size}) {
+            header += static_cast<char>(row);
+            header += '\0';
+        }
+    }
     const std::vector<std::pair<std::string, std::string>> files = {
             {"TRIP.CHR",   empty},
             {"LITT.CHR", foreign},
