@@ -227,8 +227,13 @@ TEST(StrokedFont, SizesFitTheLayoutsOfRealPictures)
     EXPECT_LE(script.TextWidth("1.", 2), 21);
     EXPECT_LE(51 + script.TextWidth("Missle Command", 1), 210);
     // Size 1 menu labels are readable: capitals at least 8 pixels tall.
-    EXPECT_GE(script.TextHeight(1) * script.CapHeight(),
-              8 * (script.Ascent() + script.Descender()));
+    int cap_top = 1000;
+    int cap_bottom = -1000;
+    for (const Segment& s : Strokes(script, "H", 0, 0, 0, 1)) {
+        cap_top = std::min({cap_top, s.y0, s.y1});
+        cap_bottom = std::max({cap_bottom, s.y0, s.y1});
+    }
+    EXPECT_GE(cap_bottom - cap_top + 1, 8);
 
     // A notice in triplex size 1, one line of 67 characters from x = 22.
     EXPECT_LE(22 + font("TRIP").TextWidth(
