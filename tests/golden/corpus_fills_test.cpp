@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ struct LetterFill {
     const char* picture;
     const char* command; // the fill command as it stands in the file, first occurrence
 };
+
+void PrintTo(const LetterFill& fill, std::ostream* out)
+{
+    *out << fill.picture << " " << fill.command;
+}
 
 class CorpusLetterFill : public ::testing::TestWithParam<LetterFill> {};
 
