@@ -54,11 +54,7 @@ std::size_t Entries()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    static const bool entered = [] {
-        fuzz_support::EnterScratchDir();
-        return true;
-    }();
-    (void)entered;
+    const fuzz_support::ScratchDirScope in_scratch;
     if (size > MaxInputBytes) {
         size = MaxInputBytes;
     }

@@ -225,8 +225,9 @@ std::vector<int> HalfWidths(int rx, int ry)
 }
 
 // Fills the inside of the ellipse (its outline rows included) within the sweep with the fill
-// pattern; always replaces.
-void FillArea(int cx, int cy, int rx, int ry, const Sweep& sweep)
+// pattern; always replaces. A partial sweep's edges are the pixel directions of its two radii
+// (edges_by_pixels), so that the fill meets the lines drawn along them.
+void FillArea(int cx, int cy, int rx, int ry, const Sweep& sweep, bool edges_by_pixels)
 {
     const detail::State& s = detail::Lib();
     const detail::ClipRect clip = detail::Clip();
@@ -250,9 +251,11 @@ void FillArea(int cx, int cy, int rx, int ry, const Sweep& sweep)
         const uint8_t bits = pattern[static_cast<std::size_t>(sy & 7)];
         uint8_t* row = frame + sy * detail::ScreenWidth;
         for (int sx = x1; sx <= x2; ++sx) {
-            double vx = 0;
-            double vy = 0;
-            Direction(sx - cx, dy, rx, ry, vx, vy);
+            double vx = sx - cx;
+            double vy = dy;
+            if (!edges_by_pixels) {
+                Direction(sx - cx, dy, rx, ry, vx, vy);
+            }
             if (sweep.Contains(vx, vy)) {
                 row[sx] = ((bits >> (7 - (sx & 7))) & 1) != 0 ? color : 0;
             }
@@ -270,10 +273,12 @@ void PointAt(int degrees, int rx, int ry, int& x, int& y)
     y = static_cast<int>(std::lround(ry * uy));
 }
 
+// Curves are always drawn in copy mode: the write mode applies to lines, rectangles, polygon
+// outlines and text only.
 detail::Painter OutlinePainter()
 {
     const detail::State& s = detail::Lib();
-    return detail::Painter(s.color, s.write_mode == XORPut, detail::Clip());
+    return detail::Painter(s.color, false, detail::Clip());
 }
 
 void DrawArc(int x, int y, int start_angle, int end_angle, int rx, int ry)
@@ -296,18 +301,37 @@ void DrawPie(int x, int y, int start_angle, int end_angle, int rx, int ry)
     const detail::State& s = detail::Lib();
     const int cx = s.viewport.x1 + x;
     const int cy = s.viewport.y1 + y;
-    FillArea(cx, cy, rx, ry, *sweep);
+    // The ends of the two radii. The fill is bounded by the directions of these pixels rather
+    // than by the exact angles, which the rounded radius lines would leave gaps beside.
+    int start_x = 0;
+    int start_y = 0;
+    int end_x = 0;
+    int end_y = 0;
+    PointAt(sweep->start_deg, rx, ry, start_x, start_y);
+    PointAt(sweep->end_deg, rx, ry, end_x, end_y);
+    Sweep fill_sweep = *sweep;
+    const bool edges_by_pixels =
+            !sweep->full && (start_x != 0 || start_y != 0) && (end_x != 0 || end_y != 0);
+    if (edges_by_pixels) {
+        fill_sweep.start_x = start_x;
+        fill_sweep.start_y = start_y;
+        fill_sweep.end_x = end_x;
+        fill_sweep.end_y = end_y;
+        // Rounding can carry a sweep of about half a turn across it.
+        const int64_t turn = int64_t{start_x} * end_y - int64_t{start_y} * end_x;
+        if (turn != 0) {
+            fill_sweep.wide = turn < 0;
+        }
+    }
+    FillArea(cx, cy, rx, ry, fill_sweep, edges_by_pixels);
     detail::Painter painter = OutlinePainter();
     Outline(painter, cx, cy, rx, ry, *sweep, s.thickness);
     if (!sweep->full) {
         // The two radii, solid whatever the line style.
-        for (const int degrees : {sweep->start_deg, sweep->end_deg}) {
-            int px = 0;
-            int py = 0;
-            PointAt(degrees, rx, ry, px, py);
-            detail::DrawLine(
-                    painter, cx, cy, int64_t{cx} + px, int64_t{cy} - py, 0xFFFF, s.thickness);
-        }
+        detail::DrawLine(
+                painter, cx, cy, int64_t{cx} + start_x, int64_t{cy} - start_y, 0xFFFF, s.thickness);
+        detail::DrawLine(
+                painter, cx, cy, int64_t{cx} + end_x, int64_t{cy} - end_y, 0xFFFF, s.thickness);
     }
 }
 

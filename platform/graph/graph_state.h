@@ -54,6 +54,10 @@ struct State {
     int user_div_x = 1;
     int cp_x = 0;
     int cp_y = 0;
+    // What horizontal stroked text left of a pixel beyond cp_x, in 1/65536 pixels (-0.5 up to
+    // 0.5), so that text written in pieces ends where the same text written at once ends. Every
+    // other change of the current position clears it.
+    int cp_fraction = 0;
 
     // Names of fonts 1 and up (index 0 is font 1) and what loading each one gave.
     std::vector<std::string> font_names;
@@ -82,11 +86,23 @@ public:
     Painter& operator=(const Painter&) = delete;
 
     void Put(int x, int y);
+    // Put for a pixel that the caller knows to lie inside Bounds().
+    void PutInside(int x, int y)
+    {
+        const int32_t index = y * ScreenWidth + x;
+        if (!m_xor) {
+            m_frame[index] = m_color;
+            return;
+        }
+        PutXor(index);
+    }
     // A 3 x 3 block centred on (x, y), for thick curves.
     void PutBlock(int x, int y);
     const ClipRect& Bounds() const { return m_clip; }
 
 private:
+    void PutXor(int32_t index);
+
     uint8_t* m_frame;
     uint8_t m_color;
     bool m_xor;
@@ -103,6 +119,10 @@ void DrawLine(Painter& painter,
               int64_t y1,
               uint16_t pattern,
               int thickness);
+// Where two thick sides meet at (x, y): the 3 x 3 block around the corner, so that its outer
+// pixel is drawn too, when the line pattern draws the first pixel of a side. Nothing for thin
+// lines.
+void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int thickness);
 // Fills screen row y from x1 to x2 with the fill pattern: active pixels in the fill colour,
 // the others in colour 0. Clipped to clip; always replaces.
 void FillSpan(const ClipRect& clip,

@@ -1,5 +1,7 @@
 // Lines, line-to, rectangles: Bresenham over the clipped part, the line pattern MSB first from
 // the start point, thickness 1 or 3, copy or XOR.
+#include <utility>
+
 #include "graph/graph_state.h"
 
 namespace graph {
@@ -38,6 +40,7 @@ void LineTo(int x, int y)
     Line(s.cp_x, s.cp_y, x, y);
     s.cp_x = x;
     s.cp_y = y;
+    s.cp_fraction = 0;
 }
 
 void LineRel(int dx, int dy)
@@ -54,6 +57,12 @@ void Rectangle(int x1, int y1, int x2, int y2)
     StyledLine(painter, x2, y1, x2, y2);
     StyledLine(painter, x2, y2, x1, y2);
     StyledLine(painter, x1, y2, x1, y1);
+    const detail::State& s = detail::Lib();
+    for (const auto& [x, y] :
+         {std::pair(x1, y1), std::pair(x2, y1), std::pair(x2, y2), std::pair(x1, y2)}) {
+        detail::ThickCorner(
+                painter, s.viewport.x1 + x, s.viewport.y1 + y, detail::LinePattern(), s.thickness);
+    }
 }
 
 } // namespace graph

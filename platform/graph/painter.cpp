@@ -87,12 +87,12 @@ void Painter::Put(int x, int y)
     if (!m_clip.Contains(x, y)) {
         return;
     }
-    const int32_t index = y * ScreenWidth + x;
+    PutInside(x, y);
+}
+
+void Painter::PutXor(int32_t index)
+{
     uint8_t& pixel = m_frame[index];
-    if (!m_xor) {
-        pixel = m_color;
-        return;
-    }
     uint8_t& mark = Marks()[static_cast<std::size_t>(index)];
     if (mark != 0) {
         return;
@@ -143,6 +143,29 @@ void DrawLine(Painter& painter,
     if (clip.x1 > clip.x2 || clip.y1 > clip.y2) {
         return;
     }
+    // A thin line wholly inside the clip rectangle (most text strokes) needs no clipping: the
+    // same pixels by the incremental form, minor offset floor((2 i minor + major) / 2 major).
+    if (spread == 0 && std::min(x0, x1) >= clip.x1 && std::max(x0, x1) <= clip.x2 &&
+        std::min(y0, y1) >= clip.y1 && std::max(y0, y1) <= clip.y2) {
+        int64_t m = minor_start;
+        int64_t remainder = major; // 2 i minor + major, modulo 2 major
+        const int64_t twice_major = 2 * major;
+        const int64_t twice_minor = 2 * minor;
+        for (int64_t i = 0; i <= major; ++i) {
+            const int64_t along = reversed ? major - i : i;
+            if (pattern == 0xFFFF || ((pattern >> (15 - (along & 15))) & 1) != 0) {
+                const int64_t a = major_start + i;
+                painter.PutInside(static_cast<int>(x_major ? a : m),
+                                  static_cast<int>(x_major ? m : a));
+            }
+            remainder += twice_minor;
+            if (remainder >= twice_major) {
+                remainder -= twice_major;
+                m += minor_step;
+            }
+        }
+        return;
+    }
     const int64_t major_lo = x_major ? clip.x1 : clip.y1;
     const int64_t major_hi = x_major ? clip.x2 : clip.y2;
     const int64_t minor_lo = (x_major ? clip.y1 : clip.x1) - spread;
@@ -186,6 +209,18 @@ void DrawLine(Painter& painter,
             }
         }
     }
+}
+
+void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int thickness)
+{
+    if (thickness < 3 || (pattern & 0x8000) == 0) {
+        return;
+    }
+    const ClipRect& clip = painter.Bounds();
+    if (x < clip.x1 - 1 || x > clip.x2 + 1 || y < clip.y1 - 1 || y > clip.y2 + 1) {
+        return;
+    }
+    painter.PutBlock(static_cast<int>(x), static_cast<int>(y));
 }
 
 void FillSpan(

@@ -41,6 +41,7 @@ void Outline(int num_points, const PointType* points)
             break;
         }
         detail::DrawLine(painter, xa, ya, xb, yb, pattern, s.thickness);
+        detail::ThickCorner(painter, xa, ya, pattern, s.thickness);
     }
 }
 

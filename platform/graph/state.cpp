@@ -61,6 +61,7 @@ void ResetDrawingState()
     s.user_div_x = 1;
     s.cp_x = 0;
     s.cp_y = 0;
+    s.cp_fraction = 0;
 }
 
 ClipRect Clip()
@@ -200,6 +201,7 @@ void SetViewPort(int x1, int y1, int x2, int y2, bool clip)
     s.clip = clip;
     s.cp_x = 0;
     s.cp_y = 0;
+    s.cp_fraction = 0;
 }
 
 void ClearDevice()
@@ -208,6 +210,7 @@ void ClearDevice()
     detail::State& s = detail::Lib();
     s.cp_x = 0;
     s.cp_y = 0;
+    s.cp_fraction = 0;
     detail::FrameChanged();
 }
 
@@ -222,6 +225,7 @@ void ClearViewPort()
     }
     s.cp_x = 0;
     s.cp_y = 0;
+    s.cp_fraction = 0;
     detail::FrameChanged();
 }
 
@@ -281,6 +285,7 @@ void MoveTo(int x, int y)
     detail::State& s = detail::Lib();
     s.cp_x = x;
     s.cp_y = y;
+    s.cp_fraction = 0;
 }
 
 void MoveRel(int dx, int dy)
@@ -288,6 +293,7 @@ void MoveRel(int dx, int dy)
     detail::State& s = detail::Lib();
     s.cp_x += dx;
     s.cp_y += dy;
+    s.cp_fraction = 0;
 }
 
 void SetLineStyle(int line_style, uint16_t pattern, int thickness)

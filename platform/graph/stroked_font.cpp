@@ -3,30 +3,38 @@
 //
 //   offset size  field
 //   0      4     magic "STRK"
-//   4      1     version, 1
-//   5      1     cap height: top of the capitals above the baseline, in font units (1..127)
-//   6      1     ascent: top of the character cell above the baseline (>= cap height)
-//   7      1     descender: bottom of the cell below the baseline, as a positive number
-//   8      1     design size: cap height in pixels at text size 4 (1..127)
-//   9      1     first character code
-//   10     2     glyph count (first + count <= 256)
-//   12           the glyphs, one after the other:
+//   4      1     version, 2
+//   5      1     cap height: top of the capitals ('H') above the baseline, in font units (2..127)
+//   6      1     ascent: the highest point of any glyph above the baseline (>= cap height)
+//   7      1     descender: the lowest point of any glyph below the baseline, as a positive number
+//   8      1     x-height: top of the lower case ('x') above the baseline (1..cap height - 1)
+//   9      1     glyph drop: bottom of 'g' below the baseline (1..descender)
+//   10     1     width: advances in percent of an even scaling (1..255)
+//   11     1     first character code
+//   12     2     glyph count (first + count <= 256)
+//   14     80    for sizes 1 to 10, four 2-byte rows down from the top of the character cell:
+//                the top of the capitals, the top of the lower case, the baseline and the lowest
+//                pixel of a descender (top <= bow < base < drop)
+//   94           the glyphs, one after the other:
 //                  advance width in font units (1 byte), stroke count (1 byte), then per stroke
 //                  its point count (1 byte, at least 1) and the points as signed bytes x, y;
 //                  x counts from the left edge of the glyph, y upward from the baseline.
 //
 // A character outside the table advances by the width of the space glyph and draws nothing.
 //
-// Scale: size 4 is the font's design size, where the capitals are design_cap_px tall. The other
-// sizes take the conventional steps of stroked text, in ratios to the design size:
+// Vertically, each size maps the font's own cap top, x-height, baseline and 'g' bottom onto the
+// four rows of its table, linearly between them and beyond the ends along the nearest piece, so
+// that every font puts its capitals, lower case and descenders where the library's fonts put
+// theirs whatever the proportions of its design.
+//
+// Horizontally, size 4 is the font's design size, where a font unit is as wide as it is tall
+// at the cap height of that size (times the width percentage). The other sizes take the
+// conventional steps of stroked text, in ratios to the design size:
 //
 //   size   1    2    3    4    5    6    7    8    9    10
 //   ratio  3/5  2/3  3/4  1    4/3  5/3  2    5/2  3    4
 //
-// so that sizes 1 to 3 stay readable and the larger sizes grow about linearly. Real pictures
-// were laid out for these steps: two lines of bold size 1 centred on each other, a menu whose
-// size 1 labels start just after size 2 numbers, screens of size 1 notice text that fill the
-// 640-pixel width. Pixels per unit = ratio * design_cap_px / cap_height.
+// the same steps that the rows of the tables follow.
 //
 // Every point is placed from its absolute position in font units along the text (pen position
 // plus glyph x), rounded once, so that joined strokes and joined script letters stay connected
@@ -41,8 +49,9 @@ namespace graph {
 
 namespace {
 
-constexpr int HeaderBytes = 12;
-constexpr int FormatVersion = 1;
+constexpr int HeaderBytes = 94;
+constexpr int MetricsOffset = 14;
+constexpr int FormatVersion = 2;
 constexpr int MinSize = 1;
 constexpr int MaxSize = 10;
 
@@ -136,13 +145,43 @@ std::optional<StrokedFont> StrokedFont::Parse(const std::vector<uint8_t>& bytes)
     font.m_cap_height = bytes[5];
     font.m_ascent = bytes[6];
     font.m_descender = bytes[7];
-    font.m_design_cap_px = bytes[8];
-    font.m_first_code = bytes[9];
-    const int glyph_count = bytes[10] | (bytes[11] << 8);
-    if (font.m_cap_height < 1 || font.m_cap_height > 127 || font.m_ascent < font.m_cap_height ||
-        font.m_ascent > 127 || font.m_descender > 127 || font.m_design_cap_px < 1 ||
-        font.m_design_cap_px > 127 || glyph_count < 1 || font.m_first_code + glyph_count > 256) {
+    font.m_x_height = bytes[8];
+    font.m_glyph_drop = bytes[9];
+    font.m_width_percent = bytes[10];
+    font.m_first_code = bytes[11];
+    const int glyph_count = bytes[12] | (bytes[13] << 8);
+    if (font.m_cap_height < 2 || font.m_cap_height > 127 || font.m_ascent < font.m_cap_height ||
+        font.m_ascent > 127 || font.m_descender > 127 || font.m_x_height < 1 ||
+        font.m_x_height >= font.m_cap_height || font.m_glyph_drop < 1 ||
+        font.m_glyph_drop > font.m_descender || font.m_width_percent < 1 || glyph_count < 1 ||
+        font.m_first_code + glyph_count > 256) {
         return std::nullopt;
+    }
+    for (int size = MinSize; size <= MaxSize; ++size) {
+        const size_t at = MetricsOffset + static_cast<size_t>(size - 1) * 8;
+        const auto row = [&](size_t k) { return bytes[at + 2 * k] | (bytes[at + 2 * k + 1] << 8); };
+        SizeMetrics& m = font.m_metrics[size];
+        m = {row(0), row(1), row(2), row(3)};
+        // Rows that do not run downward, or far past any screen, are damage.
+        if (m.top > m.bow || m.bow >= m.base || m.base >= m.drop || m.drop > 4096) {
+            return std::nullopt;
+        }
+        RowMap& map = font.m_rows[size];
+        map.bow = int64_t{m.bow} * 65536;
+        map.base = int64_t{m.base} * 65536;
+        map.upper = int64_t{m.top - m.bow} * 65536 / (font.m_cap_height - font.m_x_height);
+        map.middle = int64_t{m.bow - m.base} * 65536 / font.m_x_height;
+        map.lower = int64_t{m.drop - m.base} * 65536 / font.m_glyph_drop;
+    }
+    if (font.m_metrics[4].base - font.m_metrics[4].top < 1) {
+        return std::nullopt;
+    }
+    font.m_row_px.resize(static_cast<size_t>(MaxSize + 1) * 256);
+    for (int size = MinSize; size <= MaxSize; ++size) {
+        for (int y = -128; y < 128; ++y) {
+            font.m_row_px[static_cast<size_t>(size * 256 + y + 128)] =
+                    RoundFixed(font.RowFixed(y, size));
+        }
     }
 
     Reader reader(bytes, HeaderBytes);
@@ -204,23 +243,41 @@ int StrokedFont::Advance(unsigned char code) const
 int64_t StrokedFont::ScaleFixed(int size) const
 {
     const Ratio ratio = SizeSteps[std::clamp(size, MinSize, MaxSize)];
-    const int64_t denominator = static_cast<int64_t>(ratio.denominator) * m_cap_height;
-    return (static_cast<int64_t>(ratio.numerator) * m_design_cap_px * 65536 + denominator / 2) /
-           denominator;
+    const int64_t denominator = int64_t{ratio.denominator} * m_cap_height * 100;
+    const int64_t numerator =
+            int64_t{ratio.numerator} * DesignCapPixels() * m_width_percent * 65536;
+    return (numerator + denominator / 2) / denominator;
 }
 
-int StrokedFont::TextWidth(std::string_view text, int size) const
+int64_t StrokedFont::RowFixed(int up_units, int size) const
+{
+    const RowMap& map = m_rows[std::clamp(size, MinSize, MaxSize)];
+    if (up_units >= m_x_height) {
+        return map.bow + (up_units - m_x_height) * map.upper;
+    }
+    if (up_units >= 0) {
+        return map.base + up_units * map.middle;
+    }
+    return map.base - up_units * map.lower;
+}
+
+int64_t StrokedFont::TextAdvanceFixed(std::string_view text, int size) const
 {
     int64_t units = 0;
     for (const char c : text) {
         units += Advance(static_cast<unsigned char>(c));
     }
-    return RoundFixed(units * ScaleFixed(size));
+    return units * ScaleFixed(size);
+}
+
+int StrokedFont::TextWidth(std::string_view text, int size) const
+{
+    return RoundFixed(TextAdvanceFixed(text, size));
 }
 
 int StrokedFont::TextHeight(int size) const
 {
-    return RoundFixed(static_cast<int64_t>(m_ascent + m_descender) * ScaleFixed(size));
+    return RoundFixed(RowFixed(-m_descender, size)) + 1;
 }
 
 void StrokedFont::Draw(std::string_view text,
@@ -228,15 +285,18 @@ void StrokedFont::Draw(std::string_view text,
                        int y,
                        int direction,
                        int size,
-                       const std::function<void(int, int, int, int)>& line) const
+                       const std::function<void(int, int, int, int)>& line,
+                       int64_t along_fixed) const
 {
     const int64_t scale = ScaleFixed(size);
+    const int32_t* rows =
+            m_row_px.data() + static_cast<size_t>(std::clamp(size, MinSize, MaxSize)) * 256 + 128;
     const bool vertical = direction == 1;
     // Offsets from the reference point of a horizontal text: along the text, and down from
     // the top of the cell. Vertical text turns them a quarter turn counter-clockwise.
     const auto place = [&](int64_t along_units, int up_units, int& px, int& py) {
-        const int along = RoundFixed(along_units * scale);
-        const int down = RoundFixed(static_cast<int64_t>(m_ascent - up_units) * scale);
+        const int along = RoundFixed(along_fixed + along_units * scale);
+        const int down = rows[up_units];
         if (vertical) {
             px = x + down;
             py = y - along;

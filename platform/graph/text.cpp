@@ -193,8 +193,9 @@ void DrawBitmapText(
     }
 }
 
-// Draws text with its reference point at (x, y), relative to the viewport.
-void DrawText(int x, int y, std::string_view text)
+// Draws text with its reference point at (x, y), relative to the viewport; stroked text starts
+// along_fixed (1/65536 pixels) further along.
+void DrawText(int x, int y, std::string_view text, int64_t along_fixed = 0)
 {
     const detail::State& s = detail::Lib();
     const int width = TextWidth(text);
@@ -216,11 +217,20 @@ void DrawText(int x, int y, std::string_view text)
     detail::Painter painter(s.color, s.write_mode == XORPut, detail::Clip());
 #if defined(GRAPH_STROKED)
     if (const StrokedFont* font = SelectedFont()) {
-        font->Draw(text, ax, ay, s.direction, StrokedSize(), [&](int x0, int y0, int x1, int y1) {
-            detail::DrawLine(painter, x0, y0, x1, y1, 0xFFFF, NormWidth);
-        });
+        font->Draw(
+                text,
+                ax,
+                ay,
+                s.direction,
+                StrokedSize(),
+                [&](int x0, int y0, int x1, int y1) {
+                    detail::DrawLine(painter, x0, y0, x1, y1, 0xFFFF, NormWidth);
+                },
+                along_fixed);
         return;
     }
+#else
+    (void)along_fixed;
 #endif
     DrawBitmapText(painter, ax, ay, text, s.direction, BitmapSize());
 }
@@ -288,9 +298,23 @@ void SetUserCharSize(int mult_x, int div_x, int mult_y, int div_y)
 void OutText(std::string_view text)
 {
     detail::State& s = detail::Lib();
+    const bool advances = s.direction == HorizDir && s.h_justify == LeftText;
+#if defined(GRAPH_STROKED)
+    if (const StrokedFont* font = SelectedFont(); font != nullptr && advances) {
+        // The position moves by the unrounded width, so that the next piece starts exactly
+        // where this one ends.
+        DrawText(s.cp_x, s.cp_y, text, s.cp_fraction);
+        const int64_t end = s.cp_fraction + font->TextAdvanceFixed(text, StrokedSize());
+        const int64_t whole = (end + 0x8000) >> 16;
+        s.cp_x = static_cast<int>(s.cp_x + whole);
+        s.cp_fraction = static_cast<int>(end - whole * 65536);
+        return;
+    }
+#endif
     DrawText(s.cp_x, s.cp_y, text);
-    if (s.direction == HorizDir && s.h_justify == LeftText) {
+    if (advances) {
         s.cp_x += TextWidth(text);
+        s.cp_fraction = 0;
     }
 }
 

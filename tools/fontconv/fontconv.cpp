@@ -11,9 +11,11 @@
 // Each name gets the Hershey face closest to its style. Where two names would otherwise share
 // a face, one of them is changed so that every font draws differently: LITT is SIMP with its
 // curves thinned to fewer points for tiny sizes, EURO is SIMP with every curve squared into
-// straight and 45-degree runs, and BOLD is SANS with every stroke drawn twice one unit apart.
+// straight and 45-degree runs, and BOLD is SIMP widened into hollow letters (each stroke drawn as
+// the outline of a band around it).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -300,22 +302,189 @@ Stroke ThinForSmallSizes(const Stroke& s)
     return Simplify(s, 1.0);
 }
 
-// Every stroke once more, one unit to the right, and one unit more advance.
-Face Embolden(const Face& face)
+// True when (px, py) lies in the band of half width radius around the segment from a to b,
+// with square ends that reach radius past a and b.
+bool InBand(double px, double py, const Point& a, const Point& b, double radius)
 {
-    Face out = face;
-    for (Glyph& glyph : out) {
-        const size_t count = glyph.strokes.size();
-        for (size_t i = 0; i < count; ++i) {
-            Stroke copy = glyph.strokes[i];
-            for (Point& p : copy) {
-                ++p.x;
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0) {
+        return std::fabs(px - a.x) <= radius && std::fabs(py - a.y) <= radius;
+    }
+    const double along = ((px - a.x) * dx + (py - a.y) * dy) / length;
+    const double across = std::fabs((px - a.x) * dy - (py - a.y) * dx) / length;
+    return along >= -radius && along <= length + radius && across <= radius;
+}
+
+// The boundaries of the set cells of a grid, as closed loops of cell corners with the set cells
+// on their left; cell (i, j) covers [i, i + 1] x [j, j + 1]. Where two set cells touch only at
+// a corner, the loop turns so that they stay apart.
+std::vector<Stroke> TraceBoundaries(const std::vector<std::vector<bool>>& set, int x0, int y0)
+{
+    const int width = static_cast<int>(set.size());
+    const int height = width > 0 ? static_cast<int>(set[0].size()) : 0;
+    const auto at = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i < width && j < height &&
+               set[static_cast<size_t>(i)][static_cast<size_t>(j)];
+    };
+    // Directed unit edges keyed by their start corner; direction 0 +x, 1 +y, 2 -x, 3 -y.
+    struct Edge {
+        int x = 0;
+        int y = 0;
+        int direction = 0;
+        bool used = false;
+    };
+    std::vector<Edge> edges;
+    for (int i = 0; i < width; ++i) {
+        for (int j = 0; j < height; ++j) {
+            if (!at(i, j)) {
+                continue;
             }
-            glyph.strokes.push_back(copy);
+            if (!at(i, j - 1)) {
+                edges.push_back({i, j, 0}); // bottom side, left to right
+            }
+            if (!at(i + 1, j)) {
+                edges.push_back({i + 1, j, 1}); // right side, upward
+            }
+            if (!at(i, j + 1)) {
+                edges.push_back({i + 1, j + 1, 2}); // top side, right to left
+            }
+            if (!at(i - 1, j)) {
+                edges.push_back({i, j + 1, 3}); // left side, downward
+            }
         }
-        if (!glyph.strokes.empty() || glyph.advance > 0) {
-            ++glyph.advance;
+    }
+    std::vector<std::vector<size_t>> starting((static_cast<size_t>(width) + 1) *
+                                              (static_cast<size_t>(height) + 1));
+    const auto key = [&](int x, int y) {
+        return static_cast<size_t>(x) * (static_cast<size_t>(height) + 1) + static_cast<size_t>(y);
+    };
+    for (size_t e = 0; e < edges.size(); ++e) {
+        starting[key(edges[e].x, edges[e].y)].push_back(e);
+    }
+    constexpr int StepX[4] = {1, 0, -1, 0};
+    constexpr int StepY[4] = {0, 1, 0, -1};
+    std::vector<Stroke> loops;
+    for (size_t first = 0; first < edges.size(); ++first) {
+        if (edges[first].used) {
+            continue;
         }
+        Stroke loop;
+        size_t e = first;
+        while (!edges[e].used) {
+            edges[e].used = true;
+            loop.push_back({edges[e].x + x0, edges[e].y + y0});
+            const int ex = edges[e].x + StepX[edges[e].direction];
+            const int ey = edges[e].y + StepY[edges[e].direction];
+            // Of the edges that leave the end corner, take the one that turns left most.
+            size_t next = e;
+            int best = 99;
+            for (const size_t candidate : starting[key(ex, ey)]) {
+                const int turn = (edges[candidate].direction - edges[e].direction + 4) % 4;
+                const int rank = turn == 1 ? 0 : (turn == 0 ? 1 : 2);
+                if (!edges[candidate].used && rank < best) {
+                    best = rank;
+                    next = candidate;
+                }
+            }
+            if (next == e) {
+                break;
+            }
+            e = next;
+        }
+        loop.push_back(loop.front());
+        loops.push_back(loop);
+    }
+    return loops;
+}
+
+// Keeps the corners of a closed staircase loop that a straight run does not explain.
+Stroke SimplifyLoop(const Stroke& loop, double tolerance)
+{
+    if (loop.size() < 5) {
+        return loop;
+    }
+    // Split at the point farthest from the start, so that each half is an open run.
+    size_t far = 0;
+    double farthest = -1;
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const double d = std::hypot(loop[i].x - loop[0].x, loop[i].y - loop[0].y);
+        if (d > farthest) {
+            farthest = d;
+            far = i;
+        }
+    }
+    const Stroke first_half(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(far) + 1);
+    const Stroke second_half(loop.begin() + static_cast<std::ptrdiff_t>(far), loop.end());
+    Stroke out = Simplify(first_half, tolerance);
+    const Stroke rest = Simplify(second_half, tolerance);
+    out.insert(out.end(), rest.begin() + 1, rest.end());
+    return out;
+}
+
+// A heavy face with hollow letters: every stroke of the skeleton widened to a band and the band
+// drawn as its outline, so that the inside of each letter stroke is an area of its own, the
+// way pictures fill the insides of bold letters. The result has `fine` units per unit of the
+// skeleton, so that the outlines keep their shape; the band's outer edges take the place of
+// the skeleton's cap top, baseline and descender.
+Face OutlineFace(const Face& skeleton, int fine, double half_width)
+{
+    constexpr double CapHeight = 21;
+    const double squeeze = (CapHeight - 2 * half_width) / CapHeight;
+    const double radius = half_width * fine;
+    Face out;
+    for (const Glyph& glyph : skeleton) {
+        Glyph outlined;
+        outlined.advance = static_cast<int>(std::lround((glyph.advance + 2 * half_width) * fine));
+        std::vector<Stroke> strokes;
+        int min_x = 0;
+        int max_x = 0;
+        int min_y = 0;
+        int max_y = 0;
+        bool any = false;
+        for (const Stroke& s : glyph.strokes) {
+            Stroke placed;
+            for (const Point& p : s) {
+                placed.push_back(
+                        {static_cast<int>(std::lround(p.x * fine)),
+                         static_cast<int>(std::lround((p.y * squeeze + half_width) * fine))});
+                const Point& q = placed.back();
+                min_x = any ? std::min(min_x, q.x) : q.x;
+                max_x = any ? std::max(max_x, q.x) : q.x;
+                min_y = any ? std::min(min_y, q.y) : q.y;
+                max_y = any ? std::max(max_y, q.y) : q.y;
+                any = true;
+            }
+            strokes.push_back(placed);
+        }
+        if (any) {
+            const int margin = static_cast<int>(std::ceil(radius)) + 1;
+            const int x0 = min_x - margin;
+            const int y0 = min_y - margin;
+            const int width = max_x - min_x + 2 * margin;
+            const int height = max_y - min_y + 2 * margin;
+            std::vector<std::vector<bool>> set(static_cast<size_t>(width),
+                                               std::vector<bool>(static_cast<size_t>(height)));
+            for (int i = 0; i < width; ++i) {
+                for (int j = 0; j < height; ++j) {
+                    const double cx = x0 + i + 0.5;
+                    const double cy = y0 + j + 0.5;
+                    bool inside = false;
+                    for (const Stroke& s : strokes) {
+                        for (size_t k = 0; k < s.size() && !inside; ++k) {
+                            const Point& b = s[k + 1 < s.size() ? k + 1 : k];
+                            inside = InBand(cx, cy, s[k], b, radius);
+                        }
+                    }
+                    set[static_cast<size_t>(i)][static_cast<size_t>(j)] = inside;
+                }
+            }
+            for (const Stroke& loop : TraceBoundaries(set, x0, y0)) {
+                outlined.strokes.push_back(SimplifyLoop(loop, 1.0));
+            }
+        }
+        out.push_back(outlined);
     }
     return out;
 }
@@ -332,22 +501,97 @@ void Put(std::vector<uint8_t>& out, int value)
     out.push_back(static_cast<uint8_t>(value & 0xFF));
 }
 
-std::optional<std::vector<uint8_t>> Encode(const Face& face, int design_cap_px, std::string& error)
+// Where the text lands at each size, in pixel rows down from the top of the character cell:
+// the top of the capitals, the top of the lower case, the baseline and the lowest pixel of a
+// descender. These are the library's own metrics; the renderer maps each font's cap top,
+// x-height, baseline and descender onto them.
+struct SizeMetrics {
+    int top = 0;
+    int bow = 0;
+    int base = 0;
+    int drop = 0;
+};
+using MetricTable = std::array<SizeMetrics, 10>; // sizes 1 to 10
+
+// A few entries of the published tables are misprints that break the run of the sizes (small
+// size 7 base 13, the whole sans size 10 row 30 lines too low, European size 6 base 96 with a
+// descender of 10 between 13 and 20, bold size 10 bow 199). They are replaced here by the size
+// step rule: the size 4 value times the step (3/5, 2/3, 3/4, 1, 4/3, 5/3, 2, 5/2, 3, 4),
+// rounded down.
+// clang-format off
+const MetricTable Triplex = {{{6, 10, 18, 22}, {6, 11, 20, 24}, {8, 13, 23, 28}, {10, 17, 31, 38},
+    {13, 23, 41, 50}, {16, 28, 51, 62}, {20, 34, 62, 76}, {25, 42, 77, 94}, {30, 51, 93, 114},
+    {40, 67, 124, 152}}};
+const MetricTable Small = {{{2, 3, 5, 6}, {2, 4, 6, 7}, {2, 3, 6, 7}, {3, 5, 9, 11}, {4, 7, 12, 14},
+    {5, 9, 15, 18}, {6, 10, 18, 22}, {7, 12, 22, 27}, {9, 15, 27, 33}, {12, 20, 36, 44}}};
+const MetricTable SansSerif = {{{7, 11, 19, 23}, {7, 12, 21, 25}, {9, 14, 24, 29},
+    {11, 18, 32, 39}, {14, 24, 42, 51}, {18, 30, 53, 64}, {22, 36, 64, 78}, {28, 45, 80, 97},
+    {33, 54, 96, 117}, {44, 72, 128, 156}}};
+const MetricTable Gothic = SansSerif;
+const MetricTable Script = {{{10, 17, 22, 29}, {10, 18, 24, 32}, {12, 21, 27, 36},
+    {16, 28, 37, 49}, {21, 37, 49, 65}, {26, 46, 61, 80}, {32, 56, 74, 98}, {40, 70, 92, 122},
+    {48, 84, 111, 147}, {63, 111, 147, 195}}};
+const MetricTable Simplex = {{{9, 13, 21, 25}, {9, 14, 23, 27}, {11, 16, 26, 31}, {14, 21, 35, 42},
+    {18, 28, 46, 56}, {23, 35, 58, 69}, {28, 42, 70, 84}, {35, 52, 87, 104}, {42, 63, 105, 126},
+    {56, 84, 140, 168}}};
+const MetricTable TriplexScript = {{{5, 9, 17, 21}, {5, 10, 19, 23}, {7, 12, 22, 27},
+    {9, 16, 30, 37}, {12, 22, 40, 49}, {15, 27, 50, 61}, {19, 33, 61, 75}, {24, 41, 77, 93},
+    {29, 50, 92, 113}, {39, 67, 123, 151}}};
+const MetricTable Complex = {{{8, 12, 20, 24}, {8, 13, 22, 26}, {10, 15, 25, 30}, {13, 20, 34, 41},
+    {17, 27, 45, 54}, {22, 34, 57, 68}, {27, 41, 69, 83}, {34, 51, 86, 103}, {41, 62, 104, 125},
+    {54, 83, 139, 167}}};
+const MetricTable European = {{{7, 14, 32, 38}, {7, 15, 35, 41}, {9, 18, 40, 47},
+    {12, 24, 54, 64}, {16, 32, 72, 85}, {20, 40, 90, 106}, {25, 49, 109, 129}, {31, 61, 136, 161},
+    {38, 74, 164, 194}, {51, 99, 219, 259}}};
+const MetricTable Bold = {{{11, 17, 35, 39}, {13, 19, 39, 43}, {14, 22, 44, 49}, {19, 29, 59, 66},
+    {27, 39, 79, 88}, {33, 49, 99, 110}, {39, 59, 119, 133}, {49, 74, 149, 166},
+    {59, 89, 179, 200}, {79, 116, 239, 267}}};
+// clang-format on
+
+int Highest(const Glyph& glyph)
 {
-    const Glyph& h = face[static_cast<size_t>('H' - FirstCode)];
-    int cap = 0;
-    int ascent = 0;
-    int lowest = 0;
-    for (const Stroke& s : h.strokes) {
+    int y = 0;
+    for (const Stroke& s : glyph.strokes) {
         for (const Point& p : s) {
-            cap = std::max(cap, p.y);
+            y = std::max(y, p.y);
         }
     }
+    return y;
+}
+
+int Lowest(const Glyph& glyph)
+{
+    int y = 0;
+    for (const Stroke& s : glyph.strokes) {
+        for (const Point& p : s) {
+            y = std::min(y, p.y);
+        }
+    }
+    return y;
+}
+
+void Put16(std::vector<uint8_t>& out, int value)
+{
+    Put(out, value);
+    Put(out, value >> 8);
+}
+
+// width_percent narrows the advances of faces whose Hershey letters are wider than the
+// pictures were laid out for.
+std::optional<std::vector<uint8_t>>
+Encode(const Face& face, const MetricTable& metrics, int width_percent, std::string& error)
+{
+    // The anchors of the vertical mapping: the top of 'H', the top of 'x', the bottom of 'g'.
+    const int cap = Highest(face[static_cast<size_t>('H' - FirstCode)]);
+    const int x_height = Highest(face[static_cast<size_t>('x' - FirstCode)]);
+    const int g_drop = -Lowest(face[static_cast<size_t>('g' - FirstCode)]);
+    int ascent = 0;
+    int lowest = 0;
     for (const Glyph& glyph : face) {
+        ascent = std::max(ascent, Highest(glyph));
+        lowest = std::min(lowest, Lowest(glyph));
         for (const Stroke& s : glyph.strokes) {
             for (const Point& p : s) {
-                ascent = std::max(ascent, p.y);
-                lowest = std::min(lowest, p.y);
                 if (p.x < -128 || p.x > 127 || p.y < -128 || p.y > 127) {
                     error = "point outside the signed byte grid";
                     return std::nullopt;
@@ -355,18 +599,26 @@ std::optional<std::vector<uint8_t>> Encode(const Face& face, int design_cap_px, 
             }
         }
     }
-    if (cap < 1 || cap > 127 || ascent > 127 || -lowest > 127) {
+    if (cap < 2 || cap > 127 || ascent > 127 || -lowest > 127 || x_height < 1 || x_height >= cap ||
+        g_drop < 1 || g_drop > -lowest) {
         error = "metrics out of range";
         return std::nullopt;
     }
-    std::vector<uint8_t> out = {'S', 'T', 'R', 'K', 1};
+    std::vector<uint8_t> out = {'S', 'T', 'R', 'K', 2};
     Put(out, cap);
     Put(out, ascent);
     Put(out, -lowest);
-    Put(out, design_cap_px);
+    Put(out, x_height);
+    Put(out, g_drop);
+    Put(out, width_percent);
     Put(out, FirstCode);
-    Put(out, GlyphCount);
-    Put(out, GlyphCount >> 8);
+    Put16(out, GlyphCount);
+    for (const SizeMetrics& m : metrics) {
+        Put16(out, m.top);
+        Put16(out, m.bow);
+        Put16(out, m.base);
+        Put16(out, m.drop);
+    }
     for (const Glyph& glyph : face) {
         // A stroke longer than a point count can hold continues in the next one.
         std::vector<Stroke> pieces;
@@ -421,35 +673,36 @@ int main(int argc, char** argv)
     // futuram has angle brackets where the braces belong; rowmand has the braces.
     TakeGlyphs(futuram, rowmand, "{}");
 
-    // Capitals in pixels at size 4, the design size. One font unit per pixel (21) for most; the
-    // two triplex faces of the Hershey set are wider than most, so they are drawn a little
-    // smaller (18), which lets real pictures' size 1 notices and menus fit where they were
-    // laid out; the small font is a third of the others so that it stays small at size 4.
-    constexpr int Normal = 21;
-    constexpr int Triplex = 18;
-    constexpr int Small = 7;
+    // The two triplex faces of the Hershey set are wider than most; their advances are
+    // narrowed so that real pictures' size 1 notices and menus fit where they were laid out.
+    // The bold letters are twice as tall as the others but not twice as wide: a real picture's
+    // line of bold size 1 from x = 373 fills its letters up to x = 622 and ends on the screen.
+    constexpr int Full = 100;
+    constexpr int Narrow = 84;
+    constexpr int BoldWidth = 70;
     struct Output {
         const char* name;
         Face face;
-        int design_cap_px;
+        const MetricTable& metrics;
+        int width_percent;
     };
     // clang-format off
     const std::vector<Output> outputs = {
-        {"TRIP", load("timesrb"), Triplex},
-        {"LITT", MapStrokes(futural, ThinForSmallSizes), Small},
-        {"SANS", futuram, Normal},
-        {"GOTH", load("gothiceng"), Normal},
-        {"SCRI", load("cursive"), Normal},
-        {"SIMP", futural, Normal},
-        {"TSCR", load("timesib"), Triplex},
-        {"LCOM", load("timesr"), Normal},
-        {"EURO", MapStrokes(futural, Square), Normal},
-        {"BOLD", Embolden(futuram), Normal},
+        {"TRIP", load("timesrb"), Triplex, Narrow},
+        {"LITT", MapStrokes(futural, ThinForSmallSizes), Small, Full},
+        {"SANS", futuram, SansSerif, Full},
+        {"GOTH", load("gothiceng"), Gothic, Full},
+        {"SCRI", load("cursive"), Script, Full},
+        {"SIMP", futural, Simplex, Full},
+        {"TSCR", load("timesib"), TriplexScript, Narrow},
+        {"LCOM", load("timesr"), Complex, Full},
+        {"EURO", MapStrokes(futural, Square), European, Full},
+        {"BOLD", OutlineFace(futural, 3, 1.5), Bold, BoldWidth},
     };
     // clang-format on
     for (const Output& output : outputs) {
         const std::optional<std::vector<uint8_t>> bytes =
-                Encode(output.face, output.design_cap_px, error);
+                Encode(output.face, output.metrics, output.width_percent, error);
         if (!bytes) {
             std::fprintf(stderr, "fontconv: %s: %s\n", output.name, error.c_str());
             return 1;

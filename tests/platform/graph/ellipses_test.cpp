@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "graph_fixture.h"
 
@@ -162,22 +165,118 @@ TEST_F(EllipsesTest, ThickArcsAreThreePixelsWide)
     EXPECT_EQ(At(372, 175), 0);
 }
 
-TEST_F(EllipsesTest, XorCirclesAndSlicesTwiceRestoreTheFrame)
+// The write mode applies to lines, rectangles, polygon outlines and text; curves, filled
+// shapes and fills are drawn in copy mode whatever it is.
+TEST_F(EllipsesTest, WriteModeLeavesCurvesAndFillsInCopyMode)
 {
-    Scribble();
-    const std::vector<uint8_t> before = Frame();
+    graph::SetColor(15);
+    graph::SetFillStyle(graph::SolidFill, 2);
+    graph::Bar(0, 0, 629, 349);
     graph::SetWriteMode(graph::XORPut);
-    for (int pass = 0; pass < 2; ++pass) {
-        graph::Circle(300, 150, 80);
-        graph::Circle(300, 150, 1);
-        graph::Circle(300, 150, 0);
-        graph::Ellipse(200, 200, 30, 300, 60, 10);
-        graph::Ellipse(200, 200, 0, 360, 60, 0);
-        graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
-        graph::Arc(100, 100, 10, 200, 40);
-        graph::SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
+    graph::Circle(320, 175, 50);
+    EXPECT_EQ(At(370, 175), 15); // not 15 xor 2
+    graph::Arc(320, 175, 0, 90, 80);
+    EXPECT_EQ(At(400, 175), 15);
+    graph::Ellipse(100, 100, 0, 360, 30, 20);
+    EXPECT_EQ(At(130, 100), 15);
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::PieSlice(500, 100, 0, 90, 40);
+    EXPECT_EQ(At(540, 100), 15);
+    EXPECT_EQ(At(510, 95), 4);
+    graph::Sector(500, 250, 0, 90, 40, 30);
+    EXPECT_EQ(At(540, 250), 15);
+    EXPECT_EQ(At(510, 245), 4);
+    graph::FillEllipse(100, 250, 30, 20);
+    EXPECT_EQ(At(130, 250), 15);
+    EXPECT_EQ(At(100, 250), 4);
+    graph::Bar(200, 300, 210, 310);
+    EXPECT_EQ(At(205, 305), 4);
+    // Lines still exclusive-or: 15 over the green bar gives 13.
+    graph::Line(0, 340, 100, 340);
+    EXPECT_EQ(At(50, 340), 13);
+    graph::Rectangle(200, 20, 260, 60);
+    EXPECT_EQ(At(230, 20), 13);
+}
+
+// Pie slices and sectors, thin and thick, at a fixed seed: no pixel beside the fill is left in
+// the background colour where the screen's edge cannot reach it without crossing the figure,
+// so no hole is left between the fill and the outline. (Background that the outline alone
+// closes in, between two radii close together, lies outside the slice.)
+TEST_F(EllipsesTest, PieSlicesAndSectorsLeaveNoHolesInside)
+{
+    graph::SetColor(15);
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::PieSlice(320, 175, 30, 120, 100);
+    EXPECT_NE(At(396, 143), 0);
+
+    uint32_t state = 20240613;
+    const auto next = [&state](int range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int i = 0; i < 120; ++i) {
+        Fill(0);
+        const bool sector = i % 2 == 1;
+        const int thickness = i % 4 < 2 ? graph::NormWidth : graph::ThickWidth;
+        graph::SetLineStyle(graph::SolidLn, 0, thickness);
+        const int x = 160 + next(320);
+        const int y = 100 + next(150);
+        const int start = next(360);
+        const int end = next(360);
+        const int rx = 5 + next(150);
+        const int ry = 5 + next(95);
+        std::string what = (sector ? "Sector(" : "PieSlice(") + std::to_string(x) + "," +
+                           std::to_string(y) + "," + std::to_string(start) + "," +
+                           std::to_string(end) + "," + std::to_string(rx);
+        if (sector) {
+            graph::Sector(x, y, start, end, rx, ry);
+            what += "," + std::to_string(ry);
+        } else {
+            graph::PieSlice(x, y, start, end, rx);
+        }
+        what += ") thickness " + std::to_string(thickness);
+        // Every background pixel that the edge of the screen reaches through background.
+        std::vector<uint8_t> reached(640 * 350, 0);
+        std::vector<std::pair<int, int>> todo;
+        const auto visit = [&](int px, int py) {
+            if (px < 0 || py < 0 || px >= 640 || py >= 350) {
+                return;
+            }
+            uint8_t& r = reached[static_cast<size_t>(py * 640 + px)];
+            if (r == 0 && At(px, py) == 0) {
+                r = 1;
+                todo.push_back({px, py});
+            }
+        };
+        for (int px = 0; px < 640; ++px) {
+            visit(px, 0);
+            visit(px, 349);
+        }
+        for (int py = 0; py < 350; ++py) {
+            visit(0, py);
+            visit(639, py);
+        }
+        while (!todo.empty()) {
+            const auto [px, py] = todo.back();
+            todo.pop_back();
+            visit(px + 1, py);
+            visit(px - 1, py);
+            visit(px, py + 1);
+            visit(px, py - 1);
+        }
+        PixelSet holes;
+        for (int py = 1; py < 349; ++py) {
+            for (int px = 1; px < 639; ++px) {
+                const bool beside_fill = At(px + 1, py) == 4 || At(px - 1, py) == 4 ||
+                                         At(px, py + 1) == 4 || At(px, py - 1) == 4;
+                if (At(px, py) == 0 && reached[static_cast<size_t>(py * 640 + px)] == 0 &&
+                    beside_fill) {
+                    holes.insert({px, py});
+                }
+            }
+        }
+        EXPECT_TRUE(holes.empty()) << what << ": " << Describe(holes);
     }
-    EXPECT_EQ(Frame(), before);
 }
 
 TEST_F(EllipsesTest, HugeCirclesTouchOnlyTheirOnScreenPixels)

@@ -180,6 +180,47 @@ TEST_F(LinesTest, XorRectangleChangesEachCornerOnce)
     }
 }
 
+// Thick sides spread across their own direction only; where two meet, the outer corner pixel
+// is drawn as well, for rectangles and polygon outlines alike, and under XOR it changes once.
+TEST_F(LinesTest, ThickRectanglesAndPolygonsKeepTheirOuterCorners)
+{
+    const graph::PointType box[4] = {
+            {10, 10},
+            {20, 10},
+            {20, 18},
+            {10, 18}
+    };
+    for (int shape = 0; shape < 2; ++shape) {
+        SCOPED_TRACE(shape == 0 ? "Rectangle" : "DrawPoly");
+        Fill(0);
+        graph::SetWriteMode(graph::CopyPut);
+        graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
+        if (shape == 0) {
+            graph::Rectangle(10, 10, 20, 18);
+        } else {
+            graph::DrawPoly(4, box);
+        }
+        PixelSet ring;
+        for (int y = 9; y <= 19; ++y) {
+            for (int x = 9; x <= 21; ++x) {
+                if (x <= 11 || x >= 19 || y <= 11 || y >= 17) {
+                    ring.insert({x, y});
+                }
+            }
+        }
+        EXPECT_EQ(Lit(), ring) << Describe(Lit());
+        Fill(1);
+        graph::SetWriteMode(graph::XORPut);
+        if (shape == 0) {
+            graph::Rectangle(10, 10, 20, 18);
+        } else {
+            graph::DrawPoly(4, box);
+        }
+        EXPECT_EQ(Lit(1), ring);
+        EXPECT_EQ(At(9, 9), 1 ^ 15);
+    }
+}
+
 TEST_F(LinesTest, RectangleCornersInAnyOrderAndDegenerateOnes)
 {
     graph::Rectangle(6, 5, 2, 2);

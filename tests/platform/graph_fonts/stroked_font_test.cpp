@@ -75,44 +75,49 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A small font built by hand: cap height 21, ascent 25, descender 7, 21 pixels at size 4 (one
-// unit per pixel), codes 'A' and 'B'. 'A' is a stroke from (0, 0) to (10, 21) then (20, 0) and
-// a dot at (10, 10); 'B' is one stroke from (0, 0) to (0, 21).
+// A small font built by hand: cap height 21, ascent 25, descender 7, x-height 14, 'g' drop 7,
+// codes 'A' and 'B'. Size 4 puts one unit on one pixel (capitals from row 4 to row 25, lower
+// case from row 11, descenders to row 32) and the other sizes are the size steps of that.
+// 'A' is a stroke from (0, 0) to (10, 21) then (20, 0) and a dot at (10, 10); 'B' is one
+// stroke from (0, 0) to (0, 21).
+constexpr size_t TinyGlyphsAt = 94;
 std::vector<uint8_t> TinyFont()
 {
-    return {'S',
-            'T',
-            'R',
-            'K',
-            1,
-            21,
-            25,
-            7,
-            21,
-            'A',
-            2,
-            0,
-            // 'A': advance 20, two strokes
-            20,
-            2,
-            3,
-            0,
-            0,
-            10,
-            21,
-            20,
-            0,
-            1,
-            10,
-            10,
-            // 'B': advance 12, one stroke
-            12,
-            1,
-            2,
-            0,
-            0,
-            0,
-            21};
+    std::vector<uint8_t> bytes = {'S', 'T', 'R', 'K', 2, 21, 25, 7, 14, 7, 100, 'A', 2, 0};
+    // clang-format off
+    const int rows[10][4] = {{2, 6, 15, 19}, {2, 7, 16, 21}, {3, 8, 18, 24}, {4, 11, 25, 32},
+        {5, 14, 33, 42}, {6, 18, 41, 53}, {8, 22, 50, 64}, {10, 27, 62, 80}, {12, 33, 75, 96},
+        {16, 44, 100, 128}};
+    // clang-format on
+    for (const auto& size : rows) {
+        for (const int row : size) {
+            bytes.push_back(static_cast<uint8_t>(row & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(row >> 8));
+        }
+    }
+    const std::vector<uint8_t> glyphs = {// 'A': advance 20, two strokes
+                                         20,
+                                         2,
+                                         3,
+                                         0,
+                                         0,
+                                         10,
+                                         21,
+                                         20,
+                                         0,
+                                         1,
+                                         10,
+                                         10,
+                                         // 'B': advance 12, one stroke
+                                         12,
+                                         1,
+                                         2,
+                                         0,
+                                         0,
+                                         0,
+                                         21};
+    bytes.insert(bytes.end(), glyphs.begin(), glyphs.end());
+    return bytes;
 }
 
 TEST(StrokedFont, EveryFontLoadsAndDrawsDifferentlyFromTheOthers)
@@ -205,7 +210,7 @@ TEST(StrokedFont, SizesFitTheLayoutsOfRealPictures)
     };
 
     // An artist's signature in the small font at size 4 with its top at y = 338.
-    EXPECT_LE(font("LITT").TextHeight(4), 11);
+    EXPECT_LE(338 + font("LITT").TextHeight(4), 350);
     int lowest = 0;
     for (const Segment& s : Strokes(font("LITT"), "Art by Someone (c) 1994 {jgpq}", 0, 338, 0, 4)) {
         lowest = std::max({lowest, s.y0, s.y1});
@@ -222,20 +227,24 @@ TEST(StrokedFont, SizesFitTheLayoutsOfRealPictures)
     EXPECT_LE(script.TextWidth("1.", 2), 21);
     EXPECT_LE(51 + script.TextWidth("Missle Command", 1), 210);
     // Size 1 menu labels are readable: capitals at least 8 pixels tall.
-    EXPECT_GE(script.TextHeight(1) * script.CapHeight(),
-              8 * (script.Ascent() + script.Descender()));
+    int cap_top = 1000;
+    int cap_bottom = -1000;
+    for (const Segment& s : Strokes(script, "H", 0, 0, 0, 1)) {
+        cap_top = std::min({cap_top, s.y0, s.y1});
+        cap_bottom = std::max({cap_bottom, s.y0, s.y1});
+    }
+    EXPECT_GE(cap_bottom - cap_top + 1, 8);
 
     // A notice in triplex size 1, one line of 67 characters from x = 22.
     EXPECT_LE(22 + font("TRIP").TextWidth(
                            "This screen display is made available as per federal requirements", 1),
               640);
 
-    // Two lines in bold size 1 placed so that they are centred on each other: "Please Enter
-    // Your" from x = 373 and "Response!" from x = 410.
+    // A line in bold size 1 from x = 373 whose letters the picture fills one by one, the last
+    // fill at x = 622: the line reaches past it and stays on the screen.
     const StrokedFont& bold = font("BOLD");
-    const int centre_1 = 373 + bold.TextWidth("Please Enter Your", 1) / 2;
-    const int centre_2 = 410 + bold.TextWidth("Response!", 1) / 2;
-    EXPECT_NEAR(centre_1, centre_2, 8);
+    EXPECT_GT(373 + bold.TextWidth("Please Enter Your", 1), 622);
+    EXPECT_LE(373 + bold.TextWidth("Please Enter Your", 1), 640);
 
     // Sans serif and complex at size 4 across most of the screen.
     EXPECT_LE(60 + font("SANS").TextWidth("FOR YOUR     VIEWING PLEASURE", 4), 640);
@@ -270,7 +279,7 @@ TEST(StrokedFont, PointsAreScaledFromTheBaselineUpward)
 {
     const std::optional<StrokedFont> font = StrokedFont::Parse(TinyFont());
     ASSERT_TRUE(font.has_value());
-    // Size 4 is one unit per pixel; the cell top (ascent 25) is at the reference y.
+    // Size 4 is one unit per pixel; the capitals start 4 rows below the reference y.
     const std::vector<Segment> expected = {
             { 5, 32, 15, 11},
             {15, 11, 25, 32},
@@ -279,7 +288,7 @@ TEST(StrokedFont, PointsAreScaledFromTheBaselineUpward)
     };
     EXPECT_EQ(Strokes(*font, "AB", 5, 7, 0, 4), expected);
     EXPECT_EQ(font->TextWidth("AB", 4), 32);
-    EXPECT_EQ(font->TextHeight(4), 32);
+    EXPECT_EQ(font->TextHeight(4), 33);
     // Size 7 doubles every offset from the reference point.
     const std::vector<Segment> doubled = {
             { 5, 57, 25, 15},
@@ -352,25 +361,36 @@ TEST(StrokedFont, DamagedFilesAreRefused)
     };
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
+    const size_t glyphs = TinyGlyphsAt;
+    // clang-format off
     const std::vector<Case> cases = {
-            {                          "empty",                                               {}},
-            {                     "magic only",                             {'S', 'T', 'R', 'K'}},
-            {                      "bad magic",                                        changed(0,'X')},
-            {            "old font file magic", {'P', 'K', 8, 8, 'B', 'G', 'I', ' ', 0, 0, 0, 0}                                                },
-            {                "unknown version",                                        changed(4,2)},
-            {                   "cap height 0",                                        changed(5,                                                                               0)},
-            {           "cap height above 127",                                        changed(5,200)},
-            {        "ascent below cap height",                                        changed(6,20)},
-            {                  "design size 0",                                        changed(8,                                                0)},
-            {                      "no glyphs",                                       changed(10,                                                                              0)},
-            {"more glyphs than the file holds",                                       changed(10,3)},
-            {               "huge glyph count",                                       changed(11,0xFF)},
-            {                 "codes past 255",                                        changed(9,                                                0xFF)},
-            {      "stroke count past the end",                                       changed(13,                                                                               200)},
-            {       "point count past the end",                                       changed(14,                            255)},
-            {                  "point count 0",                                       changed(14,0)},
-            {                  "trailing byte",                                           longer                                                },
+        {"empty", {}},
+        {"magic only", {'S', 'T', 'R', 'K'}},
+        {"bad magic", changed(0, 'X')},
+        {"old font file magic", {'P', 'K', 8, 8, 'B', 'G', 'I', ' ', 0, 0, 0, 0}},
+        {"unknown version", changed(4, 1)},
+        {"cap height 1", changed(5, 1)},
+        {"cap height above 127", changed(5, 200)},
+        {"ascent below cap height", changed(6, 20)},
+        {"x-height 0", changed(8, 0)},
+        {"x-height at the cap height", changed(8, 21)},
+        {"glyph drop 0", changed(9, 0)},
+        {"glyph drop below the descender", changed(9, 8)},
+        {"width 0", changed(10, 0)},
+        {"codes past 255", changed(11, 0xFF)},
+        {"no glyphs", changed(12, 0)},
+        {"more glyphs than the file holds", changed(12, 3)},
+        {"huge glyph count", changed(13, 0xFF)},
+        {"capitals below the lower case", changed(14, 7)},
+        {"baseline above the lower case", changed(14 + 8 * 3 + 4, 10)},
+        {"descender above the baseline", changed(14 + 8 * 9 + 6, 99)},
+        {"rows far past any screen", changed(14 + 8 * 9 + 7, 0x40)},
+        {"stroke count past the end", changed(glyphs + 1, 200)},
+        {"point count past the end", changed(glyphs + 2, 255)},
+        {"point count 0", changed(glyphs + 2, 0)},
+        {"trailing byte", longer},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(StrokedFont::Parse(c.bytes).has_value());

@@ -174,7 +174,13 @@ TEST_F(StrokedText, DamagedFontFileFallsBackToTheBitmapFont)
     const std::string empty;
     const std::string foreign = "PK\x08\x08"
                                 "BGI font";
-    const std::string header = std::string("STRK\x01\x15\x19\x07\x15\x20\xFF\x00", 12);
+    std::string header = std::string("STRK\x02\x15\x19\x07\x0E\x07\x64\x20\xFF\x00", 14);
+    for (int size = 1; size <= 10; ++size) {
+        for (const int row : {size, 2 * size, 3 * size, 4 * size}) {
+            header += static_cast<char>(row);
+            header += '\0';
+        }
+    }
     const std::vector<std::pair<std::string, std::string>> files = {
             {"TRIP.CHR",   empty},
             {"LITT.CHR", foreign},
@@ -206,18 +212,139 @@ TEST_F(StrokedText, OutTextMovesThePositionByTheWidthAndOutTextXYLeavesIt)
     graph::OutTextXY(200, 200, "Stay");
     EXPECT_EQ(graph::GetX(), 30 + graph::TextWidth("Move"));
     EXPECT_EQ(graph::GetY(), 40);
-    // Two pieces of text drawn one after the other meet as one text would, exactly so at a
-    // size whose scale is a whole number of pixels per unit (sans serif at size 7: two).
-    graph::SetTextStyle(graph::SansSerifFont, graph::HorizDir, 7);
-    ASSERT_EQ(graph::GraphResult(), graph::grOk);
-    Clear();
-    graph::MoveTo(30, 40);
-    graph::OutText("Batt");
-    graph::OutText("lefield");
-    const std::vector<uint8_t> pieces = Frame();
-    Clear();
-    graph::OutTextXY(30, 40, "Battlefield");
-    EXPECT_EQ(Frame(), pieces);
+}
+
+// Text written in pieces ends where the same text written at once ends, and looks the same:
+// the position keeps what each piece's width leaves of a pixel.
+TEST_F(StrokedText, TextInPiecesMatchesTheTextWrittenAtOnce)
+{
+    Start(true, "FONTS");
+    for (const char* name : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
+        graph::InstallUserFont(name);
+    }
+    for (int font = 0; font <= 10; ++font) {
+        for (int size = 1; size <= 10; ++size) {
+            SCOPED_TRACE("font " + std::to_string(font) + " size " + std::to_string(size));
+            graph::SetTextStyle(font, graph::HorizDir, size);
+            ASSERT_EQ(graph::GraphResult(), graph::grOk);
+            const std::string whole = "TTiT.TT";
+            Clear();
+            graph::MoveTo(3, 20);
+            for (const char c : whole) {
+                graph::OutText(std::string(1, c));
+            }
+            const int end = graph::GetX();
+            const std::vector<uint8_t> pieces = Frame();
+            Clear();
+            graph::MoveTo(3, 20);
+            graph::OutText(whole);
+            EXPECT_EQ(end, graph::GetX());
+            EXPECT_EQ(end, 3 + graph::TextWidth(whole));
+            EXPECT_EQ(Frame(), pieces);
+        }
+    }
+    // Moving the position starts afresh: no part of a pixel is carried over.
+    graph::SetTextStyle(graph::TriplexFont, graph::HorizDir, 1);
+    graph::MoveTo(3, 20);
+    graph::OutText("T");
+    graph::MoveTo(graph::GetX(), 20);
+    graph::OutText("T");
+    EXPECT_EQ(graph::GetX(), 3 + 2 * graph::TextWidth("T"));
+}
+
+// Rows down from the top of the cell to the top of the capitals ('H'), the top of the lower case
+// ('x'), the baseline (the bottom of 'H') and the lowest pixel of a descender ('g'), for every
+// font and size, measured from the pixels drawn.
+TEST_F(StrokedText, EveryFontAndSizeLandsOnTheMetricTable)
+{
+    struct Rows {
+        int top;
+        int bow;
+        int base;
+        int drop;
+    };
+    // clang-format off
+    const Rows table[11][10] = {
+        {{0, 2, 6, 7}, {0, 4, 13, 15}, {0, 6, 20, 23}, {0, 8, 27, 31}, {0, 10, 34, 39},
+         {0, 12, 41, 47}, {0, 14, 48, 55}, {0, 16, 55, 63}, {0, 18, 62, 71}, {0, 20, 69, 79}},
+        {{6, 10, 18, 22}, {6, 11, 20, 24}, {8, 13, 23, 28}, {10, 17, 31, 38}, {13, 23, 41, 50},
+         {16, 28, 51, 62}, {20, 34, 62, 76}, {25, 42, 77, 94}, {30, 51, 93, 114},
+         {40, 67, 124, 152}},
+        {{2, 3, 5, 6}, {2, 4, 6, 7}, {2, 3, 6, 7}, {3, 5, 9, 11}, {4, 7, 12, 14}, {5, 9, 15, 18},
+         {6, 10, 18, 22}, {7, 12, 22, 27}, {9, 15, 27, 33}, {12, 20, 36, 44}},
+        {{7, 11, 19, 23}, {7, 12, 21, 25}, {9, 14, 24, 29}, {11, 18, 32, 39}, {14, 24, 42, 51},
+         {18, 30, 53, 64}, {22, 36, 64, 78}, {28, 45, 80, 97}, {33, 54, 96, 117},
+         {44, 72, 128, 156}},
+        {{7, 11, 19, 23}, {7, 12, 21, 25}, {9, 14, 24, 29}, {11, 18, 32, 39}, {14, 24, 42, 51},
+         {18, 30, 53, 64}, {22, 36, 64, 78}, {28, 45, 80, 97}, {33, 54, 96, 117},
+         {44, 72, 128, 156}},
+        {{10, 17, 22, 29}, {10, 18, 24, 32}, {12, 21, 27, 36}, {16, 28, 37, 49}, {21, 37, 49, 65},
+         {26, 46, 61, 80}, {32, 56, 74, 98}, {40, 70, 92, 122}, {48, 84, 111, 147},
+         {63, 111, 147, 195}},
+        {{9, 13, 21, 25}, {9, 14, 23, 27}, {11, 16, 26, 31}, {14, 21, 35, 42}, {18, 28, 46, 56},
+         {23, 35, 58, 69}, {28, 42, 70, 84}, {35, 52, 87, 104}, {42, 63, 105, 126},
+         {56, 84, 140, 168}},
+        {{5, 9, 17, 21}, {5, 10, 19, 23}, {7, 12, 22, 27}, {9, 16, 30, 37}, {12, 22, 40, 49},
+         {15, 27, 50, 61}, {19, 33, 61, 75}, {24, 41, 77, 93}, {29, 50, 92, 113},
+         {39, 67, 123, 151}},
+        {{8, 12, 20, 24}, {8, 13, 22, 26}, {10, 15, 25, 30}, {13, 20, 34, 41}, {17, 27, 45, 54},
+         {22, 34, 57, 68}, {27, 41, 69, 83}, {34, 51, 86, 103}, {41, 62, 104, 125},
+         {54, 83, 139, 167}},
+        {{7, 14, 32, 38}, {7, 15, 35, 41}, {9, 18, 40, 47}, {12, 24, 54, 64}, {16, 32, 72, 85},
+         {20, 40, 90, 106}, {25, 49, 109, 129}, {31, 61, 136, 161}, {38, 74, 164, 194},
+         {51, 99, 219, 259}},
+        {{11, 17, 35, 39}, {13, 19, 39, 43}, {14, 22, 44, 49}, {19, 29, 59, 66}, {27, 39, 79, 88},
+         {33, 49, 99, 110}, {39, 59, 119, 133}, {49, 74, 149, 166}, {59, 89, 179, 200},
+         {79, 116, 239, 267}},
+    };
+    // clang-format on
+    Start(true, "FONTS");
+    for (const char* name : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
+        graph::InstallUserFont(name);
+    }
+    constexpr int Y = 30;
+    // The highest and lowest rows that texts drawn over each other light, relative to the
+    // reference point.
+    const auto rows = [&](std::initializer_list<std::string> texts) {
+        if (texts.size() > 0) {
+            Clear();
+        }
+        for (const std::string& text : texts) {
+            graph::OutTextXY(40, Y, text);
+        }
+        int highest = HeightPx;
+        int lowest = -1;
+        for (const auto& [x, y] : Lit()) {
+            highest = std::min(highest, y);
+            lowest = std::max(lowest, y);
+        }
+        return std::pair(highest - Y, lowest - Y);
+    };
+    for (int font = 0; font <= 10; ++font) {
+        for (int size = 1; size <= 10; ++size) {
+            SCOPED_TRACE("font " + std::to_string(font) + " size " + std::to_string(size));
+            graph::SetTextStyle(font, graph::HorizDir, size);
+            ASSERT_EQ(graph::GraphResult(), graph::grOk);
+            const Rows& want = table[font][size - 1];
+            const auto [h_top, h_bottom] = rows({"H"});
+            const int x_top = rows({"x"}).first;
+            const int g_bottom = rows({"g"}).second;
+            const int near = size > 4 ? 2 : 1;
+            const int loose = size > 4 ? 3 : 2;
+            EXPECT_NEAR(h_top, want.top, near);
+            EXPECT_NEAR(h_bottom, want.base, near);
+            EXPECT_NEAR(x_top, want.bow, loose);
+            EXPECT_NEAR(g_bottom, want.drop, loose);
+            // The cell holds everything the font draws, down to its last row.
+            Clear();
+            for (char c = 33; c < 127; ++c) {
+                graph::OutTextXY(40, Y, std::string(1, c));
+            }
+            const auto [all_top, all_bottom] = rows({});
+            EXPECT_GE(all_top, 0);
+            EXPECT_EQ(all_bottom + 1, graph::TextHeight("g"));
+        }
+    }
 }
 
 TEST_F(StrokedText, VerticalTextRunsUpward)
