@@ -155,9 +155,10 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                                  static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
                                                               CHAFA_SYMBOL_TAG_BORDER |
                                                               CHAFA_SYMBOL_TAG_SPACE));
-    chafa_symbol_map_remove_by_tags(
-            symbols.get(),
-            static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_INVERTED));
+    chafa_symbol_map_remove_by_tags(symbols.get(),
+                                    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE |
+                                                                 CHAFA_SYMBOL_TAG_INVERTED |
+                                                                 CHAFA_SYMBOL_TAG_DIAGONAL));
     chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
     const Canvas canvas = DrawCanvas(
             config.get(), frame, palette, Size{columns * SymbolCellPx, rows * SymbolCellPx});
