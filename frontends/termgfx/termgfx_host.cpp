@@ -60,6 +60,9 @@ struct TerminalRestore {
 };
 TerminalRestore g_restore;
 volatile sig_atomic_t g_repaint = 0;
+// Set when continued after a stop, whose handler gave up the output the terminal had not read:
+// the rest of the queue would continue sequences that never arrived.
+volatile sig_atomic_t g_continued = 0;
 
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous_end[std::size(EndSignals)];
@@ -134,6 +137,7 @@ void OnContinueSignal(int)
         [[maybe_unused]] ssize_t ignored =
                 ::write(g_restore.write_fd, HideCursor, std::strlen(HideCursor));
     }
+    g_continued = 1;
     g_repaint = 1;
     errno = saved_errno;
 }
@@ -543,6 +547,7 @@ private:
         out += SaveCursor;
         m_writer.Send(out);
         g_repaint = 0;
+        g_continued = 0;
         m_shown_rows.clear();
         m_have_shown = false;
         m_showing = true;
@@ -566,6 +571,10 @@ private:
     void Present(pc::Machine& machine)
     {
         m_last_present = Clock::now();
+        if (g_continued != 0) {
+            g_continued = 0;
+            m_writer.DropQueued();
+        }
         if (m_writer.Pending()) {
             // The terminal is still taking an earlier picture: this one waits, and the newest
             // frame goes out as soon as the terminal has room.

@@ -108,9 +108,14 @@ bool TerminalWriter::Drain(int idle_ms)
 
 void TerminalWriter::Discard()
 {
+    DropQueued();
+    ::tcflush(m_shared_fd, TCOFLUSH);
+}
+
+void TerminalWriter::DropQueued()
+{
     m_queue.clear();
     m_sent = 0;
-    ::tcflush(m_shared_fd, TCOFLUSH);
 }
 
 } // namespace frontends

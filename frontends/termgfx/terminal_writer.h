@@ -29,6 +29,8 @@ public:
     bool Drain(int idle_ms);
     // Gives up the queued bytes and what the terminal driver still holds of earlier ones.
     void Discard();
+    // Gives up the queued bytes only (the driver's were given up already).
+    void DropQueued();
 
     bool Pending() const { return m_sent < m_queue.size(); }
     // The descriptor to poll for POLLOUT while bytes are pending.
