@@ -6,6 +6,8 @@
 
 #include <chafa.h>
 
+#include "terminal/cp437.h"
+
 namespace frontends {
 
 namespace {
@@ -118,20 +120,14 @@ void AppendColor(std::string& out, bool foreground, int value, ColorDepth depth)
     out += text;
 }
 
-void AppendUtf8(std::string& out, gunichar c)
-{
-    char bytes[8];
-    const gint length = g_unichar_to_utf8(c, bytes);
-    out.append(bytes, static_cast<std::size_t>(length));
-}
-
 } // namespace
 
 std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                                           const Palette16& palette,
                                           int columns,
                                           int rows,
-                                          ColorDepth depth)
+                                          ColorDepth depth,
+                                          Charset charset)
 {
     std::vector<std::string> lines;
     if (columns <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) {
@@ -151,14 +147,23 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
         break;
     }
     std::unique_ptr<ChafaSymbolMap, SymbolMapUnref> symbols(chafa_symbol_map_new());
-    chafa_symbol_map_add_by_tags(symbols.get(),
-                                 static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
-                                                              CHAFA_SYMBOL_TAG_BORDER |
-                                                              CHAFA_SYMBOL_TAG_SPACE));
-    chafa_symbol_map_remove_by_tags(symbols.get(),
-                                    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE |
-                                                                 CHAFA_SYMBOL_TAG_INVERTED |
-                                                                 CHAFA_SYMBOL_TAG_DIAGONAL));
+    if (charset == Charset::Cp437) {
+        // The space, and the shades, box drawing characters and blocks of bytes 176 to 223.
+        chafa_symbol_map_add_by_range(symbols.get(), U' ', U' ');
+        for (int byte = 176; byte <= 223; ++byte) {
+            const char32_t c = Cp437ToUnicode(static_cast<uint8_t>(byte));
+            chafa_symbol_map_add_by_range(symbols.get(), c, c);
+        }
+    } else {
+        chafa_symbol_map_add_by_tags(symbols.get(),
+                                     static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                                  CHAFA_SYMBOL_TAG_BORDER |
+                                                                  CHAFA_SYMBOL_TAG_SPACE));
+        chafa_symbol_map_remove_by_tags(symbols.get(),
+                                        static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE |
+                                                                     CHAFA_SYMBOL_TAG_INVERTED |
+                                                                     CHAFA_SYMBOL_TAG_DIAGONAL));
+    }
     chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
     const Canvas canvas = DrawCanvas(
             config.get(), frame, palette, Size{columns * SymbolCellPx, rows * SymbolCellPx});
@@ -205,7 +210,12 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                 foreground = fg;
                 background = bg;
             }
-            AppendUtf8(line, chafa_canvas_get_char_at(canvas.get(), x, y));
+            const gunichar symbol = chafa_canvas_get_char_at(canvas.get(), x, y);
+            if (charset == Charset::Cp437) {
+                line.push_back(static_cast<char>(UnicodeToCp437(symbol).value_or(' ')));
+            } else {
+                AppendUtf8(line, symbol);
+            }
         }
         line += "\033[0m";
         lines.push_back(std::move(line));

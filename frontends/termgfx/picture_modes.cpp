@@ -64,6 +64,24 @@ PictureProtocol ChoosePictureProtocol(std::optional<PictureProtocol> forced,
     return PictureProtocol::Symbols;
 }
 
+Charset ChooseCharset(const std::vector<std::string>& environment)
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const std::string_view value = EnvironmentValue(environment, name);
+        if (value.empty()) {
+            continue;
+        }
+        std::string lower;
+        for (char c : value) {
+            if (c != '-') {
+                lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            }
+        }
+        return lower.find("utf8") != std::string::npos ? Charset::Utf8 : Charset::Cp437;
+    }
+    return Charset::Utf8;
+}
+
 ColorDepth ChooseColorDepth(const std::vector<std::string>& environment)
 {
     const std::string_view forced = EnvironmentValue(environment, "RIPSHOW_COLORS");

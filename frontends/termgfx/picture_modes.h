@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console_stream.h"
+
 namespace frontends {
 
 // How the graphics screen is sent to a terminal: as an image in one of the three image
@@ -43,6 +45,11 @@ PictureProtocol ChoosePictureProtocol(std::optional<PictureProtocol> forced,
 // "24bit", or TERM names a direct-colour entry ("-direct") or a terminal of the database that
 // draws images (kitty, iTerm2); else 256 colours when TERM says "256color"; else 16.
 ColorDepth ChooseColorDepth(const std::vector<std::string>& environment);
+
+// Code page 437 when the locale (the first of LC_ALL, LC_CTYPE and LANG that is set) names a
+// character set other than UTF-8, "C" and "POSIX" included; UTF-8 when it says so or when no
+// locale is set at all.
+Charset ChooseCharset(const std::vector<std::string>& environment);
 
 // The value of NAME in "NAME=value" words; empty when it is not there.
 std::string_view EnvironmentValue(const std::vector<std::string>& environment,

@@ -175,7 +175,9 @@ public:
     explicit TerminalGraphicsHost(const TerminalPictureOptions& options)
         : m_options(options)
         , m_environment(ProcessEnvironment())
+        , m_charset(ChooseCharset(m_environment))
         , m_writer(OutputFd)
+        , m_console(m_charset)
     {
         m_depth = ChooseColorDepth(m_environment);
     }
@@ -404,7 +406,7 @@ private:
                 keys.push_back(byte);
             }
         }
-        for (const pc::KeyStroke& key : DecodeTerminalKeys(keys)) {
+        for (const pc::KeyStroke& key : DecodeTerminalKeys(keys, m_charset)) {
             machine.keyboard.Push(key);
         }
         m_pending_input.clear();
@@ -611,8 +613,8 @@ private:
                                KittyImageId);
             out += RestoreCursor;
         } else {
-            std::vector<std::string> rows =
-                    RenderSymbolRows(frame, palette, m_picture_columns, m_picture_rows, m_depth);
+            std::vector<std::string> rows = RenderSymbolRows(
+                    frame, palette, m_picture_columns, m_picture_rows, m_depth, m_charset);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 if (r < m_shown_rows.size() && m_shown_rows[r] == rows[r]) {
                     continue;
@@ -634,6 +636,7 @@ private:
 
     TerminalPictureOptions m_options;
     std::vector<std::string> m_environment;
+    Charset m_charset = Charset::Utf8;
     TerminalWriter m_writer;
     ConsoleStream m_console;
     std::string m_pending_input;

@@ -66,7 +66,10 @@ struct Cell {
 
 // Reads one row as a terminal would: SGR colours of the given depth and UTF-8 symbols; strict
 // about everything else.
-std::vector<Cell> ParseRow(const std::string& row, ColorDepth depth, std::string* error)
+std::vector<Cell> ParseRow(const std::string& row,
+                           ColorDepth depth,
+                           std::string* error,
+                           frontends::Charset charset = frontends::Charset::Utf8)
 {
     std::vector<Cell> cells;
     int foreground = -1;
@@ -119,7 +122,10 @@ std::vector<Cell> ParseRow(const std::string& row, ColorDepth depth, std::string
             continue;
         }
         const unsigned char lead = static_cast<unsigned char>(row[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t length = lead < 0x80 || charset == frontends::Charset::Cp437 ? 1
+                                   : lead < 0xE0                                       ? 2
+                                   : lead < 0xF0                                       ? 3
+                                                                                       : 4;
         if (lead < 0x20 || i + length > row.size()) {
             *error = "unexpected byte at " + std::to_string(i);
             return cells;
@@ -144,7 +150,7 @@ std::vector<int> VisibleColors(const Cell& cell)
     if (cell.symbol == " ") {
         return {cell.background};
     }
-    if (cell.symbol == "\u2588") {
+    if (cell.symbol == "\u2588" || cell.symbol == "\xDB") {
         return {cell.foreground};
     }
     return {cell.foreground, cell.background};
@@ -212,6 +218,46 @@ TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
             }
         }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(ChafaSymbols, CodePage437TerminalsGetOnlyTheCodePagesBlocksAndLines)
+{
+    const IndexedImage frame = KnownImage(640, 350);
+    const Palette16 palette = KnownPalette();
+    const std::vector<std::string> rows = frontends::RenderSymbolRows(
+            frame, palette, 64, 24, ColorDepth::Direct, frontends::Charset::Cp437);
+    ASSERT_EQ(rows.size(), 24u);
+    int non_space = 0;
+    for (const std::string& row : rows) {
+        std::string error;
+        const std::vector<Cell> cells =
+                ParseRow(row, ColorDepth::Direct, &error, frontends::Charset::Cp437);
+        ASSERT_EQ(error, "");
+        ASSERT_EQ(cells.size(), 64u);
+        for (const Cell& cell : cells) {
+            const auto byte = static_cast<unsigned char>(cell.symbol[0]);
+            EXPECT_TRUE(byte == ' ' || (byte >= 176 && byte <= 223)) << int(byte);
+            non_space += byte != ' ' ? 1 : 0;
+        }
+    }
+    EXPECT_GT(non_space, 0) << "only spaces: the symbols were not used";
+    // And the colours are still right where the frame is one colour.
+    const std::vector<std::string> blocks = frontends::RenderSymbolRows(BlockFrame(),
+                                                                        DefaultPalette(),
+                                                                        64,
+                                                                        24,
+                                                                        ColorDepth::Indexed16,
+                                                                        frontends::Charset::Cp437);
+    std::string error;
+    const std::vector<Cell> cells =
+            ParseRow(blocks[5], ColorDepth::Indexed16, &error, frontends::Charset::Cp437);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(cells.size(), 64u);
+    for (int block = 0; block < 4; ++block) {
+        for (const int shown : VisibleColors(cells[static_cast<std::size_t>(block * 16 + 8)])) {
+            EXPECT_EQ(shown, BlockAnsi[block]) << "block " << block;
+        }
     }
 }
 

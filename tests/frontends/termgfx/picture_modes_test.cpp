@@ -114,6 +114,32 @@ TEST(PictureModes, ColorDepthFromTermColortermAndTheOverride)
     }
 }
 
+TEST(PictureModes, CharsetFromTheLocale)
+{
+    using frontends::Charset;
+    struct Case {
+        std::vector<std::string> environment;
+        Charset expected;
+    };
+    const Case cases[] = {
+            {              Words({"LANG=en_US.UTF-8"}),  Charset::Utf8},
+            {               Words({"LANG=de_DE.utf8"}),  Charset::Utf8},
+            {                  Words({"LANG=C.UTF-8"}),  Charset::Utf8},
+            {                                Words({}),  Charset::Utf8},
+            {                        Words({"LANG=C"}), Charset::Cp437},
+            {                    Words({"LANG=POSIX"}), Charset::Cp437},
+            {         Words({"LANG=en_US.ISO-8859-1"}), Charset::Cp437},
+ // LC_ALL before LC_CTYPE before LANG; an empty one counts as not set.
+            {Words({"LANG=C", "LC_CTYPE=en_US.UTF-8"}),  Charset::Utf8},
+            {  Words({"LANG=en_US.UTF-8", "LC_ALL=C"}), Charset::Cp437},
+            {             Words({"LC_ALL=", "LANG=C"}), Charset::Cp437},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frontends::ChooseCharset(c.environment), c.expected)
+                << testing::PrintToString(c.environment);
+    }
+}
+
 TEST(PictureModes, EnvironmentValueMatchesWholeNames)
 {
     const std::vector<std::string> environment = Words({"TERMINAL=x", "TERM=linux", "TERM2=y"});

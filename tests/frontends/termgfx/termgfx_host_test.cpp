@@ -44,12 +44,15 @@ void SetChildEnvironment()
 {
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("COLORTERM", "truecolor", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
     for (const char* name : {"TERM_PROGRAM",
                              "KITTY_WINDOW_ID",
                              "RIPSHOW_COLORS",
                              "TMUX",
                              "DISPLAY",
-                             "WAYLAND_DISPLAY"}) {
+                             "WAYLAND_DISPLAY",
+                             "LC_ALL",
+                             "LC_CTYPE"}) {
         ::unsetenv(name);
     }
 }
