@@ -484,8 +484,12 @@ private:
                                : Size{DefaultCellWidthPx, DefaultCellHeightPx};
         const bool forced_size = m_options.columns > 0 && m_options.rows > 0;
         if (forced_size) {
-            m_picture_columns = m_options.columns;
-            m_picture_rows = m_options.rows;
+            // Never more than the terminal holds below the prompt's row (and the row that an
+            // image may move the cursor to): a picture that scrolled would leave the places
+            // that the drawing comes back to.
+            const int spare_rows = m_protocol == PictureProtocol::Symbols ? 1 : 2;
+            m_picture_columns = std::min(m_options.columns, columns);
+            m_picture_rows = std::clamp(m_options.rows, 1, std::max(rows - spare_rows, 1));
         } else if (m_protocol != PictureProtocol::Symbols) {
             // Room for the picture and one line under it, which a terminal that moves the
             // cursor below an image may use without scrolling; the prompt takes the last row.

@@ -366,14 +366,17 @@ TEST(TerminalGraphicsHost, OptionsForceTheProtocolAndTheSize)
     const Case cases[] = {
             {  Answer::Sixel,
              {frontends::PictureProtocol::Symbols, 20, 6},
-             "\033[38;2;", "symbols over a sixel terminal"                                                         },
+             "\033[38;2;",    "symbols over a sixel terminal"                                                         },
+            {Answer::NoSixel,
+             {frontends::PictureProtocol::Symbols, 200, 100},
+             "\033[38;2;", "symbols larger than the terminal"                                                         },
             {Answer::NoSixel,
              {frontends::PictureProtocol::Sixel, 20, 6},
-             "\033P", "sixel over a terminal without"                                                              },
-            {Answer::NoSixel, {frontends::PictureProtocol::Kitty, 20, 6}, "\033_G",                         "kitty"},
+             "\033P",    "sixel over a terminal without"                                                              },
+            {Answer::NoSixel, {frontends::PictureProtocol::Kitty, 20, 6}, "\033_G",                            "kitty"},
             {Answer::NoSixel,
              {frontends::PictureProtocol::Iterm, 20, 6},
-             "\033]1337;File=",                        "iTerm2"                                                    },
+             "\033]1337;File=",                           "iTerm2"                                                    },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,8 +398,11 @@ TEST(TerminalGraphicsHost, OptionsForceTheProtocolAndTheSize)
         }
         if (c.options.protocol == frontends::PictureProtocol::Symbols) {
             // Six rows of twenty cells: the last row is five rows down, and no row is below.
-            EXPECT_NE(out.find("\0338\033[5B\033["), std::string::npos);
-            EXPECT_EQ(out.find("\0338\033[6B\033["), std::string::npos);
+            // Asked for more, the picture takes every row but the prompt's: 23 of 24.
+            const int rows = std::min(c.options.rows, 23);
+            EXPECT_NE(out.find("\0338\033[" + std::to_string(rows - 1) + "B\033["),
+                      std::string::npos);
+            EXPECT_EQ(out.find("\0338\033[" + std::to_string(rows) + "B\033["), std::string::npos);
         }
         if (c.options.protocol == frontends::PictureProtocol::Sixel) {
             std::string error;
