@@ -203,14 +203,7 @@ public:
                     m_output.append(buffer, static_cast<std::size_t>(n));
                 }
             }
-            if (!m_answered && m_output.find("\033[c") != std::string::npos) {
-                m_answered = true;
-                if (m_answer == Answer::Sixel) {
-                    Write("\033[?62;4;22c");
-                } else if (m_answer == Answer::NoSixel) {
-                    Write("\033[?62;22c");
-                }
-            }
+            AnswerQuery();
         }
     }
 
@@ -226,6 +219,33 @@ public:
             }
         }
         return false;
+    }
+
+    // Reads at most count bytes of what is there, answering the query as Read does.
+    void ReadSome(std::size_t count)
+    {
+        pollfd entry{m_master, POLLIN, 0};
+        if (::poll(&entry, 1, 0) > 0) {
+            std::string buffer(count, '\0');
+            const ssize_t n = ::read(m_master, buffer.data(), count);
+            if (n > 0) {
+                m_output.append(buffer.data(), static_cast<std::size_t>(n));
+            }
+        }
+        AnswerQuery();
+    }
+
+    // Answers the device attributes query once it has come.
+    void AnswerQuery()
+    {
+        if (!m_answered && m_output.find("\033[c") != std::string::npos) {
+            m_answered = true;
+            if (m_answer == Answer::Sixel) {
+                Write("\033[?62;4;22c");
+            } else if (m_answer == Answer::NoSixel) {
+                Write("\033[?62;22c");
+            }
+        }
     }
 
     void Write(const std::string& bytes)
@@ -455,6 +475,71 @@ TEST(TerminalGraphicsHost, EndSignalsActWhileTheTerminalReadsNothing)
         EXPECT_NE(out.rfind(ShowCursor), std::string::npos);
         EXPECT_GT(out.rfind(ShowCursor), out.rfind(HideCursor));
     }
+}
+
+TEST(TerminalGraphicsHost, SlowTerminalGetsTheNewestPictureAndNoneThatItHadNoTimeFor)
+{
+    // Six frames in half a second (the palette changes each time), over a terminal that reads
+    // 64 KB a second: the first picture is still going out when the others are drawn, so
+    // they are held back, and the newest one follows the first.
+    PtyTerminal terminal(80, 24, 800, 480);
+    ASSERT_TRUE(terminal.Ok());
+    terminal.Start(Answer::Sixel, false, [] {
+        pc::Machine machine;
+        std::unique_ptr<pc::Host> host = frontends::MakeTerminalGraphicsHost();
+        if (!host) {
+            ::_exit(90);
+        }
+        machine.host = host.get();
+        DrawKnownFrame(machine);
+        machine.ScreenChanged();
+        for (int step = 1; step <= 5; ++step) {
+            machine.attribute.SetPaletteRegister(15, static_cast<uint8_t>(step));
+            machine.ScreenChanged();
+            machine.Delay(100);
+        }
+        machine.WaitForKey();
+        machine.host = nullptr;
+        host.reset();
+        ::_exit(0);
+    });
+    // Read 640 bytes every 10 ms until the pictures have stopped coming for a second.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    std::size_t last_size = 0;
+    auto quiet_since = Clock::now();
+    while (Clock::now() < deadline) {
+        terminal.ReadSome(640);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (terminal.Output().size() != last_size) {
+            last_size = terminal.Output().size();
+            quiet_since = Clock::now();
+        } else if (Clock::now() - quiet_since > std::chrono::seconds(1) &&
+                   terminal.Output().find("\033P") != std::string::npos) {
+            break;
+        }
+    }
+    terminal.Write("x");
+    ASSERT_EQ(terminal.Wait(), 0);
+    const std::string& out = terminal.Output();
+    std::size_t pictures = 0;
+    for (std::size_t at = out.find("\033P"); at != std::string::npos;
+         at = out.find("\033P", at + 2)) {
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 2u);
+    EXPECT_LE(pictures, 3u) << "pictures sent that the terminal had no time for";
+    // The last one shows register 15 as the last step left it: EGA colour 5, magenta.
+    std::string error;
+    const auto image = DecodeSixel(std::string_view(out).substr(out.rfind("\033P")), &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    const std::array<int, 3> magenta = {67, 0, 67};
+    bool found = false;
+    for (const auto& entry : image->registers) {
+        found = found || (std::abs(entry.second[0] - magenta[0]) <= 1 &&
+                          std::abs(entry.second[1] - magenta[1]) <= 1 &&
+                          std::abs(entry.second[2] - magenta[2]) <= 1);
+    }
+    EXPECT_TRUE(found) << "the newest palette is not in the last picture";
 }
 
 bool Stopped(pid_t pid)
