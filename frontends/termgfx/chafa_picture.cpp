@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <chafa.h>
+#include <zlib.h>
 
 #include "terminal/cp437.h"
 
@@ -118,6 +121,110 @@ void AppendColor(std::string& out, bool foreground, int value, ColorDepth depth)
         break;
     }
     out += text;
+}
+
+constexpr char Base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string EncodeBase64(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        const uint32_t group = (uint32_t{bytes[i]} << 16) |
+                               (left > 1 ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                               (left > 2 ? uint32_t{bytes[i + 2]} : 0);
+        text.push_back(Base64Digits[(group >> 18) & 63]);
+        text.push_back(Base64Digits[(group >> 12) & 63]);
+        text.push_back(left > 1 ? Base64Digits[(group >> 6) & 63] : '=');
+        text.push_back(left > 2 ? Base64Digits[group & 63] : '=');
+    }
+    return text;
+}
+
+// Appends the bytes of one base64 piece; false on a byte that is not base64.
+bool DecodeBase64(std::string_view text, std::vector<uint8_t>& bytes)
+{
+    uint32_t value = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=') {
+            break;
+        }
+        const char* digit = std::strchr(Base64Digits, c);
+        if (c == '\0' || digit == nullptr) {
+            return false;
+        }
+        value = (value << 6) | static_cast<uint32_t>(digit - Base64Digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<uint8_t>((value >> bits) & 255));
+        }
+    }
+    return true;
+}
+
+// chafa sends kitty images as raw RGBA, four bytes a pixel before base64; the same image
+// deflated (the protocol's "o=z") is a tenth of that or less for a picture of flat colours.
+// Also gives the image its id and asks the terminal not to answer (answers would come in as
+// keys). chafa's form: a first block of keys, then blocks "m=1;" with a piece of the pixels
+// each, the last "m=0".
+std::string CompressKittyImage(const std::string& chafa_image, int image_id)
+{
+    constexpr std::string_view Start = "\033_G";
+    constexpr std::string_view End = "\033\\";
+    std::string keys;
+    std::vector<uint8_t> pixels;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < chafa_image.size()) {
+        const std::size_t end = chafa_image.find(End, at);
+        if (chafa_image.compare(at, Start.size(), Start) != 0 || end == std::string::npos) {
+            return {};
+        }
+        const std::string_view block =
+                std::string_view(chafa_image).substr(at + Start.size(), end - at - Start.size());
+        const std::size_t semicolon = block.find(';');
+        if (first) {
+            keys = std::string(block.substr(0, semicolon));
+            first = false;
+        }
+        if (semicolon != std::string_view::npos &&
+            !DecodeBase64(block.substr(semicolon + 1), pixels)) {
+            return {};
+        }
+        at = end + End.size();
+    }
+    // Keys "a=T,f=32,s=W,v=H,c=C,r=R,m=1": the last one goes, the chunks say it.
+    const std::size_t more = keys.rfind(",m=");
+    if (keys.empty() || more == std::string::npos || pixels.empty()) {
+        return {};
+    }
+    keys.resize(more);
+    uLongf packed_size = compressBound(static_cast<uLong>(pixels.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(
+                packed.data(), &packed_size, pixels.data(), static_cast<uLong>(pixels.size()), 6) !=
+        Z_OK) {
+        return {};
+    }
+    packed.resize(packed_size);
+    const std::string payload = EncodeBase64(packed);
+    // Pieces of at most 4096 base64 bytes, as the protocol asks.
+    constexpr std::size_t Piece = 4096;
+    std::string out;
+    for (std::size_t offset = 0; offset < payload.size(); offset += Piece) {
+        const bool last = offset + Piece >= payload.size();
+        out += Start;
+        if (offset == 0) {
+            out += "i=" + std::to_string(image_id) + ",q=2," + keys + ",o=z,";
+        }
+        out += last ? "m=0;" : "m=1;";
+        out.append(payload, offset, Piece);
+        out += End;
+    }
+    return out;
 }
 
 } // namespace
@@ -258,8 +365,11 @@ std::string RenderImage(const IndexedImage& frame,
     std::string out(printed->str, printed->len);
     g_string_free(printed, TRUE);
     if (protocol == PictureProtocol::Kitty) {
-        // Each control block starts "ESC _ G"; the first one gets the image id, and the
-        // terminal is asked not to answer (its answers would come in as keys).
+        std::string packed = CompressKittyImage(out, image_id);
+        if (!packed.empty()) {
+            return packed;
+        }
+        // Not in the form expected: as chafa made it, with the id and the request for silence.
         const std::size_t start = out.find("\033_G");
         if (start != std::string::npos) {
             out.insert(start + 3, "i=" + std::to_string(image_id) + ",q=2,");

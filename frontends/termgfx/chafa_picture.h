@@ -21,9 +21,9 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                                           Charset charset = Charset::Utf8);
 
 // The frame as one image in the given image protocol (kitty, iTerm2 or sixel), scaled by area
-// sampling to fill columns x rows cells of cell_px pixels each. The kitty image carries the id
-// image_id, so that sending the next picture with the same id replaces this one, and asks for
-// no answer.
+// sampling to fill columns x rows cells of cell_px pixels each. The kitty image goes deflated,
+// carries the id image_id, so that sending the next picture with the same id replaces this one,
+// and asks for no answer.
 std::string RenderImage(const IndexedImage& frame,
                         const Palette16& palette,
                         PictureProtocol protocol,

@@ -6,6 +6,7 @@
 
 #include <chafa.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "sixel_decoder.h"
 #include "termgfx/chafa_picture.h"
@@ -400,7 +401,7 @@ TEST(ChafaImages, KittyImageCarriesItsIdAndTheFramesPixels)
 {
     const Palette16 palette = DefaultPalette();
     const std::string bytes = frontends::RenderImage(
-            BlockFrame(), palette, PictureProtocol::Kitty, 8, 3, frontends::Size{10, 20}, 42);
+            BlockFrame(), palette, PictureProtocol::Kitty, 59, 22, frontends::Size{10, 20}, 42);
     // Control blocks "ESC _ G keys ; payload ESC \", the first with the image's keys.
     std::vector<std::string> keys;
     std::string payload;
@@ -418,19 +419,28 @@ TEST(ChafaImages, KittyImageCarriesItsIdAndTheFramesPixels)
         i = end + 2;
     }
     ASSERT_GE(keys.size(), 2u);
-    EXPECT_EQ(keys.front(), "i=42,q=2,a=T,f=32,s=80,v=60,c=8,r=3,m=1");
+    EXPECT_EQ(keys.front(), "i=42,q=2,a=T,f=32,s=590,v=440,c=59,r=22,o=z,m=1");
     EXPECT_EQ(keys.back(), "m=0");
-    const auto pixels = DecodeBase64(payload);
-    ASSERT_TRUE(pixels.has_value());
-    ASSERT_EQ(pixels->size(), 80u * 60u * 4u);
-    EXPECT_EQ(WrongBlockCentres(80,
-                                60,
-                                palette,
-                                [&](int x, int y) {
-                                    const std::size_t at = static_cast<std::size_t>(y * 80 + x) * 4;
-                                    return std::array<int, 3>{
-                                            (*pixels)[at], (*pixels)[at + 1], (*pixels)[at + 2]};
-                                }),
+    for (std::size_t k = 1; k + 1 < keys.size(); ++k) {
+        EXPECT_EQ(keys[k], "m=1");
+    }
+    const auto packed = DecodeBase64(payload);
+    ASSERT_TRUE(packed.has_value());
+    // Deflated RGBA, four bytes a pixel.
+    std::vector<uint8_t> pixels(590 * 440 * 4 + 1);
+    uLongf size = static_cast<uLongf>(pixels.size());
+    ASSERT_EQ(uncompress(pixels.data(), &size, packed->data(), static_cast<uLong>(packed->size())),
+              Z_OK);
+    ASSERT_EQ(size, 590u * 440u * 4u);
+    EXPECT_LT(packed->size(), size / 4) << "flat colours should deflate well";
+    EXPECT_EQ(WrongBlockCentres(
+                      590,
+                      440,
+                      palette,
+                      [&](int x, int y) {
+                          const std::size_t at = static_cast<std::size_t>(y * 590 + x) * 4;
+                          return std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]};
+                      }),
               0);
 }
 
