@@ -300,6 +300,18 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                     fg = bg = depth == ColorDepth::Indexed256 ? 16 : 0;
                 }
             }
+            gunichar symbol = chafa_canvas_get_char_at(canvas.get(), x, y);
+            // A colour that the cell does not show is left as it is, which saves its change:
+            // the foreground of a space (or of any cell of one colour, drawn as a space), the
+            // background of a full block.
+            if (fg == bg) {
+                symbol = U' ';
+            }
+            if (symbol == U' ' && foreground >= 0) {
+                fg = foreground;
+            } else if (symbol == U'\u2588' && background >= 0) {
+                bg = background;
+            }
             const bool new_foreground = fg != foreground;
             const bool new_background = bg != background;
             if (new_foreground || new_background) {
@@ -317,7 +329,6 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                 foreground = fg;
                 background = bg;
             }
-            const gunichar symbol = chafa_canvas_get_char_at(canvas.get(), x, y);
             if (charset == Charset::Cp437) {
                 line.push_back(static_cast<char>(UnicodeToCp437(symbol).value_or(' ')));
             } else {
