@@ -32,7 +32,7 @@ public:
     // Gives up the queued bytes only (the driver's were given up already).
     void DropQueued();
 
-    bool Pending() const { return m_sent < m_queue.size(); }
+    bool Pending() const { return !m_broken && m_sent < m_queue.size(); }
     // The descriptor to poll for POLLOUT while bytes are pending.
     int Descriptor() const { return m_fd; }
     // The terminal refused the bytes (hung up, closed): nothing more is queued.
