@@ -16,12 +16,48 @@
 
 namespace {
 
+#ifdef RIPSHOW_HAS_TERMGFX
+std::unique_ptr<pc::Host> MakeTerminalHost(const ripshow::ViewerOptions& options)
+{
+    frontends::TerminalPictureOptions picture;
+    switch (options.terminal) {
+    case ripshow::TerminalOutput::Auto: break;
+    case ripshow::TerminalOutput::Kitty:
+        picture.protocol = frontends::PictureProtocol::Kitty;
+        break;
+    case ripshow::TerminalOutput::Sixel:
+        picture.protocol = frontends::PictureProtocol::Sixel;
+        break;
+    case ripshow::TerminalOutput::Iterm:
+        picture.protocol = frontends::PictureProtocol::Iterm;
+        break;
+    case ripshow::TerminalOutput::Symbols:
+        picture.protocol = frontends::PictureProtocol::Symbols;
+        break;
+    }
+    picture.columns = options.terminal_columns;
+    picture.rows = options.terminal_rows;
+    return frontends::MakeTerminalGraphicsHost(picture);
+}
+#endif
+
 // The front end that shows the viewer, chosen once from what is there: a desktop window when a
 // display can be opened, else the terminal's own graphics when standard input and output are a
-// terminal, else console text on standard output and one key from standard input. The window is
+// terminal, else console text on standard output and one key from standard input. A terminal
+// output or size given on the command line puts the terminal before the window. The window is
 // titled with the picture's file name as the viewer forms it (default extension, upper case).
-std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments)
+std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
+                                     const ripshow::ViewerOptions& options)
 {
+#ifdef RIPSHOW_HAS_TERMGFX
+    const bool terminal_asked = options.terminal != ripshow::TerminalOutput::Auto ||
+                                (options.terminal_columns > 0 && options.terminal_rows > 0);
+    if (terminal_asked) {
+        if (std::unique_ptr<pc::Host> terminal = MakeTerminalHost(options)) {
+            return terminal;
+        }
+    }
+#endif
 #ifdef RIPSHOW_HAS_WINDOW
     std::string title = "ripshow";
     if (arguments.size() > 1) {
@@ -46,11 +82,12 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments)
     }
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX
-    if (std::unique_ptr<pc::Host> terminal = frontends::MakeTerminalGraphicsHost()) {
+    if (std::unique_ptr<pc::Host> terminal = MakeTerminalHost(options)) {
         return terminal;
     }
 #endif
     (void)arguments;
+    (void)options;
     return std::make_unique<frontends::StdioHost>();
 }
 
@@ -82,7 +119,7 @@ int main(int argc, char** argv)
     }
     arguments[0] = dos::RunningProgramPath();
     auto machine = std::make_unique<pc::Machine>();
-    std::unique_ptr<pc::Host> host = ChooseHost(arguments);
+    std::unique_ptr<pc::Host> host = ChooseHost(arguments, parsed.options);
     machine->host = host.get();
     const int exit_code = ripshow::Run(*machine, std::move(arguments), parsed.options);
     machine->host = nullptr;

@@ -39,7 +39,11 @@ std::string ConsoleStream::Translate(std::string_view cp437)
             // Every other control code is shown as its glyph, as the PC shows it, which also keeps
             // text from a file name or a picture from reaching the terminal as a command.
             // Byte 255 is the no-break space; only on the screen is it a blank cell.
-            AppendUtf8(out, byte == 0xFF ? U'\u00A0' : Cp437ToUnicode(byte));
+            if (m_charset == Charset::Cp437) {
+                out.push_back(byte < 32 || byte == 127 ? '?' : static_cast<char>(byte));
+            } else {
+                AppendUtf8(out, byte == 0xFF ? U'\u00A0' : Cp437ToUnicode(byte));
+            }
             m_at_line_start = false;
             break;
         }

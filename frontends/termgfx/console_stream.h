@@ -8,12 +8,21 @@
 
 namespace frontends {
 
+// How text reaches the terminal: UTF-8, or the PC's own code page 437 bytes for a terminal of a
+// locale that is not UTF-8 (a BBS caller's terminal behind a door).
+enum class Charset { Utf8, Cp437 };
+
 // Console output of the programs as a Linux text stream: bytes above 127 and the control codes
 // that the console shows as characters become UTF-8; bell, backspace, carriage return and line
-// feed act as control characters, and a CR LF pair becomes one LF. Keeps the state a pair split
-// across two writes needs.
+// feed act as control characters, and a CR LF pair becomes one LF. With Charset::Cp437 the
+// printable bytes go out as they are and the other control codes as "?". Keeps the state a pair
+// split across two writes needs.
 class ConsoleStream {
 public:
+    explicit ConsoleStream(Charset charset = Charset::Utf8)
+        : m_charset(charset)
+    {}
+
     // The text to write for the next piece of console output.
     std::string Translate(std::string_view cp437);
     // What is still held back (a carriage return that might begin a CR LF pair).
@@ -22,6 +31,7 @@ public:
     bool AtLineStart() const { return m_at_line_start && !m_pending_cr; }
 
 private:
+    Charset m_charset = Charset::Utf8;
     bool m_pending_cr = false;
     bool m_at_line_start = true;
 };

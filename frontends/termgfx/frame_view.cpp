@@ -38,29 +38,6 @@ std::vector<int> NearestSourceIndexes(int from, int to)
     return indexes;
 }
 
-IndexedImage ScaleNearest(const IndexedImage& source, int width, int height)
-{
-    IndexedImage image;
-    image.width = std::max(width, 0);
-    image.height = std::max(height, 0);
-    image.pixels.resize(static_cast<std::size_t>(image.width) *
-                        static_cast<std::size_t>(image.height));
-    if (source.width <= 0 || source.height <= 0) {
-        return image;
-    }
-    const std::vector<int> columns = NearestSourceIndexes(source.width, image.width);
-    const std::vector<int> rows = NearestSourceIndexes(source.height, image.height);
-    std::size_t out = 0;
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* row = &source.pixels[static_cast<std::size_t>(
-                rows[static_cast<std::size_t>(y)] * source.width)];
-        for (int x = 0; x < image.width; ++x) {
-            image.pixels[out++] = row[columns[static_cast<std::size_t>(x)]];
-        }
-    }
-    return image;
-}
-
 Size FitScreenShape(int max_width, int max_height, double pixel_aspect)
 {
     max_width = std::max(max_width, 1);

@@ -26,10 +26,9 @@ struct IndexedImage {
 // A copy of the 640 x 350 graphics frame.
 IndexedImage CaptureFrame(const pc::EgaGraphics& ega);
 
-// Nearest-neighbour scaling: each output pixel takes the source pixel under its centre, so that
-// the centre of every source pixel, when enlarged, lands on an output pixel of its own colour.
-IndexedImage ScaleNearest(const IndexedImage& source, int width, int height);
-// For each of `to` output positions, the source position under its centre.
+// Nearest-neighbour scaling for each of `to` output positions: the source position under its
+// centre, so that the centre of every source pixel, when enlarged, lands on an output position of
+// its own.
 std::vector<int> NearestSourceIndexes(int from, int to);
 
 struct Size {

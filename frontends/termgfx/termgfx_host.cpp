@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -16,12 +16,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "chafa_picture.h"
 #include "console_stream.h"
 #include "frame_view.h"
-#include "half_block.h"
 #include "pc/machine.h"
-#include "sixel.h"
 #include "terminal_input.h"
+#include "terminal_writer.h"
 
 namespace frontends {
 
@@ -32,11 +32,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
 constexpr int QueryTimeoutMs = 200;
-constexpr int SixelIntervalMs = 250;
-constexpr int HalfBlockIntervalMs = 100;
+constexpr int ImageIntervalMs = 250;
+constexpr int SymbolIntervalMs = 100;
+// At a normal end the last picture and the restoring bytes go out for as long as the terminal
+// reads them; a terminal that has read nothing for this long is given up.
+constexpr int EndIdleMs = 100;
 // A cell of a terminal that tells nothing of its pixels.
 constexpr int DefaultCellWidthPx = 10;
 constexpr int DefaultCellHeightPx = 20;
+constexpr int KittyImageId = 7317;
 
 constexpr const char* SaveCursor = "\0337";
 constexpr const char* RestoreCursor = "\0338";
@@ -44,28 +48,40 @@ constexpr const char* HideCursor = "\033[?25l";
 constexpr const char* ShowCursor = "\033[?25h";
 
 // What the signal handlers need to give the terminal back. Only async-signal-safe calls touch it
-// there: write, tcsetattr, sigaction, sigprocmask, raise, _exit.
+// there: write, tcflush, tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise, _exit.
 struct TerminalRestore {
     volatile sig_atomic_t active = 0;
     termios saved{};
     termios raw{};
     char bytes[128]{};
     volatile std::size_t byte_count = 0;
+    // A non-blocking descriptor of the terminal, so that a handler never waits for it.
+    volatile int write_fd = OutputFd;
 };
 TerminalRestore g_restore;
-volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_repaint = 0;
+// Set when continued after a stop, whose handler gave up the output the terminal had not read:
+// the rest of the queue would continue sequences that never arrived.
+volatile sig_atomic_t g_continued = 0;
 
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous_end[3];
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_previous_end[std::size(EndSignals)];
 struct sigaction g_previous_stop;
+struct sigaction g_previous_continue;
 struct sigaction g_previous_resize;
 
-void WriteRestoreBytes()
+// Gives up what the terminal has not read, then sends the restoring bytes as far as it takes
+// them at once: a frozen terminal gets its modes back all the same.
+void RestoreFromSignal()
 {
+    if (g_restore.active == 0) {
+        return;
+    }
+    ::tcflush(OutputFd, TCOFLUSH);
     std::size_t done = 0;
     const std::size_t count = g_restore.byte_count;
     while (done < count) {
-        const ssize_t n = ::write(OutputFd, g_restore.bytes + done, count - done);
+        const ssize_t n = ::write(g_restore.write_fd, g_restore.bytes + done, count - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -74,14 +90,7 @@ void WriteRestoreBytes()
         }
         done += static_cast<std::size_t>(n);
     }
-}
-
-void RestoreFromSignal()
-{
-    if (g_restore.active != 0) {
-        WriteRestoreBytes();
-        ::tcsetattr(InputFd, TCSADRAIN, &g_restore.saved);
-    }
+    ::tcsetattr(InputFd, TCSANOW, &g_restore.saved);
 }
 
 void OnEndSignal(int signal_number)
@@ -100,7 +109,7 @@ void InstallStopHandler()
     ::sigaction(SIGTSTP, &action, nullptr);
 }
 
-// Ctrl-Z: give the terminal back, stop, and take it again when continued.
+// Ctrl-Z: give the terminal back and stop; SIGCONT takes it again.
 void OnStopSignal(int signal_number)
 {
     const int saved_errno = errno;
@@ -114,20 +123,28 @@ void OnStopSignal(int signal_number)
     sigaddset(&unblock, signal_number);
     ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     ::raise(signal_number);
-    // Continued.
     InstallStopHandler();
-    if (g_restore.active != 0) {
-        ::tcsetattr(InputFd, TCSADRAIN, &g_restore.raw);
-        const char hide[] = "\033[?25l";
-        [[maybe_unused]] ssize_t ignored = ::write(OutputFd, hide, sizeof hide - 1);
-        g_resized = 1; // the shell may have written over the picture
+    errno = saved_errno;
+}
+
+// Continued (after Ctrl-Z and fg, or after any stop): raw mode again when the program is in the
+// foreground, and the picture drawn anew, since the shell has written over it.
+void OnContinueSignal(int)
+{
+    const int saved_errno = errno;
+    if (g_restore.active != 0 && ::tcgetpgrp(InputFd) == ::getpgrp()) {
+        ::tcsetattr(InputFd, TCSANOW, &g_restore.raw);
+        [[maybe_unused]] ssize_t ignored =
+                ::write(g_restore.write_fd, HideCursor, std::strlen(HideCursor));
     }
+    g_continued = 1;
+    g_repaint = 1;
     errno = saved_errno;
 }
 
 void OnResizeSignal(int)
 {
-    g_resized = 1;
+    g_repaint = 1;
 }
 
 void RestoreAtExit()
@@ -155,7 +172,15 @@ std::string Number(int value)
 
 class TerminalGraphicsHost final : public pc::Host {
 public:
-    TerminalGraphicsHost() = default;
+    explicit TerminalGraphicsHost(const TerminalPictureOptions& options)
+        : m_options(options)
+        , m_environment(ProcessEnvironment())
+        , m_charset(ChooseCharset(m_environment))
+        , m_writer(OutputFd)
+        , m_console(m_charset)
+    {
+        m_depth = ChooseColorDepth(m_environment);
+    }
     TerminalGraphicsHost(const TerminalGraphicsHost&) = delete;
     TerminalGraphicsHost& operator=(const TerminalGraphicsHost&) = delete;
 
@@ -165,7 +190,12 @@ public:
             EndPicture();
         }
         LeaveRawMode();
-        WriteAll(OutputFd, m_console.Flush());
+        m_writer.Send(m_console.Flush());
+        if (!m_writer.Drain(EndIdleMs)) {
+            // Whatever the terminal will still take: colours and cursor back.
+            m_writer.Discard();
+            m_writer.Send(std::string("\033\\\033[0m") + ShowCursor);
+        }
     }
 
     void WaitForKey(pc::Machine& machine) override
@@ -176,19 +206,21 @@ public:
         if (m_showing) {
             Present(machine);
         }
-        while (machine.keyboard.Empty()) {
-            if (m_showing && g_resized != 0) {
+        while (machine.keyboard.Empty() && !machine.keyboard.BreakPending()) {
+            if (m_showing && g_repaint != 0) {
                 Present(machine);
             }
-            pollfd entry{InputFd, POLLIN, 0};
-            const int ready = ::poll(&entry, 1, 100);
-            if (ready < 0) {
-                continue; // a signal, such as a resize
+            pollfd entries[2] = {
+                    {              InputFd,  POLLIN, 0},
+                    {m_writer.Descriptor(), POLLOUT, 0}
+            };
+            const int count = m_writer.Pending() ? 2 : 1;
+            const int ready = ::poll(entries, static_cast<nfds_t>(count), 100);
+            Pump(machine);
+            if (ready <= 0) {
+                continue; // a signal (resize, continue) or the time-out
             }
-            if (ready == 0) {
-                continue;
-            }
-            if (!ReadInput(machine)) {
+            if ((entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !ReadInput(machine)) {
                 // The terminal has gone without a hang-up signal: no key can come.
                 machine.InputEnded();
             }
@@ -201,6 +233,7 @@ public:
     void PollKeys(pc::Machine& machine) override
     {
         Follow(machine);
+        Pump(machine);
         if (m_raw) {
             pollfd entry{InputFd, POLLIN, 0};
             if (::poll(&entry, 1, 0) > 0) {
@@ -216,8 +249,22 @@ public:
         if (m_showing) {
             Present(machine);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(delay_ms, 0)));
-        machine.clock.Advance(static_cast<uint64_t>(std::max(delay_ms, 0)));
+        // Sleeps in small steps that send what the terminal takes meanwhile.
+        const int wait_ms = std::max(delay_ms, 0);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+        while (true) {
+            const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            pollfd entry{m_writer.Descriptor(), POLLOUT, 0};
+            ::poll(&entry,
+                   m_writer.Pending() ? 1 : 0,
+                   static_cast<int>(std::min<long long>(left.count(), 50)));
+            Pump(machine);
+        }
+        machine.clock.Advance(static_cast<uint64_t>(wait_ms));
     }
 
     void ConsoleText(pc::Machine& machine, std::string_view text) override
@@ -227,16 +274,18 @@ public:
             // Text written over the graphics screen goes below the picture, as a line of its own.
             EndPicture();
         }
-        WriteAll(OutputFd, m_console.Translate(text));
+        m_writer.Send(m_console.Translate(text));
     }
 
     void ScreenChanged(pc::Machine& machine) override
     {
         Follow(machine);
+        Pump(machine);
         if (!m_showing) {
             return;
         }
-        const int interval_ms = m_sixel ? SixelIntervalMs : HalfBlockIntervalMs;
+        const int interval_ms =
+                m_protocol == PictureProtocol::Symbols ? SymbolIntervalMs : ImageIntervalMs;
         if (Clock::now() - m_last_present >= std::chrono::milliseconds(interval_ms)) {
             Present(machine);
         }
@@ -254,6 +303,15 @@ private:
         }
     }
 
+    // Sends what the terminal takes; a picture held back while it was busy goes out now.
+    void Pump(pc::Machine& machine)
+    {
+        m_writer.Pump();
+        if (m_showing && m_picture_held && !m_writer.Pending()) {
+            Present(machine);
+        }
+    }
+
     void EnterRawMode()
     {
         if (m_raw) {
@@ -263,11 +321,14 @@ private:
             return;
         }
         g_restore.raw = g_restore.saved;
-        // No line editing and no echo; signals stay on, so Ctrl-C still ends the program.
+        // No line editing and no echo. Ctrl-C comes in as a key, the PC's Ctrl-Break; the other
+        // signal keys (Ctrl-Z, Ctrl-\) keep their meaning.
         g_restore.raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
         g_restore.raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
         g_restore.raw.c_cc[VMIN] = 0;
         g_restore.raw.c_cc[VTIME] = 0;
+        g_restore.raw.c_cc[VINTR] = _POSIX_VDISABLE;
+        g_restore.write_fd = m_writer.Descriptor();
         SetRestoreBytes(std::string("\033[0m") + ShowCursor);
         g_restore.active = 1;
         static bool exit_hook = false;
@@ -283,12 +344,16 @@ private:
         }
         ::sigaction(SIGTSTP, nullptr, &g_previous_stop);
         InstallStopHandler();
+        struct sigaction continued {};
+        continued.sa_handler = OnContinueSignal;
+        sigemptyset(&continued.sa_mask);
+        ::sigaction(SIGCONT, &continued, &g_previous_continue);
         struct sigaction resize {};
         resize.sa_handler = OnResizeSignal;
         sigemptyset(&resize.sa_mask);
         ::sigaction(SIGWINCH, &resize, &g_previous_resize);
-        ::tcsetattr(InputFd, TCSADRAIN, &g_restore.raw);
-        WriteAll(OutputFd, HideCursor);
+        ::tcsetattr(InputFd, TCSANOW, &g_restore.raw);
+        m_writer.Send(HideCursor);
         m_raw = true;
     }
 
@@ -297,13 +362,14 @@ private:
         if (!m_raw) {
             return;
         }
-        WriteAll(OutputFd, std::string("\033[0m") + ShowCursor);
-        ::tcsetattr(InputFd, TCSADRAIN, &g_restore.saved);
+        m_writer.Send(std::string("\033[0m") + ShowCursor);
+        ::tcsetattr(InputFd, TCSANOW, &g_restore.saved);
         g_restore.active = 0;
         for (std::size_t i = 0; i < std::size(EndSignals); ++i) {
             ::sigaction(EndSignals[i], &g_previous_end[i], nullptr);
         }
         ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
+        ::sigaction(SIGCONT, &g_previous_continue, nullptr);
         ::sigaction(SIGWINCH, &g_previous_resize, nullptr);
         m_raw = false;
     }
@@ -329,21 +395,32 @@ private:
         if (m_pending_input.empty()) {
             return;
         }
-        for (const pc::KeyStroke& key : DecodeTerminalKeys(m_pending_input)) {
+        for (char byte : m_pending_input) {
+            if (byte == '\x03') {
+                machine.keyboard.PressCtrlBreak();
+            }
+        }
+        std::string keys;
+        for (char byte : m_pending_input) {
+            if (byte != '\x03') {
+                keys.push_back(byte);
+            }
+        }
+        for (const pc::KeyStroke& key : DecodeTerminalKeys(keys, m_charset)) {
             machine.keyboard.Push(key);
         }
         m_pending_input.clear();
     }
 
-    // Asks once whether the terminal draws sixels and, when the kernel does not know, how many
-    // pixels its text area has. Terminals answer in order, so the device attributes come last.
+    // Asks once what the terminal draws and, when the kernel does not know, how many pixels
+    // its text area has. Terminals answer in order, so the device attributes come last.
     void QueryTerminal(bool want_pixel_size)
     {
         if (m_queried) {
             return;
         }
         m_queried = true;
-        WriteAll(OutputFd, want_pixel_size ? "\033[14t\033[c" : "\033[c");
+        m_writer.Send(want_pixel_size ? "\033[14t\033[c" : "\033[c");
         std::string reply;
         const auto deadline = Clock::now() + std::chrono::milliseconds(QueryTimeoutMs);
         TerminalReplies replies;
@@ -353,9 +430,14 @@ private:
             if (left.count() <= 0) {
                 break;
             }
-            pollfd entry{InputFd, POLLIN, 0};
-            const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-            if (ready <= 0) {
+            pollfd entries[2] = {
+                    {              InputFd,  POLLIN, 0},
+                    {m_writer.Descriptor(), POLLOUT, 0}
+            };
+            const int ready =
+                    ::poll(entries, m_writer.Pending() ? 2 : 1, static_cast<int>(left.count()));
+            m_writer.Pump();
+            if (ready <= 0 || (entries[0].revents & POLLIN) == 0) {
                 continue;
             }
             char buffer[256];
@@ -370,7 +452,10 @@ private:
             }
         }
         replies = ParseTerminalReplies(reply);
-        m_sixel = replies.sixel;
+        TerminalFacts facts = LookUpTerminal(m_environment);
+        facts.attributes_seen = replies.device_attributes_seen;
+        facts.attributes_sixel = replies.sixel;
+        m_protocol = ChoosePictureProtocol(m_options.protocol, facts);
         m_text_area_px = replies.text_area_px;
         m_pending_input += replies.typed;
     }
@@ -395,31 +480,45 @@ private:
             cell_height_px = m_text_area_px->height / rows;
         }
         const bool cell_known = cell_width_px > 0 && cell_height_px > 0;
-        if (m_sixel) {
+        m_cell_px = cell_known ? Size{cell_width_px, cell_height_px}
+                               : Size{DefaultCellWidthPx, DefaultCellHeightPx};
+        const bool forced_size = m_options.columns > 0 && m_options.rows > 0;
+        if (forced_size) {
+            // Never more than the terminal holds below the prompt's row (and the row that an
+            // image may move the cursor to): a picture that scrolled would leave the places
+            // that the drawing comes back to.
+            const int spare_rows = m_protocol == PictureProtocol::Symbols ? 1 : 2;
+            m_picture_columns = std::min(m_options.columns, columns);
+            m_picture_rows = std::clamp(m_options.rows, 1, std::max(rows - spare_rows, 1));
+        } else if (m_protocol != PictureProtocol::Symbols) {
             // Room for the picture and one line under it, which a terminal that moves the
             // cursor below an image may use without scrolling; the prompt takes the last row.
-            const int cell_w = cell_known ? cell_width_px : DefaultCellWidthPx;
-            const int cell_h = cell_known ? cell_height_px : DefaultCellHeightPx;
             const int usable_rows = std::max(rows - 2, 1);
-            m_target = FitScreenShape(columns * cell_w, usable_rows * cell_h, 1.0);
-            m_picture_rows = (m_target.height + cell_h - 1) / cell_h;
-            m_reserved_rows = m_picture_rows + 1;
+            const Size fit =
+                    FitScreenShape(columns * m_cell_px.width, usable_rows * m_cell_px.height, 1.0);
+            // Whole cells, as close to 4:3 as cells allow.
+            m_picture_columns = std::clamp(
+                    static_cast<int>(std::lround(fit.width / double(m_cell_px.width))), 1, columns);
+            m_picture_rows =
+                    std::clamp(static_cast<int>(std::lround(fit.height / double(m_cell_px.height))),
+                               1,
+                               usable_rows);
         } else {
-            // A half block is half a cell tall; without pixel sizes a cell is taken as twice
-            // as tall as wide, which makes the half blocks square.
-            const double pixel_aspect =
-                    cell_known ? (cell_height_px / 2.0) / static_cast<double>(cell_width_px) : 1.0;
+            // Without pixel sizes a cell is taken as twice as tall as wide.
+            const double cell_aspect =
+                    m_cell_px.height / static_cast<double>(std::max(m_cell_px.width, 1));
             const int usable_rows = std::max(rows - 1, 1);
-            const Size fit = FitScreenShape(columns, 2 * usable_rows, pixel_aspect);
-            m_picture_rows = std::max(fit.height / 2, 1);
-            m_target = Size{fit.width, 2 * m_picture_rows};
-            m_reserved_rows = m_picture_rows;
+            const Size fit = FitScreenShape(columns, usable_rows, cell_aspect);
+            m_picture_columns = fit.width;
+            m_picture_rows = fit.height;
         }
+        m_reserved_rows =
+                m_protocol == PictureProtocol::Symbols ? m_picture_rows : m_picture_rows + 1;
     }
 
     void UpdateRestoreBytes()
     {
-        // End a sixel string cut short, reset colours, go below the picture, show the cursor.
+        // End an image string cut short, reset colours, go below the picture, show the cursor.
         std::string bytes = "\033\\\033[0m";
         bytes += RestoreCursor;
         if (m_reserved_rows > 1) {
@@ -452,8 +551,9 @@ private:
             out += "\033[" + Number(m_reserved_rows - 1) + "A";
         }
         out += SaveCursor;
-        WriteAll(OutputFd, out);
-        g_resized = 0;
+        m_writer.Send(out);
+        g_repaint = 0;
+        g_continued = 0;
         m_shown_rows.clear();
         m_have_shown = false;
         m_showing = true;
@@ -468,19 +568,32 @@ private:
             out += "\033[" + Number(m_reserved_rows - 1) + "B";
         }
         out += "\r\n";
-        WriteAll(OutputFd, out);
+        m_writer.Send(out);
         m_showing = false;
+        m_picture_held = false;
         LeaveRawMode();
     }
 
     void Present(pc::Machine& machine)
     {
         m_last_present = Clock::now();
+        if (g_continued != 0) {
+            g_continued = 0;
+            m_writer.DropQueued();
+        }
+        if (m_writer.Pending()) {
+            // The terminal is still taking an earlier picture: this one waits, and the newest
+            // frame goes out as soon as the terminal has room.
+            m_picture_held = true;
+            return;
+        }
+        m_picture_held = false;
         std::string out;
-        if (g_resized != 0) {
-            g_resized = 0;
+        if (g_repaint != 0) {
+            g_repaint = 0;
             Layout();
-            // The old picture is in pieces after a reflow; start again at the top.
+            // The old picture is in pieces after a reflow or the shell's output; start again at
+            // the top.
             out += "\033[0m\033[H\033[2J";
             out += SaveCursor;
             m_shown_rows.clear();
@@ -490,16 +603,22 @@ private:
         IndexedImage frame = CaptureFrame(machine.ega);
         const Palette16 palette = CurrentPalette(machine);
         if (m_have_shown && frame == m_shown_frame && palette == m_shown_palette) {
-            WriteAll(OutputFd, out);
+            m_writer.Send(out);
             return;
         }
-        if (m_sixel) {
+        if (m_protocol != PictureProtocol::Symbols) {
             out += RestoreCursor;
-            out += EncodeSixel(frame, palette, m_target);
+            out += RenderImage(frame,
+                               palette,
+                               m_protocol,
+                               m_picture_columns,
+                               m_picture_rows,
+                               m_cell_px,
+                               KittyImageId);
             out += RestoreCursor;
         } else {
-            std::vector<std::string> rows =
-                    RenderHalfBlockRows(frame, palette, m_target.width, m_picture_rows);
+            std::vector<std::string> rows = RenderSymbolRows(
+                    frame, palette, m_picture_columns, m_picture_rows, m_depth, m_charset);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 if (r < m_shown_rows.size() && m_shown_rows[r] == rows[r]) {
                     continue;
@@ -513,20 +632,27 @@ private:
             out += RestoreCursor;
             m_shown_rows = std::move(rows);
         }
-        WriteAll(OutputFd, out);
+        m_writer.Send(out);
         m_shown_frame = std::move(frame);
         m_shown_palette = palette;
         m_have_shown = true;
     }
 
+    TerminalPictureOptions m_options;
+    std::vector<std::string> m_environment;
+    Charset m_charset = Charset::Utf8;
+    TerminalWriter m_writer;
     ConsoleStream m_console;
     std::string m_pending_input;
     bool m_raw = false;
     bool m_showing = false;
     bool m_queried = false;
-    bool m_sixel = false;
+    bool m_picture_held = false;
+    PictureProtocol m_protocol = PictureProtocol::Symbols;
+    ColorDepth m_depth = ColorDepth::Direct;
     std::optional<Size> m_text_area_px;
-    Size m_target;
+    Size m_cell_px{DefaultCellWidthPx, DefaultCellHeightPx};
+    int m_picture_columns = 1;
     int m_picture_rows = 1;
     int m_reserved_rows = 1;
     IndexedImage m_shown_frame;
@@ -538,7 +664,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<pc::Host> MakeTerminalGraphicsHost()
+std::unique_ptr<pc::Host> MakeTerminalGraphicsHost(const TerminalPictureOptions& options)
 {
     if (::isatty(InputFd) == 0 || ::isatty(OutputFd) == 0) {
         return nullptr;
@@ -547,7 +673,7 @@ std::unique_ptr<pc::Host> MakeTerminalGraphicsHost()
     if (term != nullptr && std::strcmp(term, "dumb") == 0) {
         return nullptr;
     }
-    return std::make_unique<TerminalGraphicsHost>();
+    return std::make_unique<TerminalGraphicsHost>(options);
 }
 
 } // namespace frontends

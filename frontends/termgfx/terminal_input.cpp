@@ -160,7 +160,7 @@ TerminalReplies ParseTerminalReplies(std::string_view bytes)
     return replies;
 }
 
-std::vector<pc::KeyStroke> DecodeTerminalKeys(std::string_view bytes)
+std::vector<pc::KeyStroke> DecodeTerminalKeys(std::string_view bytes, Charset charset)
 {
     std::vector<pc::KeyStroke> keys;
     std::size_t i = 0;
@@ -201,7 +201,7 @@ std::vector<pc::KeyStroke> DecodeTerminalKeys(std::string_view bytes)
             keys.push_back(pc::KeyForCharacter(13));
         } else if (byte == 0x7F) {
             keys.push_back(pc::KeyForCharacter(8));
-        } else if (byte < 0x80) {
+        } else if (byte < 0x80 || charset == Charset::Cp437) {
             keys.push_back(pc::KeyForCharacter(byte));
         } else {
             const std::size_t length = Utf8Length(byte);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 TEST(FrameView, EnlargingKeepsEveryPixelUnderItsOwnCentre)
 {
-    const frontends::IndexedImage frame = KnownImage(640, 350);
+    // The window's scaling: each output position takes the source position under its centre.
     const frontends::Size sizes[] = {
             { 640, 480},
             { 960, 720},
@@ -19,14 +20,17 @@ TEST(FrameView, EnlargingKeepsEveryPixelUnderItsOwnCentre)
     };
     for (const frontends::Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-        const frontends::IndexedImage scaled =
-                frontends::ScaleNearest(frame, size.width, size.height);
+        const std::vector<int> columns = frontends::NearestSourceIndexes(640, size.width);
+        const std::vector<int> rows = frontends::NearestSourceIndexes(350, size.height);
+        ASSERT_EQ(columns.size(), static_cast<std::size_t>(size.width));
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(size.height));
         for (int y = 0; y < 350; ++y) {
             const int sy = static_cast<int>(std::floor((y + 0.5) * size.height / 350.0));
-            for (int x = 0; x < 640; ++x) {
-                const int sx = static_cast<int>(std::floor((x + 0.5) * size.width / 640.0));
-                ASSERT_EQ(scaled.At(sx, sy), frame.At(x, y)) << "pixel " << x << ", " << y;
-            }
+            ASSERT_EQ(rows[static_cast<std::size_t>(sy)], y) << "row " << y;
+        }
+        for (int x = 0; x < 640; ++x) {
+            const int sx = static_cast<int>(std::floor((x + 0.5) * size.width / 640.0));
+            ASSERT_EQ(columns[static_cast<std::size_t>(sx)], x) << "column " << x;
         }
     }
 }

@@ -1,9 +1,14 @@
 // Runs the terminal graphics front end in a pseudo-terminal of its own: the test plays the
-// terminal (answering, or not answering, the device attributes query) and checks that the
-// terminal is given back as it was, however the program ends.
+// terminal (answering, or not answering, the device attributes query, reading or not reading
+// what comes) and checks that the terminal is given back as it was, however the program ends.
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,20 +23,45 @@
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "sixel_decoder.h"
-#include "termgfx/sixel.h"
 #include "termgfx/termgfx_host.h"
 #include "test_frames.h"
+#ifdef HAVE_RIPSHOW_CORE
+#include "ripshow/ripshow.h"
+#endif
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* SaveCursor = "\0337";
+constexpr const char* HideCursor = "\033[?25l";
+constexpr const char* ShowCursor = "\033[?25h";
+
 enum class Answer { Sixel, NoSixel, Silent };
-enum class Ending { Key, Terminate, Interrupt, HangUp };
+
+// The child's terminal as the test decides it, whatever the test runner's own terminal is.
+void SetChildEnvironment()
+{
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("COLORTERM", "truecolor", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    for (const char* name : {"TERM_PROGRAM",
+                             "KITTY_WINDOW_ID",
+                             "RIPSHOW_COLORS",
+                             "TMUX",
+                             "DISPLAY",
+                             "WAYLAND_DISPLAY",
+                             "LC_ALL",
+                             "LC_CTYPE"}) {
+        ::unsetenv(name);
+    }
+}
 
 // The program side: the known frame shown until a key, then text mode and a console line.
-[[noreturn]] void RunChild()
+[[noreturn]] void RunKnownFrame(const frontends::TerminalPictureOptions& options)
 {
     pc::Machine machine;
-    std::unique_ptr<pc::Host> host = frontends::MakeTerminalGraphicsHost();
+    std::unique_ptr<pc::Host> host = frontends::MakeTerminalGraphicsHost(options);
     if (!host) {
         ::_exit(90);
     }
@@ -50,34 +80,44 @@ enum class Ending { Key, Terminate, Interrupt, HangUp };
     ::_exit(key.character == 'x' ? 0 : 91);
 }
 
-struct Outcome {
-    std::string output;
-    int status = -1;
-    bool timed_out = false;
-};
-
 bool SameModes(const termios& a, const termios& b)
 {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_lflag != b.c_lflag) {
+        return false;
+    }
+    for (int i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
-class TerminalRun {
+// A pseudo-terminal whose master side the test reads and writes. The child is the leader of a
+// session of its own with the pty as its controlling terminal; with job control it is instead a
+// job of that session, as under a shell: its own process group, in the foreground, with the
+// session leader waiting for it, so that its group is not orphaned and Ctrl-Z can stop it.
+class PtyTerminal {
 public:
-    TerminalRun()
+    PtyTerminal(int columns, int rows, int width_px, int height_px)
     {
         winsize size{};
-        size.ws_row = 24;
-        size.ws_col = 80;
-        size.ws_xpixel = 800;
-        size.ws_ypixel = 480;
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_xpixel = static_cast<unsigned short>(width_px);
+        size.ws_ypixel = static_cast<unsigned short>(height_px);
         m_ok = ::openpty(&m_master, &m_slave, nullptr, nullptr, &size) == 0;
         if (m_ok) {
             ::tcgetattr(m_slave, &m_before);
         }
     }
-    ~TerminalRun()
+    ~PtyTerminal()
     {
+        if (m_session > 0 && !m_exited) {
+            ::kill(m_program, SIGKILL);
+            ::kill(m_session, SIGKILL);
+            ::waitpid(m_session, nullptr, 0);
+        }
         if (m_master >= 0) {
             ::close(m_master);
         }
@@ -93,180 +133,504 @@ public:
         ::tcgetattr(m_slave, &now);
         return now;
     }
+    const std::string& Output() const { return m_output; }
+    pid_t Program() const { return m_program; }
 
-    Outcome Go(Answer answer, Ending ending)
+    void Start(Answer answer, bool job_control, const std::function<void()>& program)
     {
-        Outcome run;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
+        m_answer = answer;
+        int report[2];
+        if (::pipe(report) != 0) {
+            return;
+        }
+        m_session = ::fork();
+        if (m_session == 0) {
             ::close(m_master);
+            ::close(report[0]);
             ::setsid();
             ::ioctl(m_slave, TIOCSCTTY, 0);
-            ::dup2(m_slave, 0);
-            ::dup2(m_slave, 1);
-            RunChild();
+            SetChildEnvironment();
+            pid_t job = 0;
+            if (job_control) {
+                job = ::fork();
+                if (job == 0) {
+                    ::setpgid(0, 0);
+                    while (::tcgetpgrp(m_slave) != ::getpgrp()) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    ::dup2(m_slave, 0);
+                    ::dup2(m_slave, 1);
+                    program();
+                    ::_exit(92);
+                }
+                ::setpgid(job, job);
+                ::signal(SIGTTOU, SIG_IGN);
+                ::tcsetpgrp(m_slave, job);
+            } else {
+                job = ::getpid();
+            }
+            [[maybe_unused]] ssize_t n = ::write(report[1], &job, sizeof job);
+            ::close(report[1]);
+            if (!job_control) {
+                ::dup2(m_slave, 0);
+                ::dup2(m_slave, 1);
+                program();
+                ::_exit(92);
+            }
+            int status = 0;
+            ::waitpid(job, &status, 0);
+            if (WIFSIGNALED(status)) {
+                ::signal(WTERMSIG(status), SIG_DFL);
+                ::kill(::getpid(), WTERMSIG(status));
+            }
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
         }
-        bool answered = false;
-        bool ended = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (true) {
+        ::close(report[1]);
+        [[maybe_unused]] ssize_t n = ::read(report[0], &m_program, sizeof m_program);
+        ::close(report[0]);
+    }
+
+    // Reads what the program writes for the given time, answering the device attributes query.
+    void Read(int duration_ms)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(duration_ms);
+        while (Clock::now() < end) {
             pollfd entry{m_master, POLLIN, 0};
-            if (::poll(&entry, 1, 20) > 0) {
+            if (::poll(&entry, 1, 10) > 0) {
                 char buffer[65536];
                 const ssize_t n = ::read(m_master, buffer, sizeof buffer);
                 if (n > 0) {
-                    run.output.append(buffer, static_cast<std::size_t>(n));
+                    m_output.append(buffer, static_cast<std::size_t>(n));
                 }
             }
-            if (!answered && run.output.find("\033[c") != std::string::npos) {
-                answered = true;
-                if (answer == Answer::Sixel) {
-                    WriteMaster("\033[?62;4;22c");
-                } else if (answer == Answer::NoSixel) {
-                    WriteMaster("\033[?62;22c");
-                }
-            }
-            const bool picture_shown =
-                    answer == Answer::Sixel ? run.output.find("\033\\", run.output.find("\033P")) !=
-                                                              std::string::npos &&
-                                                      run.output.find("\033P") != std::string::npos
-                                            : run.output.find("\u2580") != std::string::npos;
-            if (picture_shown && !ended) {
-                ended = true;
-                // Let the picture's last bytes out before the key or signal comes.
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                switch (ending) {
-                case Ending::Key: WriteMaster("x"); break;
-                case Ending::Terminate: ::kill(pid, SIGTERM); break;
-                case Ending::Interrupt: WriteMaster("\x03"); break; // the terminal's Ctrl-C
-                case Ending::HangUp: ::kill(pid, SIGHUP); break;
-                }
-            }
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                run.status = status;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                run.timed_out = true;
-                break;
-            }
+            AnswerQuery();
         }
-        // What is still in the pty after the child has gone.
-        while (true) {
-            pollfd entry{m_master, POLLIN, 0};
-            if (::poll(&entry, 1, 50) <= 0) {
-                break;
-            }
-            char buffer[65536];
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            run.output.append(buffer, static_cast<std::size_t>(n));
-        }
-        return run;
     }
 
-private:
-    void WriteMaster(const std::string& bytes)
+    // Reads until the picture has begun and nothing has come for 300 ms; false after 20 s.
+    bool ReadPicture(std::size_t from = 0)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline) {
+            const std::size_t before = m_output.size();
+            Read(300);
+            if (m_output.find(SaveCursor, from) != std::string::npos && m_output.size() == before) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Reads at most count bytes of what is there, answering the query as Read does.
+    void ReadSome(std::size_t count)
+    {
+        pollfd entry{m_master, POLLIN, 0};
+        if (::poll(&entry, 1, 0) > 0) {
+            std::string buffer(count, '\0');
+            const ssize_t n = ::read(m_master, buffer.data(), count);
+            if (n > 0) {
+                m_output.append(buffer.data(), static_cast<std::size_t>(n));
+            }
+        }
+        AnswerQuery();
+    }
+
+    // Answers the device attributes query once it has come.
+    void AnswerQuery()
+    {
+        if (!m_answered && m_output.find("\033[c") != std::string::npos) {
+            m_answered = true;
+            if (m_answer == Answer::Sixel) {
+                Write("\033[?62;4;22c");
+            } else if (m_answer == Answer::NoSixel) {
+                Write("\033[?62;22c");
+            }
+        }
+    }
+
+    void Write(const std::string& bytes)
     {
         [[maybe_unused]] ssize_t n = ::write(m_master, bytes.data(), bytes.size());
     }
 
+    // The exit status of the program, reading meanwhile when read_output; -1 after 10 s.
+    int Wait(bool read_output = true)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(m_session, &status, WNOHANG) == m_session) {
+                m_exited = true;
+                Read(50);
+                return status;
+            }
+            if (read_output) {
+                Read(20);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        return -1;
+    }
+
+    bool Alive() const { return !m_exited && ::kill(m_session, 0) == 0; }
+
+private:
     int m_master = -1;
     int m_slave = -1;
     bool m_ok = false;
     termios m_before{};
+    pid_t m_session = -1;
+    pid_t m_program = -1;
+    bool m_exited = false;
+    Answer m_answer = Answer::Silent;
+    bool m_answered = false;
+    std::string m_output;
 };
+
+// The picture ended in good order: cursor shown after it was hidden, colours reset after it.
+void ExpectTerminalGivenBack(const PtyTerminal& terminal)
+{
+    EXPECT_TRUE(SameModes(terminal.Before(), terminal.Now())) << "terminal modes not restored";
+    const std::string& out = terminal.Output();
+    const std::size_t hidden = out.rfind(HideCursor);
+    const std::size_t shown = out.rfind(ShowCursor);
+    ASSERT_NE(hidden, std::string::npos);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_GT(shown, hidden) << "cursor left hidden";
+    const std::size_t reset = out.rfind("\033[0m");
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_GT(reset, out.find(SaveCursor)) << "colours not reset after the picture";
+}
 
 TEST(TerminalGraphicsHost, GivesTheTerminalBackOnEveryWayOut)
 {
+    enum class Ending { Key, Signal };
     struct Case {
         Answer answer;
         Ending ending;
+        int signal_number;
         int exit_code;
         const char* name;
     };
     const Case cases[] = {
-            {  Answer::Sixel,       Ending::Key,             0,                "sixel, key"},
-            {Answer::NoSixel,       Ending::Key,             0,          "half blocks, key"},
-            { Answer::Silent,       Ending::Key,             0, "no answer (time-out), key"},
-            {Answer::NoSixel, Ending::Terminate, 128 + SIGTERM,      "half blocks, SIGTERM"},
-            {  Answer::Sixel, Ending::Interrupt,  128 + SIGINT,             "sixel, Ctrl-C"},
-            {Answer::NoSixel,    Ending::HangUp,  128 + SIGHUP,       "half blocks, SIGHUP"},
+            {  Answer::Sixel,    Ending::Key,       0,   0,       "sixel, key"},
+            {Answer::NoSixel,    Ending::Key,       0,   0,     "symbols, key"},
+            { Answer::Silent,    Ending::Key,       0,   0,   "no answer, key"},
+            {Answer::NoSixel, Ending::Signal, SIGTERM, 143, "symbols, SIGTERM"},
+            {  Answer::Sixel, Ending::Signal,  SIGINT, 130,    "sixel, SIGINT"},
+            {Answer::NoSixel, Ending::Signal,  SIGHUP, 129,  "symbols, SIGHUP"},
+            {Answer::NoSixel, Ending::Signal, SIGQUIT, 131, "symbols, SIGQUIT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalRun terminal;
+        PtyTerminal terminal(80, 24, 800, 480);
         ASSERT_TRUE(terminal.Ok()) << "openpty failed";
-        const Outcome run = terminal.Go(c.answer, c.ending);
-        ASSERT_FALSE(run.timed_out) << testing::PrintToString(run.output.substr(0, 400));
-        ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
-        EXPECT_EQ(WEXITSTATUS(run.status), c.exit_code);
-        EXPECT_TRUE(SameModes(terminal.Before(), terminal.Now())) << "terminal modes not restored";
-
-        const std::string& out = run.output;
-        const std::size_t hidden = out.rfind("\033[?25l");
-        const std::size_t shown = out.rfind("\033[?25h");
-        ASSERT_NE(hidden, std::string::npos);
-        ASSERT_NE(shown, std::string::npos);
-        EXPECT_GT(shown, hidden) << "cursor left hidden";
-        EXPECT_NE(out.find("\033[0m",
-                           out.rfind("\u2580") == std::string::npos ? 0 : out.rfind("\u2580")),
-                  std::string::npos)
-                << "colours not reset after the picture";
-        EXPECT_LT(out.find("starting\r\n"), out.find("\033[?25l"))
-                << "the start-up line comes first";
+        terminal.Start(c.answer, false, [] { RunKnownFrame({}); });
+        ASSERT_TRUE(terminal.ReadPicture());
+        if (c.ending == Ending::Key) {
+            terminal.Write("x");
+        } else {
+            ::kill(terminal.Program(), c.signal_number);
+        }
+        const int status = terminal.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        ExpectTerminalGivenBack(terminal);
+        const std::string& out = terminal.Output();
+        EXPECT_LT(out.find("starting\r\n"), out.find(HideCursor)) << "the start-up line first";
         if (c.ending == Ending::Key) {
             // The line after text mode comes back goes below the picture, after the cursor
             // was shown again.
             const std::size_t done = out.rfind("done\r\n");
             ASSERT_NE(done, std::string::npos);
-            EXPECT_GT(done, shown);
+            EXPECT_GT(done, out.rfind(ShowCursor));
         }
         const bool sixel = out.find("\033P") != std::string::npos;
+        const bool symbols = out.find("\033[38;2;") != std::string::npos;
         EXPECT_EQ(sixel, c.answer == Answer::Sixel);
-        EXPECT_EQ(out.find("\u2580") != std::string::npos, c.answer != Answer::Sixel);
+        EXPECT_EQ(symbols, c.answer != Answer::Sixel);
     }
 }
 
-TEST(TerminalGraphicsHost, SixelPictureFitsTheTerminalAndShowsTheFrame)
+TEST(TerminalGraphicsHost, SixelPictureFitsTheTerminalIn43)
 {
-    TerminalRun terminal;
+    PtyTerminal terminal(80, 24, 800, 480);
     ASSERT_TRUE(terminal.Ok());
-    const Outcome run = terminal.Go(Answer::Sixel, Ending::Key);
-    ASSERT_FALSE(run.timed_out);
-    const std::size_t start = run.output.find("\033P");
+    terminal.Start(Answer::Sixel, false, [] { RunKnownFrame({}); });
+    ASSERT_TRUE(terminal.ReadPicture());
+    terminal.Write("x");
+    ASSERT_TRUE(WIFEXITED(terminal.Wait()));
+    const std::string& out = terminal.Output();
+    const std::size_t start = out.rfind("\033P");
     ASSERT_NE(start, std::string::npos);
     std::string error;
-    const auto image = DecodeSixel(std::string_view(run.output).substr(start), &error);
+    const auto image = DecodeSixel(std::string_view(out).substr(start), &error);
     ASSERT_TRUE(image.has_value()) << error;
-    // 80 x 24 cells of 10 x 20 pixels, less two rows: 800 x 440 pixels at most, 4:3.
+    // 80 x 24 cells of 10 x 20 pixels, less two rows: 800 x 440 pixels at most, 4:3 to within
+    // half a cell each way.
     EXPECT_LE(image->width, 800);
     EXPECT_LE(image->height, 440);
-    EXPECT_NEAR(image->width * 3.0 / 4.0, image->height, 1.0);
-    EXPECT_GE(image->height, 439);
-    const frontends::IndexedImage expected =
-            frontends::ScaleNearest(KnownImage(640, 350), image->width, image->height);
-    const frontends::Palette16 palette = KnownPalette();
-    int wrong = 0;
-    for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-            const int reg = image->pixels[static_cast<std::size_t>(y * image->width + x)];
-            const pc::Rgb888& c = palette[expected.At(x, y)];
-            const std::array<int, 3> want = {frontends::SixelPercent(c.red8),
-                                             frontends::SixelPercent(c.green8),
-                                             frontends::SixelPercent(c.blue8)};
-            if (reg < 0 || image->registers.at(reg) != want) {
-                ++wrong;
+    EXPECT_GE(image->height, 440 - 6);
+    EXPECT_NEAR(image->width * 3.0 / 4.0, image->height, 10.0 + 6.0);
+}
+
+TEST(TerminalGraphicsHost, OptionsForceTheProtocolAndTheSize)
+{
+    struct Case {
+        Answer answer;
+        frontends::TerminalPictureOptions options;
+        const char* marker; // what the picture is made of
+        const char* name;
+    };
+    const Case cases[] = {
+            {  Answer::Sixel,
+             {frontends::PictureProtocol::Symbols, 20, 6},
+             "\033[38;2;",    "symbols over a sixel terminal"                                                         },
+            {Answer::NoSixel,
+             {frontends::PictureProtocol::Symbols, 200, 100},
+             "\033[38;2;", "symbols larger than the terminal"                                                         },
+            {Answer::NoSixel,
+             {frontends::PictureProtocol::Sixel, 20, 6},
+             "\033P",    "sixel over a terminal without"                                                              },
+            {Answer::NoSixel, {frontends::PictureProtocol::Kitty, 20, 6}, "\033_G",                            "kitty"},
+            {Answer::NoSixel,
+             {frontends::PictureProtocol::Iterm, 20, 6},
+             "\033]1337;File=",                           "iTerm2"                                                    },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyTerminal terminal(80, 24, 800, 480);
+        ASSERT_TRUE(terminal.Ok());
+        const frontends::TerminalPictureOptions options = c.options;
+        terminal.Start(c.answer, false, [options] { RunKnownFrame(options); });
+        ASSERT_TRUE(terminal.ReadPicture());
+        terminal.Write("x");
+        const int status = terminal.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string& out = terminal.Output();
+        EXPECT_NE(out.find(c.marker), std::string::npos);
+        for (const char* other : {"\033P", "\033_G", "\033]1337;", "\033[38;2;"}) {
+            if (std::string(c.marker).rfind(other, 0) != 0) {
+                EXPECT_EQ(out.find(other), std::string::npos) << "also " << other + 1;
             }
         }
+        if (c.options.protocol == frontends::PictureProtocol::Symbols) {
+            // Six rows of twenty cells: the last row is five rows down, and no row is below.
+            // Asked for more, the picture takes every row but the prompt's: 23 of 24.
+            const int rows = std::min(c.options.rows, 23);
+            EXPECT_NE(out.find("\0338\033[" + std::to_string(rows - 1) + "B\033["),
+                      std::string::npos);
+            EXPECT_EQ(out.find("\0338\033[" + std::to_string(rows) + "B\033["), std::string::npos);
+        }
+        if (c.options.protocol == frontends::PictureProtocol::Sixel) {
+            std::string error;
+            const auto image =
+                    DecodeSixel(std::string_view(out).substr(out.rfind("\033P")), &error);
+            ASSERT_TRUE(image.has_value()) << error;
+            EXPECT_EQ(image->width, 200);
+            EXPECT_GT(image->height, 120 - 6);
+        }
+        if (c.options.protocol == frontends::PictureProtocol::Kitty) {
+            EXPECT_NE(out.find(",c=20,r=6,"), std::string::npos);
+        }
+        if (c.options.protocol == frontends::PictureProtocol::Iterm) {
+            EXPECT_NE(out.find(";width=20;height=6;"), std::string::npos);
+        }
     }
-    EXPECT_EQ(wrong, 0);
 }
+
+TEST(TerminalGraphicsHost, EndSignalsActWhileTheTerminalReadsNothing)
+{
+    struct Case {
+        int signal_number;
+        int exit_code;
+    };
+    for (const Case c : {
+                 Case{SIGTERM, 143},
+                 Case{ SIGHUP, 129}
+    }) {
+        SCOPED_TRACE(c.signal_number);
+        // A large sixel picture that the terminal stops reading after the query's answer.
+        PtyTerminal terminal(160, 50, 1600, 1000);
+        ASSERT_TRUE(terminal.Ok());
+        terminal.Start(Answer::Sixel, false, [] { RunKnownFrame({}); });
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (terminal.Output().find(SaveCursor) == std::string::npos && Clock::now() < deadline) {
+            terminal.Read(1);
+        }
+        ASSERT_NE(terminal.Output().find(SaveCursor), std::string::npos);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(terminal.Alive());
+        ::kill(terminal.Program(), c.signal_number);
+        // The program ends while still nobody reads.
+        const int status = terminal.Wait(false);
+        ASSERT_NE(status, -1) << "the signal was not acted on";
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        terminal.Read(100);
+        EXPECT_TRUE(SameModes(terminal.Before(), terminal.Now()));
+        const std::string& out = terminal.Output();
+        EXPECT_NE(out.rfind(ShowCursor), std::string::npos);
+        EXPECT_GT(out.rfind(ShowCursor), out.rfind(HideCursor));
+    }
+}
+
+TEST(TerminalGraphicsHost, SlowTerminalGetsTheNewestPictureAndNoneThatItHadNoTimeFor)
+{
+    // Six frames in half a second (the palette changes each time), over a terminal that reads
+    // 64 KB a second: the first picture is still going out when the others are drawn, so
+    // they are held back, and the newest one follows the first.
+    PtyTerminal terminal(80, 24, 800, 480);
+    ASSERT_TRUE(terminal.Ok());
+    terminal.Start(Answer::Sixel, false, [] {
+        pc::Machine machine;
+        std::unique_ptr<pc::Host> host = frontends::MakeTerminalGraphicsHost();
+        if (!host) {
+            ::_exit(90);
+        }
+        machine.host = host.get();
+        DrawKnownFrame(machine);
+        machine.ScreenChanged();
+        for (int step = 1; step <= 5; ++step) {
+            machine.attribute.SetPaletteRegister(15, static_cast<uint8_t>(step));
+            machine.ScreenChanged();
+            machine.Delay(100);
+        }
+        machine.WaitForKey();
+        machine.host = nullptr;
+        host.reset();
+        ::_exit(0);
+    });
+    // Read 640 bytes every 10 ms until the pictures have stopped coming for a second.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    std::size_t last_size = 0;
+    auto quiet_since = Clock::now();
+    while (Clock::now() < deadline) {
+        terminal.ReadSome(640);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (terminal.Output().size() != last_size) {
+            last_size = terminal.Output().size();
+            quiet_since = Clock::now();
+        } else if (Clock::now() - quiet_since > std::chrono::seconds(1) &&
+                   terminal.Output().find("\033P") != std::string::npos) {
+            break;
+        }
+    }
+    terminal.Write("x");
+    ASSERT_EQ(terminal.Wait(), 0);
+    const std::string& out = terminal.Output();
+    std::size_t pictures = 0;
+    for (std::size_t at = out.find("\033P"); at != std::string::npos;
+         at = out.find("\033P", at + 2)) {
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 2u);
+    EXPECT_LE(pictures, 3u) << "pictures sent that the terminal had no time for";
+    // The last one shows register 15 as the last step left it: EGA colour 5, magenta.
+    std::string error;
+    const auto image = DecodeSixel(std::string_view(out).substr(out.rfind("\033P")), &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    const std::array<int, 3> magenta = {67, 0, 67};
+    bool found = false;
+    for (const auto& entry : image->registers) {
+        found = found || (std::abs(entry.second[0] - magenta[0]) <= 1 &&
+                          std::abs(entry.second[1] - magenta[1]) <= 1 &&
+                          std::abs(entry.second[2] - magenta[2]) <= 1);
+    }
+    EXPECT_TRUE(found) << "the newest palette is not in the last picture";
+}
+
+bool Stopped(pid_t pid)
+{
+    std::string text(512, '\0');
+    FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) {
+        return false;
+    }
+    text.resize(std::fread(text.data(), 1, text.size(), stat));
+    std::fclose(stat);
+    const std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] == 'T';
+}
+
+TEST(TerminalGraphicsHost, StopGivesTheTerminalBackAndContinueRepaints)
+{
+    PtyTerminal terminal(80, 24, 800, 480);
+    ASSERT_TRUE(terminal.Ok());
+    terminal.Start(Answer::NoSixel, true, [] { RunKnownFrame({}); });
+    ASSERT_TRUE(terminal.ReadPicture());
+    const termios raw = terminal.Now();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+
+    // Ctrl-Z at the terminal.
+    const std::size_t before_stop = terminal.Output().size();
+    terminal.Write(std::string(1, static_cast<char>(terminal.Before().c_cc[VSUSP])));
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!Stopped(terminal.Program()) && Clock::now() < deadline) {
+        terminal.Read(10);
+    }
+    ASSERT_TRUE(Stopped(terminal.Program())) << "Ctrl-Z did not stop the program";
+    terminal.Read(100);
+    EXPECT_TRUE(SameModes(terminal.Before(), terminal.Now())) << "modes kept while stopped";
+    EXPECT_NE(terminal.Output().find(ShowCursor, before_stop), std::string::npos);
+
+    // fg: continued in the foreground.
+    const std::size_t before_continue = terminal.Output().size();
+    ::kill(terminal.Program(), SIGCONT);
+    ASSERT_TRUE(terminal.ReadPicture(before_continue));
+    const std::string after = terminal.Output().substr(before_continue);
+    EXPECT_NE(after.find(HideCursor), std::string::npos);
+    EXPECT_NE(after.find("\033[2J"), std::string::npos) << "not drawn anew";
+    EXPECT_NE(after.find("\033[38;2;"), std::string::npos) << "no picture after continuing";
+    EXPECT_TRUE(SameModes(raw, terminal.Now())) << "raw mode not taken again";
+
+    terminal.Write("x");
+    const int status = terminal.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectTerminalGivenBack(terminal);
+}
+
+#ifdef HAVE_RIPSHOW_CORE
+TEST(TerminalGraphicsHost, CtrlCInTheViewerIsCtrlBreak)
+{
+    char pattern[] = "/tmp/termgfx-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string picture = (folder / "PIC.RIP").string();
+    {
+        std::ofstream file(picture);
+        file << "!|c0F|L00001111|B1010202\r\n";
+    }
+    PtyTerminal terminal(80, 24, 800, 480);
+    ASSERT_TRUE(terminal.Ok());
+    terminal.Start(Answer::NoSixel, false, [picture] {
+        pc::Machine machine;
+        std::unique_ptr<pc::Host> host = frontends::MakeTerminalGraphicsHost();
+        if (!host) {
+            ::_exit(90);
+        }
+        machine.host = host.get();
+        const int code = ripshow::Run(machine, {"/nonexistent/ripshow", picture});
+        machine.host = nullptr;
+        host.reset();
+        ::_exit(code);
+    });
+    ASSERT_TRUE(terminal.ReadPicture());
+    terminal.Write("\x03");
+    const int status = terminal.Wait();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    ExpectTerminalGivenBack(terminal);
+    const std::string& out = terminal.Output();
+    const std::size_t caret = out.rfind("^C\r\n");
+    ASSERT_NE(caret, std::string::npos);
+    EXPECT_GT(caret, out.rfind("\033[38;2;")) << "the caret goes below the picture";
+}
+#endif
 
 TEST(TerminalGraphicsHost, IsNotOfferedWithoutATerminal)
 {

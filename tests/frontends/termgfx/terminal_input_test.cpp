@@ -110,6 +110,34 @@ TEST(ConsoleStream, TextBecomesUtf8WithLinuxLineEnds)
     }
 }
 
+TEST(ConsoleStream, CodePage437TerminalsGetTheBytesAsTheyAre)
+{
+    frontends::ConsoleStream stream(frontends::Charset::Cp437);
+    std::string out = stream.Translate("\x82t\xe9 \xb3\xdb\xff\r\n\x1b[2J\x07\x01");
+    out += stream.Flush();
+    // Printable bytes unchanged, CR LF as LF, control codes that the console shows as glyphs
+    // (escape among them) as "?", so that none reaches the terminal as a command.
+    EXPECT_EQ(out, "\x82t\xe9 \xb3\xdb\xff\n?[2J\x07?");
+}
+
+TEST(TerminalKeys, CodePage437BytesAreTheirOwnCharacters)
+{
+    const std::vector<pc::KeyStroke> keys =
+            frontends::DecodeTerminalKeys("\x82\xe9"
+                                          "a\x1b[A",
+                                          frontends::Charset::Cp437);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].character, 0x82);
+    EXPECT_EQ(keys[1].character, 0xe9);
+    EXPECT_EQ(keys[2].character, 'a');
+    EXPECT_EQ(keys[3].character, 0);
+    EXPECT_EQ(keys[3].scan_code, 0x48); // the up arrow still decodes
+    // The same bytes as UTF-8 are not characters: each is a "?".
+    const std::vector<pc::KeyStroke> utf8 = frontends::DecodeTerminalKeys("\x82");
+    ASSERT_EQ(utf8.size(), 1u);
+    EXPECT_EQ(utf8[0].character, '?');
+}
+
 TEST(ConsoleStream, EveryByteMapsToACharacterThatMapsBack)
 {
     for (int byte = 1; byte < 255; ++byte) {
