@@ -52,7 +52,7 @@ int RenderPicture(pc::Machine& machine,
     g_render_options = options;
     try {
         console::InitConsole();
-        OpenPictureFile(picture_path);
+        OpenPictureFile(picture_path, PictureNameKind::Linux);
         OpenGraphics(SplitPath(program_path).dir);
         RunCommands();
         Close(PictureFile());
