@@ -1,158 +1,117 @@
-// rip2png: renders RIPscrip pictures to 640 x 350 PNG images through the viewer's own reader and
-// command code, on a headless machine, without a display or a key wait.
+// rip2png: renders RIPscrip pictures to PNG images through the viewer's own reader and command
+// code, on a headless machine, without a display or a key wait.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include "batch.h"
+#include "command_line.h"
+#include "convert.h"
 #include "dos/dos.h"
-#include "headless/headless_host.h"
+#include "fonts.h"
+#include "output_file.h"
 #include "pc/machine.h"
-#include "png/png_writer.h"
-#include "ripshow/ripshow.h"
+#include "plan.h"
 
 namespace {
 
-constexpr const char* Usage =
-        "usage: rip2png INPUT OUTPUT.png\n"
-        "       rip2png INPUT... -o DIR\n"
-        "\n"
-        "Draws each RIPscrip file as the ripshow viewer does and writes the 640 x 350 screen as a\n"
-        "PNG image, in the colours of the palette as the picture leaves it. With -o, each image "
-        "is\n"
-        "named after its input with the extension .png and written into DIR. INPUT is a Linux "
-        "path\n"
-        "taken as it is.\n"
-        "\n"
-        "Exit code: 0 when every picture was written, 1 when any input or output failed, 2 for a\n"
-        "wrong command line.\n";
+// More pictures than this get a progress line on a terminal.
+constexpr std::size_t QuietBatchSize = 5;
 
-struct Job {
-    std::string input;
-    std::string output;
-};
+using rip2png::ExitCommandLine;
+using rip2png::ExitFailed;
+using rip2png::ExitWritten;
+using rip2png::Job;
+using rip2png::JobResult;
 
-std::string BaseNameWithoutExtension(const std::string& path)
+int Convert(const rip2png::Settings& settings)
 {
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) {
-        name.resize(dot);
+    const bool to_terminal = settings.output == "-" && ::isatty(STDOUT_FILENO) != 0;
+    if (to_terminal) {
+        std::fputs("rip2png: not writing a PNG image to a terminal; redirect standard output\n",
+                   stderr);
+        return ExitFailed;
     }
-    return name;
-}
+    rip2png::InstallTemporaryFileCleanup();
+    // Every picture allocates and frees the same large blocks (frame copies, zlib's window):
+    // kept in the heap instead of mapped and unmapped each time, they cost no page faults.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    const rip2png::Plan plan = rip2png::PlanJobs(settings);
+    if (!plan.refusals.empty()) {
+        for (const std::string& refusal : plan.refusals) {
+            std::fprintf(stderr, "rip2png: %s\n", refusal.c_str());
+        }
+        std::fputs("rip2png: nothing was written\n", stderr);
+        return ExitFailed;
+    }
+    if (settings.output_dir) {
+        if (const std::optional<std::string> error =
+                    rip2png::CreateOutputFolder(*settings.output_dir)) {
+            std::fprintf(stderr, "rip2png: %s\n", error->c_str());
+            return ExitFailed;
+        }
+    }
 
-bool Readable(const std::string& path, std::string& reason)
-{
-    // A directory, a FIFO or a device is refused before it is opened: opening a FIFO would wait
-    // for a writer that may never come.
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::fclose(file);
-    return true;
-}
-
-bool Convert(const Job& job, const std::string& program_path)
-{
-    std::string reason;
-    if (!Readable(job.input, reason)) {
-        std::fprintf(stderr, "rip2png: cannot read %s: %s\n", job.input.c_str(), reason.c_str());
-        return false;
+    const std::string program_path = dos::RunningProgramPath();
+    const bool progress =
+            !settings.quiet && ::isatty(STDERR_FILENO) != 0 && plan.jobs.size() > QuietBatchSize;
+    rip2png::Reporter reporter(stderr, plan.jobs.size(), progress);
+    bool warned = false;
+    if (const std::optional<std::string> fonts = rip2png::MissingFontsWarning(program_path)) {
+        reporter.Line("rip2png: " + *fonts);
+        warned = true;
     }
     auto machine = std::make_unique<pc::Machine>();
-    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
-    machine->host = &host;
-    const int code = ripshow::RenderPicture(*machine, program_path, job.input);
-    machine->host = nullptr;
-    if (code != 0) {
-        std::string console = host.ConsoleOutput();
-        while (!console.empty() && (console.back() == '\n' || console.back() == '\r')) {
-            console.pop_back();
-        }
-        std::fprintf(stderr,
-                     "rip2png: cannot read %s: %s (exit code %d)\n",
-                     job.input.c_str(),
-                     console.empty() ? "the run time stopped" : console.c_str(),
-                     code);
-        return false;
+    const std::vector<Job>& jobs = plan.jobs;
+    rip2png::RunBatch(
+            jobs.size(),
+            settings.jobs > 0 ? settings.jobs : rip2png::AvailableProcessors(),
+            [&](std::size_t index) {
+                return rip2png::ConvertJob(jobs[index], settings, program_path, *machine);
+            },
+            [&](std::size_t index, const std::string& why) {
+                JobResult result;
+                result.messages = "rip2png: cannot draw " + jobs[index].input_name + ": " + why +
+                                  "; nothing was written for it\n";
+                return result;
+            },
+            reporter);
+    reporter.End();
+    if (reporter.AnyFailed()) {
+        return ExitFailed;
     }
-    if (!frontends::WritePng(*machine, job.output, &reason)) {
-        std::fprintf(stderr, "rip2png: %s\n", reason.c_str());
-        return false;
+    if (settings.strict && (warned || reporter.AnyWarned())) {
+        return ExitFailed;
     }
-    return true;
+    return ExitWritten;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> inputs;
-    std::string output_dir;
-    bool have_dir = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (argument == "-o") {
-            if (i + 1 >= argc || have_dir) {
-                std::fputs(Usage, stderr);
-                return 2;
-            }
-            output_dir = argv[++i];
-            have_dir = true;
-            continue;
-        }
-        inputs.push_back(argument);
+    using rip2png::Action;
+    const rip2png::ParsedCommandLine parsed =
+            rip2png::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (parsed.action) {
+    case Action::Help: std::fputs(rip2png::Usage, stdout); return ExitWritten;
+    case Action::Version: std::printf("rip2png %s\n", PROJECT_VERSION); return ExitWritten;
+    case Action::Convert: break;
     }
-
-    std::vector<Job> jobs;
-    if (have_dir) {
-        if (inputs.empty()) {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
-        for (const std::string& input : inputs) {
-            std::string dir = output_dir;
-            if (!dir.empty() && dir.back() != '/') {
-                dir += '/';
-            }
-            jobs.push_back(Job{input, dir + BaseNameWithoutExtension(input) + ".png"});
-        }
-    } else {
-        if (inputs.size() != 2) {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
-        jobs.push_back(Job{inputs[0], inputs[1]});
+    if (parsed.error) {
+        std::fprintf(stderr,
+                     "rip2png: %s\n"
+                     "usage: rip2png [OPTION]... INPUT OUTPUT.png\n"
+                     "       rip2png [OPTION]... INPUT... -o DIR\n"
+                     "Try 'rip2png --help' for more.\n",
+                     parsed.error->c_str());
+        return ExitCommandLine;
     }
-
-    const std::string program_path = dos::RunningProgramPath();
-    bool all_written = true;
-    for (const Job& job : jobs) {
-        if (!Convert(job, program_path)) {
-            all_written = false;
-        }
-    }
-    return all_written ? 0 : 1;
+    return Convert(parsed.settings);
 }
