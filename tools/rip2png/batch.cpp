@@ -226,7 +226,7 @@ int AvailableProcessors()
 void RunBatch(std::size_t count,
               int workers,
               const std::function<JobResult(std::size_t)>& convert,
-              const std::function<JobResult(std::size_t, const std::string&)>& crashed,
+              const CrashReport& crashed,
               Reporter& reporter)
 {
     if (workers > static_cast<int>(count)) {
@@ -313,7 +313,9 @@ void RunBatch(std::size_t count,
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
             }
             if (worker.busy) {
-                reporter.Finished(worker.current, crashed(worker.current, DescribeEnd(status)));
+                reporter.Finished(
+                        worker.current,
+                        crashed(worker.current, static_cast<int>(worker.pid), DescribeEnd(status)));
             }
         }
     }

@@ -46,11 +46,13 @@ private:
 
 // Runs convert(i) for every i below count, in workers processes at a time (in this process when
 // workers is 1 or count is 1), and hands each result to reporter. A worker that dies on a
-// picture fails that picture with crashed(i, why); the others are still converted.
+// picture fails that picture with crashed(i, worker's process id, why); the others are still
+// converted.
+using CrashReport = std::function<JobResult(std::size_t, int, const std::string&)>;
 void RunBatch(std::size_t count,
               int workers,
               const std::function<JobResult(std::size_t)>& convert,
-              const std::function<JobResult(std::size_t, const std::string&)>& crashed,
+              const CrashReport& crashed,
               Reporter& reporter);
 
 // The processors this process may run on.

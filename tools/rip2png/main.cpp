@@ -75,7 +75,10 @@ int Convert(const rip2png::Settings& settings)
             [&](std::size_t index) {
                 return rip2png::ConvertJob(jobs[index], settings, program_path, *machine);
             },
-            [&](std::size_t index, const std::string& why) {
+            [&](std::size_t index, int process_id, const std::string& why) {
+                if (jobs[index].output != "-") {
+                    rip2png::RemoveTemporaryFilesOf(jobs[index].output, process_id);
+                }
                 JobResult result;
                 result.messages = "rip2png: cannot draw " + jobs[index].input_name + ": " + why +
                                   "; nothing was written for it\n";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,14 +86,21 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
     return true;
 }
 
+// The start of the names of the temporary files that process_id makes for target.
+std::string TemporaryPrefix(const std::string& target, int process_id)
+{
+    const std::string folder = FolderOf(target);
+    return (folder == "/" ? "/" : folder + "/") + "." + NameOf(target) + "." +
+           std::to_string(process_id) + "-";
+}
+
 // Creates a new file beside target with a name of its own, open for writing.
 int CreateTemporary(const std::string& target, std::string& temporary)
 {
     static unsigned counter = 0;
-    const std::string folder = FolderOf(target);
-    const std::string prefix = (folder == "/" ? "/" : folder + "/") + "." + NameOf(target) + ".";
+    const std::string prefix = TemporaryPrefix(target, static_cast<int>(getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = prefix + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        temporary = prefix + std::to_string(counter++) + ".tmp";
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -247,6 +255,29 @@ std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes
         return "cannot write standard output: " + Describe(error_number);
     }
     return std::nullopt;
+}
+
+void RemoveTemporaryFilesOf(const std::string& path, int process_id)
+{
+    // The target as the writer saw it: a link is written through.
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    const std::string prefix = TemporaryPrefix(target, process_id);
+    const std::string folder = FolderOf(target);
+    const std::string name_prefix = prefix.substr(prefix.find_last_of('/') + 1);
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(name_prefix, 0) == 0 && name.size() > 4 &&
+                name.compare(name.size() - 4, 4, ".tmp") == 0) {
+                ::unlink((prefix.substr(0, prefix.size() - name_prefix.size()) + name).c_str());
+            }
+        }
+        ::closedir(dir);
+    }
 }
 
 void InstallTemporaryFileCleanup()

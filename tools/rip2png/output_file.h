@@ -33,6 +33,9 @@ std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes
 // more than zero bytes that does not start with the PNG signature. Nothing when it may be.
 std::optional<std::string> ReasonNotToReplace(const std::string& path);
 
+// Removes what a process that ended while writing path left of its temporary file.
+void RemoveTemporaryFilesOf(const std::string& path, int process_id);
+
 // Signal handlers that remove the temporary file being written before the process ends as the
 // signal would end it, and SIGXFSZ ignored so that a file-size limit is a write error.
 void InstallTemporaryFileCleanup();
