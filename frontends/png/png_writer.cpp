@@ -1,6 +1,7 @@
 #include "png_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -352,12 +353,24 @@ EncodePng(const IndexedImage& image, const PngOptions& options, std::string* err
         const uint8_t* in =
                 &image.indexes[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)];
         uint8_t* out = &packed[static_cast<std::size_t>(y) * row_bytes];
-        const int pairs = image.width / 2;
-        for (int i = 0; i < pairs; ++i) {
-            out[i] = static_cast<uint8_t>(((in[2 * i] & 15) << 4) | (in[2 * i + 1] & 15));
+        static_assert(std::endian::native == std::endian::little);
+        // Eight pixels at a time in a 64-bit word: byte 2k takes
+        // pixel 2k in its high nibble and pixel 2k + 1 in its low one, then the four even
+        // bytes are gathered.
+        int x = 0;
+        for (; x + 8 <= image.width; x += 8) {
+            uint64_t pixels = 0;
+            std::memcpy(&pixels, in + x, sizeof pixels);
+            pixels &= 0x0F0F0F0F0F0F0F0Full;
+            uint64_t pairs = ((pixels << 4) | (pixels >> 8)) & 0x00FF00FF00FF00FFull;
+            pairs = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFFull;
+            pairs = (pairs | (pairs >> 16)) & 0x00000000FFFFFFFFull;
+            const auto packed_word = static_cast<uint32_t>(pairs);
+            std::memcpy(out + x / 2, &packed_word, sizeof packed_word);
         }
-        if ((image.width & 1) != 0) {
-            out[pairs] = static_cast<uint8_t>((in[image.width - 1] & 15) << 4);
+        for (; x < image.width; ++x) {
+            const int shift = (x & 1) != 0 ? 0 : 4;
+            out[x / 2] = static_cast<uint8_t>(out[x / 2] | ((in[x] & 15) << shift));
         }
     }
     EncodedRows rows;
