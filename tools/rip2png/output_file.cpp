@@ -90,7 +90,9 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
 std::string TemporaryPrefix(const std::string& target, int process_id)
 {
     const std::string folder = FolderOf(target);
-    return (folder == "/" ? "/" : folder + "/") + "." + NameOf(target) + "." +
+    // At most 64 bytes of the target's name, so that a name near the longest a folder takes
+    // still leaves room for the rest.
+    return (folder == "/" ? "/" : folder + "/") + "." + NameOf(target).substr(0, 64) + "." +
            std::to_string(process_id) + "-";
 }
 

@@ -201,6 +201,10 @@ TEST_F(Rip2PngTest, AspectAndSizeWriteTheirShapes)
     EXPECT_TRUE(frontends::ScaleByArea(frontends::IndexedToRgb(*screen), 160, 120).rgb ==
                 thumb->rgb);
     EXPECT_FALSE(frontends::ReadIndexedPng((dir / "thumb.png").string(), &error));
+    // The drawing options of the viewer are taken, and a name as long as a folder takes.
+    const std::string longest(251, 'n');
+    EXPECT_EQ(Run("--complete --icon-dir=icons pic.rip " + longest + ".png"), 0) << err;
+    EXPECT_TRUE(fs::exists(dir / (longest + ".png")));
 }
 
 TEST_F(Rip2PngTest, UnreadableInputOrUnwritableOutputFailsWithAMessage)
