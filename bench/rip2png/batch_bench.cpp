@@ -1,6 +1,6 @@
 // Runs rip2png on every picture of the corpus as a user would (one process for the whole batch,
-// into an empty folder) and reports the wall time of the batch, the best and the median of
-// several runs, and the bytes of the PNGs written.
+// into an empty folder) and reports the wall time of the batch (the best and the median of
+// several runs), the median processor time of all its processes, and the bytes of the PNGs.
 //
 //   rip2png_bench [--rip2png PATH] [--runs N] [--corpus DIR] [-- ARGUMENTS...]
 //
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunProgram(const std::vector<std::string>& arguments)
+// Runs the program and waits for it; cpu_seconds gets the processor time of the program and
+// of every process it started.
+int RunProgram(const std::vector<std::string>& arguments, double& cpu_seconds)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
@@ -37,9 +40,12 @@ int RunProgram(const std::vector<std::string>& arguments)
         _exit(127);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child) {
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
         return -1;
     }
+    cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -84,6 +90,7 @@ int main(int argc, char** argv)
 
     const fs::path out = fs::temp_directory_path() / ("rip2png-bench-" + std::to_string(getpid()));
     std::vector<double> seconds;
+    std::vector<double> cpu;
     std::uintmax_t bytes = 0;
     for (int run = 0; run < runs; ++run) {
         fs::remove_all(out);
@@ -94,9 +101,11 @@ int main(int argc, char** argv)
         command.push_back("-o");
         command.push_back(out.string());
         const auto start = std::chrono::steady_clock::now();
-        const int code = RunProgram(command);
+        double cpu_seconds = 0;
+        const int code = RunProgram(command, cpu_seconds);
         seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(cpu_seconds);
         if (code != 0) {
             std::fprintf(stderr, "rip2png_bench: %s ended with %d\n", program.c_str(), code);
             fs::remove_all(out);
@@ -117,15 +126,17 @@ int main(int argc, char** argv)
     }
     fs::remove_all(out);
     std::sort(seconds.begin(), seconds.end());
+    std::sort(cpu.begin(), cpu.end());
     const double best = seconds.front();
     const double median = seconds[seconds.size() / 2];
-    std::printf("pictures %zu  runs %d  best %.1f ms  median %.1f ms  (%.2f ms a picture)  "
-                "PNG bytes %ju\n",
+    std::printf("pictures %zu  runs %d  wall best %.1f ms  median %.1f ms  (%.2f ms a picture)  "
+                "cpu median %.1f ms  PNG bytes %ju\n",
                 inputs.size(),
                 runs,
                 best * 1e3,
                 median * 1e3,
                 median * 1e3 / static_cast<double>(inputs.size()),
+                cpu[cpu.size() / 2] * 1e3,
                 bytes);
     return 0;
 }

@@ -134,7 +134,7 @@ bool SendRecord(int fd, std::size_t index, RecordKind kind, const JobResult* res
 
 [[noreturn]] void RunWorker(int fd,
                             std::atomic<std::size_t>& next,
-                            std::size_t count,
+                            const std::vector<std::size_t>& take_order,
                             pid_t parent,
                             const std::function<JobResult(std::size_t)>& convert)
 {
@@ -144,10 +144,11 @@ bool SendRecord(int fd, std::size_t index, RecordKind kind, const JobResult* res
         ::_exit(1);
     }
     for (;;) {
-        const std::size_t index = next.fetch_add(1);
-        if (index >= count) {
+        const std::size_t taken = next.fetch_add(1);
+        if (taken >= take_order.size()) {
             break;
         }
+        const std::size_t index = take_order[taken];
         if (!SendRecord(fd, index, RecordKind::Started, nullptr)) {
             ::_exit(1);
         }
@@ -225,10 +226,11 @@ int AvailableProcessors()
 
 void RunBatch(std::size_t count,
               int workers,
-              const std::function<JobResult(std::size_t)>& convert,
-              const CrashReport& crashed,
+              const std::vector<std::size_t>& take_order,
+              const BatchSteps& steps,
               Reporter& reporter)
 {
+    const std::function<JobResult(std::size_t)>& convert = steps.convert;
     if (workers > static_cast<int>(count)) {
         workers = static_cast<int>(count);
     }
@@ -240,6 +242,7 @@ void RunBatch(std::size_t count,
                                         0)
                                : MAP_FAILED;
     if (shared == MAP_FAILED) {
+        steps.started();
         for (std::size_t i = 0; i < count; ++i) {
             reporter.Finished(i, convert(i));
         }
@@ -266,7 +269,7 @@ void RunBatch(std::size_t count,
             for (const Worker& other : pool) {
                 ::close(other.fd);
             }
-            RunWorker(fds[1], *next, count, parent, convert);
+            RunWorker(fds[1], *next, take_order, parent, convert);
         }
         ::close(fds[1]);
         Worker worker;
@@ -275,6 +278,7 @@ void RunBatch(std::size_t count,
         pool.push_back(std::move(worker));
     }
 
+    steps.started();
     std::size_t open_pipes = pool.size();
     while (open_pipes > 0) {
         std::vector<pollfd> polled;
@@ -313,9 +317,10 @@ void RunBatch(std::size_t count,
             while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
             }
             if (worker.busy) {
-                reporter.Finished(
-                        worker.current,
-                        crashed(worker.current, static_cast<int>(worker.pid), DescribeEnd(status)));
+                reporter.Finished(worker.current,
+                                  steps.crashed(worker.current,
+                                                static_cast<int>(worker.pid),
+                                                DescribeEnd(status)));
             }
         }
     }

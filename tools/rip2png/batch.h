@@ -44,15 +44,23 @@ private:
     bool m_warned = false;
 };
 
-// Runs convert(i) for every i below count, in workers processes at a time (in this process when
-// workers is 1 or count is 1), and hands each result to reporter. A worker that dies on a
-// picture fails that picture with crashed(i, worker's process id, why); the others are still
-// converted.
-using CrashReport = std::function<JobResult(std::size_t, int, const std::string&)>;
+// What RunBatch does with each picture.
+struct BatchSteps {
+    std::function<JobResult(std::size_t)> convert;
+    // A worker died on picture i: its result from (i, the worker's process id, why).
+    std::function<JobResult(std::size_t, int, const std::string&)> crashed;
+    // Run in this process once the workers are started, before any result is reported.
+    std::function<void()> started;
+};
+
+// Runs steps.convert(i) for every i below count, in workers processes at a time (in this
+// process when workers is 1 or count is 1), and hands each result to reporter. Pictures are
+// taken in the order of take_order (every index once), results reported in index order. A
+// worker that dies on a picture fails that picture; the others are still converted.
 void RunBatch(std::size_t count,
               int workers,
-              const std::function<JobResult(std::size_t)>& convert,
-              const CrashReport& crashed,
+              const std::vector<std::size_t>& take_order,
+              const BatchSteps& steps,
               Reporter& reporter);
 
 // The processors this process may run on.

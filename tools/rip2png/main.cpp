@@ -1,12 +1,14 @@
 // rip2png: renders RIPscrip pictures to PNG images through the viewer's own reader and command
 // code, on a headless machine, without a display or a key wait.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "batch.h"
@@ -28,6 +30,25 @@ using rip2png::ExitFailed;
 using rip2png::ExitWritten;
 using rip2png::Job;
 using rip2png::JobResult;
+
+// The order in which pictures are taken: the largest inputs first, so that a long picture
+// does not start last and keep a batch waiting; ties in input order.
+std::vector<std::size_t> LargestFirst(const std::vector<Job>& jobs)
+{
+    std::vector<std::pair<long long, std::size_t>> sizes;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        struct stat info {};
+        const bool known =
+                !jobs[i].error && !jobs[i].keep && ::stat(jobs[i].input.c_str(), &info) == 0;
+        sizes.emplace_back(known ? -static_cast<long long>(info.st_size) : 0, i);
+    }
+    std::stable_sort(sizes.begin(), sizes.end());
+    std::vector<std::size_t> order;
+    for (const auto& size : sizes) {
+        order.push_back(size.second);
+    }
+    return order;
+}
 
 int Convert(const rip2png::Settings& settings)
 {
@@ -63,28 +84,37 @@ int Convert(const rip2png::Settings& settings)
             !settings.quiet && ::isatty(STDERR_FILENO) != 0 && plan.jobs.size() > QuietBatchSize;
     rip2png::Reporter reporter(stderr, plan.jobs.size(), progress);
     bool warned = false;
-    if (const std::optional<std::string> fonts = rip2png::MissingFontsWarning(program_path)) {
-        reporter.Line("rip2png: " + *fonts);
-        warned = true;
-    }
-    auto machine = std::make_unique<pc::Machine>();
     const std::vector<Job>& jobs = plan.jobs;
-    rip2png::RunBatch(
-            jobs.size(),
-            settings.jobs > 0 ? settings.jobs : rip2png::AvailableProcessors(),
-            [&](std::size_t index) {
-                return rip2png::ConvertJob(jobs[index], settings, program_path, *machine);
-            },
-            [&](std::size_t index, int process_id, const std::string& why) {
-                if (jobs[index].output != "-") {
-                    rip2png::RemoveTemporaryFilesOf(jobs[index].output, process_id);
-                }
-                JobResult result;
-                result.messages = "rip2png: cannot draw " + jobs[index].input_name + ": " + why +
-                                  "; nothing was written for it\n";
-                return result;
-            },
-            reporter);
+    // Made in the process that draws, after the workers are started.
+    std::unique_ptr<pc::Machine> machine;
+    rip2png::BatchSteps steps;
+    steps.convert = [&](std::size_t index) {
+        if (!machine) {
+            machine = std::make_unique<pc::Machine>();
+        }
+        return rip2png::ConvertJob(jobs[index], settings, program_path, *machine);
+    };
+    steps.crashed = [&](std::size_t index, int process_id, const std::string& why) {
+        if (jobs[index].output != "-") {
+            rip2png::RemoveTemporaryFilesOf(jobs[index].output, process_id);
+        }
+        JobResult result;
+        result.messages = "rip2png: cannot draw " + jobs[index].input_name + ": " + why +
+                          "; nothing was written for it\n";
+        return result;
+    };
+    // The fonts are checked while the workers draw; the warning still comes first.
+    steps.started = [&] {
+        if (const std::optional<std::string> fonts = rip2png::MissingFontsWarning(program_path)) {
+            reporter.Line("rip2png: " + *fonts);
+            warned = true;
+        }
+    };
+    rip2png::RunBatch(jobs.size(),
+                      settings.jobs > 0 ? settings.jobs : rip2png::AvailableProcessors(),
+                      LargestFirst(jobs),
+                      steps,
+                      reporter);
     reporter.End();
     if (reporter.AnyFailed()) {
         return ExitFailed;
