@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,35 @@
 #include "headless/headless_host.h"
 #endif
 
+namespace {
+
+constexpr const char* Usage =
+        "usage: joinform\n"
+        "       joinform --help | --version\n"
+        "\n"
+        "The application generator: a full-screen questionnaire on the 80 x 25 colour text\n"
+        "screen. Choose the role you apply for with the arrow keys and Enter, answer its\n"
+        "questions and leave your comments; everything is written to an application file\n"
+        "(ansi.app, vga.app, coder.app, musician.app, courier.app or distro.app) in the\n"
+        "current folder. It takes no arguments; --help and --version count only alone, and any\n"
+        "other arguments are ignored.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    pc::Machine machine;
     std::vector<std::string> arguments(argv, argv + argc);
+    // The program takes no arguments and ignores any it is given, so --help and --version
+    // count only alone.
+    if (arguments.size() == 2 && arguments[1] == "--help") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (arguments.size() == 2 && arguments[1] == "--version") {
+        std::printf("joinform %s\n", PROJECT_VERSION);
+        return 0;
+    }
+    pc::Machine machine;
     const std::string program_path = dos::RunningProgramPath();
     if (!arguments.empty() && !program_path.empty()) {
         arguments[0] = program_path;

@@ -67,7 +67,7 @@ int RenderPicture(pc::Machine& machine,
     g_render_options = options;
     try {
         console::InitConsole();
-        OpenPictureFile(picture_path);
+        OpenPictureFile(picture_path, PictureNameKind::Linux);
         OpenGraphics(SplitPath(program_path).dir);
         if (options.command_set == CommandSet::Complete) {
             complete::RunCompleteCommands(picture_path);

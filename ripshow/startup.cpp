@@ -141,9 +141,13 @@ void ResetPalette()
     SetAllPalette(DefaultPalette);
 }
 
-void OpenPictureFile(const std::string& name)
+void OpenPictureFile(const std::string& name, PictureNameKind kind)
 {
-    Assign(PictureFile(), name);
+    if (kind == PictureNameKind::Linux) {
+        dos::AssignLinuxPath(PictureFile(), name);
+    } else {
+        Assign(PictureFile(), name);
+    }
     SetTextBuf(PictureFile(), PictureBufferBytes);
     Reset(PictureFile());
 }

@@ -54,8 +54,13 @@ void OpenPicture();
 // closing lines.
 void Finish();
 
+// How the name of the picture file is to be read.
+enum class PictureNameKind {
+    Dos,   // a DOS name: "\" and "/" separate folders, found without regard to case
+    Linux, // a Linux path, taken as it is
+};
 // Opens name as the picture file with its 4095-byte buffer.
-void OpenPictureFile(const std::string& name);
+void OpenPictureFile(const std::string& name, PictureNameKind kind = PictureNameKind::Dos);
 // Registers the driver and the user fonts, enters graphics (fonts looked for in program_dir
 // followed by "FONTS") and loads the default palette.
 void OpenGraphics(const std::string& program_dir);

@@ -54,6 +54,27 @@ void FloodFillWholeScreen(benchmark::State& state)
 }
 BENCHMARK(FloodFillWholeScreen)->Arg(graph::SolidFill)->Arg(7)->ArgName("pattern");
 
+// FloodFill inside a 10 x 10 box drawn in the border colour: the common case in pictures, where
+// the work should follow the size of the region, not of the screen.
+void FloodFillSmallBox(benchmark::State& state)
+{
+    pc::Machine& machine = Machine();
+    machine.ega.Clear(0);
+    graph::SetColor(15);
+    graph::Rectangle(100, 100, 111, 111);
+    graph::SetFillStyle(graph::SolidFill, 4);
+    int color = 4;
+    for (auto _ : state) {
+        // A fill of another colour each time, so that every pass fills the same 100 pixels.
+        color = color == 4 ? 5 : 4;
+        graph::SetFillStyle(graph::SolidFill, color);
+        graph::FloodFill(105, 105, 15);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(FloodFillSmallBox);
+
 // Bar over the whole screen, the library's own fastest fill.
 void BarWholeScreen(benchmark::State& state)
 {

@@ -1,13 +1,14 @@
 #include "png_writer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 #include <png.h>
-
-#include "pc/ega_colors.h"
 
 namespace frontends {
 
@@ -37,7 +38,30 @@ void OnPngError(png_structp png, png_const_charp message)
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-bool WriteRows(std::FILE* file, const RgbImage& image, std::string& message)
+void AppendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+// The rows of one image in the form libpng takes them, and its header.
+struct EncodedRows {
+    int width = 0;
+    int height = 0;
+    int bit_depth = 8;
+    int color_type = PNG_COLOR_TYPE_RGB;
+    std::size_t row_bytes = 0;
+    const uint8_t* rows = nullptr;
+    const std::array<pc::Rgb888, 16>* palette = nullptr;
+    bool filters = true;
+};
+
+bool Encode(const EncodedRows& image,
+            const PngOptions& options,
+            std::vector<uint8_t>& bytes,
+            std::string& message)
 {
     png_structp png =
             png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
@@ -50,21 +74,38 @@ bool WriteRows(std::FILE* file, const RgbImage& image, std::string& message)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    bytes.reserve(64 * 1024);
+    png_set_write_fn(png, &bytes, AppendBytes, FlushNothing);
+    png_set_compression_level(png, options.zlib_level);
+    if (!image.filters) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
     png_set_IHDR(png,
                  info,
                  static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height),
-                 8,
-                 PNG_COLOR_TYPE_RGB,
+                 image.bit_depth,
+                 image.color_type,
                  PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (image.palette != nullptr) {
+        png_color entries[16];
+        for (std::size_t i = 0; i < 16; ++i) {
+            entries[i].red = (*image.palette)[i].red8;
+            entries[i].green = (*image.palette)[i].green8;
+            entries[i].blue = (*image.palette)[i].blue8;
+        }
+        png_set_PLTE(png, info, entries, 16);
+    }
+    if (options.display_width > 0 && options.display_height > 0) {
+        const std::array<uint32_t, 2> ppu = PixelsPerUnit(
+                image.width, image.height, options.display_width, options.display_height);
+        png_set_pHYs(png, info, ppu[0], ppu[1], PNG_RESOLUTION_UNKNOWN);
+    }
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
-        png_write_row(png,
-                      &image.rgb[static_cast<std::size_t>(y) *
-                                 static_cast<std::size_t>(image.width) * 3]);
+        png_write_row(png, image.rows + static_cast<std::size_t>(y) * image.row_bytes);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -106,39 +147,59 @@ bool ReadRows(std::FILE* file, RgbImage& image, std::string& message)
     return true;
 }
 
-} // namespace
-
-RgbImage FrameToRgb(const pc::Machine& machine)
+bool ReadIndexedRows(std::FILE* file, IndexedImage& image, std::string& message)
 {
-    RgbImage image;
-    image.width = pc::EgaGraphics::Width;
-    image.height = pc::EgaGraphics::Height;
-    image.rgb.resize(static_cast<std::size_t>(image.width * image.height) * 3);
-    pc::Rgb888 colors[16];
-    for (int i = 0; i < 16; ++i) {
-        colors[i] = pc::EgaColorToRgb888(
-                static_cast<uint8_t>(machine.attribute.PaletteRegister(i) & 0x3F));
+    png_structp png =
+            png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
+    if (png == nullptr) {
+        message = "out of memory";
+        return false;
     }
-    const uint8_t* pixels = machine.ega.Pixels();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(image.width * image.height); ++i) {
-        const pc::Rgb888& c = colors[pixels[i] & 15];
-        image.rgb[i * 3] = c.red8;
-        image.rgb[i * 3 + 1] = c.green8;
-        image.rgb[i * 3 + 2] = c.blue8;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
     }
-    return image;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_PLTE(png, info, &entries, &count) == 0 || count > 16) {
+        message = "not a palette image of at most 16 colours";
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        image.palette[static_cast<std::size_t>(i)] =
+                pc::Rgb888{entries[i].red, entries[i].green, entries[i].blue};
+    }
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.indexes.assign(
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
+    for (int y = 0; y < image.height; ++y) {
+        png_read_row(
+                png,
+                &image.indexes[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)],
+                nullptr);
+    }
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
 }
 
-bool WritePng(const RgbImage& image, const std::string& path, std::string* error)
+bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path, std::string* error)
 {
     FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         SetError(error, "cannot create " + path + ": " + std::strerror(errno));
         return false;
     }
-    std::string message;
-    if (!WriteRows(file.get(), image, message)) {
-        SetError(error, "cannot write " + path + ": " + message);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        SetError(error, "cannot write " + path + ": " + std::strerror(errno));
         return false;
     }
     if (std::fclose(file.release()) != 0) {
@@ -148,9 +209,230 @@ bool WritePng(const RgbImage& image, const std::string& path, std::string* error
     return true;
 }
 
+} // namespace
+
+RgbImage FrameToRgb(const pc::Machine& machine)
+{
+    return IndexedToRgb(FrameToIndexed(machine));
+}
+
+IndexedImage FrameToIndexed(const pc::Machine& machine)
+{
+    IndexedImage image;
+    image.width = pc::EgaGraphics::Width;
+    image.height = pc::EgaGraphics::Height;
+    const uint8_t* pixels = machine.ega.Pixels();
+    image.indexes.assign(pixels, pixels + static_cast<std::size_t>(image.width * image.height));
+    for (uint8_t& index : image.indexes) {
+        index &= 15;
+    }
+    for (int i = 0; i < 16; ++i) {
+        image.palette[static_cast<std::size_t>(i)] = pc::EgaColorToRgb888(
+                static_cast<uint8_t>(machine.attribute.PaletteRegister(i) & 0x3F));
+    }
+    return image;
+}
+
+RgbImage IndexedToRgb(const IndexedImage& image)
+{
+    RgbImage rgb;
+    rgb.width = image.width;
+    rgb.height = image.height;
+    rgb.rgb.resize(image.indexes.size() * 3);
+    for (std::size_t i = 0; i < image.indexes.size(); ++i) {
+        const pc::Rgb888& c = image.palette[image.indexes[i] & 15];
+        rgb.rgb[i * 3] = c.red8;
+        rgb.rgb[i * 3 + 1] = c.green8;
+        rgb.rgb[i * 3 + 2] = c.blue8;
+    }
+    return rgb;
+}
+
+IndexedImage StretchRows(const IndexedImage& image, int height)
+{
+    IndexedImage stretched;
+    stretched.width = image.width;
+    stretched.height = height;
+    stretched.palette = image.palette;
+    const auto width = static_cast<std::size_t>(image.width);
+    stretched.indexes.resize(width * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        // The old row under the centre of new row y: (y + 1/2) * old / new, rounded down.
+        const long source = (2L * y + 1) * image.height / (2L * height);
+        std::copy_n(image.indexes.begin() + static_cast<std::ptrdiff_t>(source * image.width),
+                    width,
+                    stretched.indexes.begin() + static_cast<std::ptrdiff_t>(y * image.width));
+    }
+    return stretched;
+}
+
+RgbImage ScaleByArea(const RgbImage& image, int width, int height)
+{
+    // Each new pixel covers old / new pixels in each direction. Working in units of 1 / (new
+    // width) across and 1 / (new height) down keeps every edge on an integer, so each weight
+    // is exact: new pixel x covers [x * old, (x + 1) * old) in those units.
+    RgbImage scaled;
+    scaled.width = width;
+    scaled.height = height;
+    scaled.rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+    struct Span {
+        int first = 0;
+        std::vector<long> weights;
+    };
+    auto spans = [](int old_size, int new_size) {
+        std::vector<Span> result(static_cast<std::size_t>(new_size));
+        for (int i = 0; i < new_size; ++i) {
+            const long begin = static_cast<long>(i) * old_size;
+            const long end = begin + old_size;
+            Span& span = result[static_cast<std::size_t>(i)];
+            span.first = static_cast<int>(begin / new_size);
+            for (long cell = span.first; cell * new_size < end; ++cell) {
+                const long cell_begin = std::max(begin, cell * new_size);
+                const long cell_end = std::min(end, (cell + 1) * new_size);
+                span.weights.push_back(cell_end - cell_begin);
+            }
+        }
+        return result;
+    };
+    const std::vector<Span> across = spans(image.width, width);
+    const std::vector<Span> down = spans(image.height, height);
+    // Weights across sum to the old width, weights down to the old height.
+    const double total = static_cast<double>(image.width) * image.height;
+    for (int y = 0; y < height; ++y) {
+        const Span& row_span = down[static_cast<std::size_t>(y)];
+        for (int x = 0; x < width; ++x) {
+            const Span& column_span = across[static_cast<std::size_t>(x)];
+            double sum[3] = {0, 0, 0};
+            for (std::size_t j = 0; j < row_span.weights.size(); ++j) {
+                const std::size_t row = static_cast<std::size_t>(row_span.first) + j;
+                for (std::size_t i = 0; i < column_span.weights.size(); ++i) {
+                    const std::size_t column = static_cast<std::size_t>(column_span.first) + i;
+                    const double weight = static_cast<double>(row_span.weights[j]) *
+                                          static_cast<double>(column_span.weights[i]);
+                    const uint8_t* pixel =
+                            &image.rgb[(row * static_cast<std::size_t>(image.width) + column) * 3];
+                    sum[0] += weight * pixel[0];
+                    sum[1] += weight * pixel[1];
+                    sum[2] += weight * pixel[2];
+                }
+            }
+            uint8_t* out =
+                    &scaled.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                 static_cast<std::size_t>(x)) *
+                                3];
+            for (int c = 0; c < 3; ++c) {
+                out[c] = static_cast<uint8_t>(sum[c] / total + 0.5);
+            }
+        }
+    }
+    return scaled;
+}
+
+std::array<uint32_t, 2> PixelsPerUnit(int width, int height, int display_width, int display_height)
+{
+    // A pixel is (display_width / width) wide and (display_height / height) tall; pHYs gives
+    // the inverse, pixels a unit, as the ratio of display_height * width to display_width *
+    // height.
+    uint64_t across = static_cast<uint64_t>(display_height) * static_cast<uint64_t>(width);
+    uint64_t down = static_cast<uint64_t>(display_width) * static_cast<uint64_t>(height);
+    const uint64_t common = std::gcd(across, down);
+    if (common != 0) {
+        across /= common;
+        down /= common;
+    }
+    return {static_cast<uint32_t>(across), static_cast<uint32_t>(down)};
+}
+
+std::optional<std::vector<uint8_t>>
+EncodePng(const IndexedImage& image, const PngOptions& options, std::string* error)
+{
+    // Two pixels a byte, the first in the high nibble.
+    const std::size_t row_bytes = (static_cast<std::size_t>(image.width) + 1) / 2;
+    std::vector<uint8_t> packed(row_bytes * static_cast<std::size_t>(image.height), 0);
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* in =
+                &image.indexes[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width)];
+        uint8_t* out = &packed[static_cast<std::size_t>(y) * row_bytes];
+        static_assert(std::endian::native == std::endian::little);
+        // Eight pixels at a time in a 64-bit word: byte 2k takes
+        // pixel 2k in its high nibble and pixel 2k + 1 in its low one, then the four even
+        // bytes are gathered.
+        int x = 0;
+        for (; x + 8 <= image.width; x += 8) {
+            uint64_t pixels = 0;
+            std::memcpy(&pixels, in + x, sizeof pixels);
+            pixels &= 0x0F0F0F0F0F0F0F0Full;
+            uint64_t pairs = ((pixels << 4) | (pixels >> 8)) & 0x00FF00FF00FF00FFull;
+            pairs = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFFull;
+            pairs = (pairs | (pairs >> 16)) & 0x00000000FFFFFFFFull;
+            const auto packed_word = static_cast<uint32_t>(pairs);
+            std::memcpy(out + x / 2, &packed_word, sizeof packed_word);
+        }
+        for (; x < image.width; ++x) {
+            const int shift = (x & 1) != 0 ? 0 : 4;
+            out[x / 2] = static_cast<uint8_t>(out[x / 2] | ((in[x] & 15) << shift));
+        }
+    }
+    EncodedRows rows;
+    rows.width = image.width;
+    rows.height = image.height;
+    rows.bit_depth = 4;
+    rows.color_type = PNG_COLOR_TYPE_PALETTE;
+    rows.row_bytes = row_bytes;
+    rows.rows = packed.data();
+    rows.palette = &image.palette;
+    // Filters never pay on palette indexes: their differences are not smaller than the indexes.
+    rows.filters = false;
+    std::vector<uint8_t> bytes;
+    std::string message;
+    if (!Encode(rows, options, bytes, message)) {
+        SetError(error, message);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<std::vector<uint8_t>>
+EncodePng(const RgbImage& image, const PngOptions& options, std::string* error)
+{
+    EncodedRows rows;
+    rows.width = image.width;
+    rows.height = image.height;
+    rows.row_bytes = static_cast<std::size_t>(image.width) * 3;
+    rows.rows = image.rgb.data();
+    std::vector<uint8_t> bytes;
+    std::string message;
+    if (!Encode(rows, options, bytes, message)) {
+        SetError(error, message);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool WritePng(const RgbImage& image, const std::string& path, std::string* error)
+{
+    std::string message;
+    const std::optional<std::vector<uint8_t>> bytes = EncodePng(image, PngOptions{}, &message);
+    if (!bytes) {
+        SetError(error, "cannot write " + path + ": " + message);
+        return false;
+    }
+    return WriteBytes(*bytes, path, error);
+}
+
 bool WritePng(const pc::Machine& machine, const std::string& path, std::string* error)
 {
-    return WritePng(FrameToRgb(machine), path, error);
+    PngOptions options;
+    options.display_width = 4;
+    options.display_height = 3;
+    std::string message;
+    const std::optional<std::vector<uint8_t>> bytes =
+            EncodePng(FrameToIndexed(machine), options, &message);
+    if (!bytes) {
+        SetError(error, "cannot write " + path + ": " + message);
+        return false;
+    }
+    return WriteBytes(*bytes, path, error);
 }
 
 std::optional<RgbImage> ReadPng(const std::string& path, std::string* error)
@@ -163,6 +445,22 @@ std::optional<RgbImage> ReadPng(const std::string& path, std::string* error)
     RgbImage image;
     std::string message;
     if (!ReadRows(file.get(), image, message)) {
+        SetError(error, "cannot read " + path + ": " + message);
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string* error)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        SetError(error, "cannot open " + path + ": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    IndexedImage image;
+    std::string message;
+    if (!ReadIndexedRows(file.get(), image, message)) {
         SetError(error, "cannot read " + path + ": " + message);
         return std::nullopt;
     }

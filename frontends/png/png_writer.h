@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "pc/ega_colors.h"
 #include "pc/machine.h"
 
 namespace frontends {
@@ -16,14 +18,64 @@ struct RgbImage {
     std::vector<uint8_t> rgb;
 };
 
+// A 16-colour picture as the adapter holds it: one colour index (0 to 15) a pixel, row by row
+// from the top-left pixel, and the colour that each index shows.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> indexes;
+    std::array<pc::Rgb888, 16> palette{};
+};
+
+// How an image is stored.
+struct PngOptions {
+    // zlib's level, 0 (stored) to 9. Over the corpus frames in 4-bit rows without filters
+    // (bench/png), level 5 is the knee: levels 1 to 4 save little time for much larger files,
+    // level 6 costs half as much time again for 5 % smaller ones.
+    int zlib_level = 5;
+    // A pHYs chunk with the pixel aspect that shows the whole image at this display aspect
+    // (4:3 for the EGA screen, whose pixels are 35:48); 0 for none.
+    int display_width = 0;
+    int display_height = 0;
+};
+
 // The machine's 640 x 350 graphics frame in the colours its palette registers show now.
 RgbImage FrameToRgb(const pc::Machine& machine);
+// The same frame as indexes with the 16 colours of the palette registers as they are now.
+IndexedImage FrameToIndexed(const pc::Machine& machine);
+RgbImage IndexedToRgb(const IndexedImage& image);
 
-// Writes the graphics frame as a 640 x 350 RGB PNG. On failure returns false and, when error
-// is given, a sentence saying why.
+// The image with each row repeated or dropped to make height rows: each new row is the old row
+// under its centre. The colours stay the 16 of the palette.
+IndexedImage StretchRows(const IndexedImage& image, int height);
+// The image scaled to width x height by averaging the area of the old image that each new pixel
+// covers (a box filter with fractional edges), in 8-bit RGB.
+RgbImage ScaleByArea(const RgbImage& image, int width, int height);
+
+// The pixel aspect, as pHYs pixels a unit across and down, that shows width x height pixels
+// at display_width : display_height. 640 x 350 at 4:3 gives 48 and 35.
+std::array<uint32_t, 2> PixelsPerUnit(int width, int height, int display_width, int display_height);
+
+// PNG bytes in memory: a 4-bit palette image of 16 entries without filters, or an 8-bit RGB
+// image. On failure returns nothing and, when error is given, a sentence saying why.
+std::optional<std::vector<uint8_t>>
+EncodePng(const IndexedImage& image, const PngOptions& options, std::string* error);
+std::optional<std::vector<uint8_t>>
+EncodePng(const RgbImage& image, const PngOptions& options, std::string* error);
+
+// Writes the graphics frame as a 640 x 350 4-bit palette PNG with the 4:3 pHYs chunk, or an
+// RGB image as an 8-bit RGB PNG. On failure returns false and, when error is given, a sentence
+// saying why. The file is written in place; rip2png writes through a temporary file instead.
 bool WritePng(const pc::Machine& machine, const std::string& path, std::string* error);
 bool WritePng(const RgbImage& image, const std::string& path, std::string* error);
 // Reads a PNG of any colour type into 8-bit RGB; nothing (and the reason in error) on failure.
 std::optional<RgbImage> ReadPng(const std::string& path, std::string* error);
+// Reads a palette PNG of at most 16 entries as its indexes and palette, whatever its bit depth;
+// nothing (and the reason in error) for any other PNG.
+std::optional<IndexedImage> ReadIndexedPng(const std::string& path, std::string* error);
+
+// The eight bytes that start every PNG file.
+inline constexpr std::array<uint8_t, 8> PngSignature = {
+        0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 } // namespace frontends

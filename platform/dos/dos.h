@@ -60,6 +60,9 @@ struct TextFile {
 };
 
 void Assign(TextFile& file, std::string_view name);
+// Assign with the name taken as a Linux path as it is: no lookup without regard to case, and
+// "\" is an ordinary character of a name. For a caller that is handed a Linux path.
+void AssignLinuxPath(TextFile& file, std::string_view path);
 // Sets the size of the file's buffer; must come before Reset or Rewrite.
 void SetTextBuf(TextFile& file, int size_bytes);
 // Creates the file, or empties the file of that name (in any case), and opens it for writing.

@@ -23,6 +23,7 @@ enum class Mode { Closed, Input, Output };
 struct TextFile::State {
     bool assigned = false;
     std::string name;
+    bool linux_path = false; // name is a Linux path, not a DOS name
     Mode mode = Mode::Closed;
     int fd = -1;
     int buffer_bytes = DefaultBufferBytes;
@@ -200,7 +201,14 @@ void Assign(TextFile& file, std::string_view name)
     }
     state.assigned = true;
     state.name = std::string(name);
+    state.linux_path = false;
     state.buffer_bytes = DefaultBufferBytes;
+}
+
+void AssignLinuxPath(TextFile& file, std::string_view path)
+{
+    Assign(file, path);
+    file.state->linux_path = true;
 }
 
 void SetTextBuf(TextFile& file, int size_bytes)
@@ -224,7 +232,7 @@ void Rewrite(TextFile& file)
     if (state.mode != Mode::Closed) {
         Close(file);
     }
-    const std::string path = ResolvePath(state.name);
+    const std::string path = state.linux_path ? state.name : ResolvePath(state.name);
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -263,7 +271,7 @@ void Reset(TextFile& file)
     if (state.mode != Mode::Closed) {
         Close(file);
     }
-    const std::string path = ResolvePath(state.name);
+    const std::string path = state.linux_path ? state.name : ResolvePath(state.name);
     // Non-blocking, so that a FIFO without a writer cannot hang the program; only regular files
     // are then kept.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

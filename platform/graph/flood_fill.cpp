@@ -6,6 +6,10 @@
 // colour 0, cannot make the fill run again over its own pixels: every pixel is filled at most
 // once and the fill always ends. Memory is the map (one frame) and a stack of run starts, which
 // holds each pixel at most twice (pushed from the row above and from the row below).
+//
+// A row of the map is made from the frame the first time the fill looks at it, so that a small
+// region costs its own rows, not the whole viewport. A row is always looked at before the fill
+// paints it, so every map row still sees the frame as it was before the fill began.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -125,9 +129,21 @@ void FloodFill(int x, int y, int border)
                                   reinterpret_cast<std::uintptr_t>(frame)) &
                                  4095;
     uint8_t* map = blocked.data() + ((MapSkew - misalign) & 4095);
-    for (int row = area.y1; row <= area.y2; ++row) {
-        MarkBorder(frame + row * W, map + row * W, area.x1, area.x2, border_color);
+    // Which rows of the map this fill has made: a row is made when its stamp is this fill's.
+    static std::vector<uint32_t> row_stamp(static_cast<std::size_t>(detail::ScreenHeight), 0);
+    static uint32_t fill_stamp = 0;
+    if (++fill_stamp == 0) {
+        std::fill(row_stamp.begin(), row_stamp.end(), 0);
+        fill_stamp = 1;
     }
+    auto map_row = [&](int row) {
+        uint32_t& stamp = row_stamp[static_cast<std::size_t>(row)];
+        if (stamp != fill_stamp) {
+            MarkBorder(frame + row * W, map + row * W, area.x1, area.x2, border_color);
+            stamp = fill_stamp;
+        }
+        return map + row * W;
+    };
 
     const FillPatternType pattern = detail::CurrentFillPattern();
     std::vector<Seed> stack;
@@ -136,7 +152,7 @@ void FloodFill(int x, int y, int border)
     while (!stack.empty()) {
         const Seed seed = stack.back();
         stack.pop_back();
-        uint8_t* row = map + seed.y * W;
+        uint8_t* row = map_row(seed.y);
         if (row[seed.x] != 0) {
             continue;
         }
@@ -148,7 +164,7 @@ void FloodFill(int x, int y, int border)
             if (ny < area.y1 || ny > area.y2) {
                 continue;
             }
-            const uint8_t* next = map + ny * W;
+            const uint8_t* next = map_row(ny);
             if (ny == seed.parent_y) {
                 // The parent run is filled already: look only past its ends.
                 PushRuns(stack,

@@ -1,6 +1,7 @@
 #include "bios.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "machine.h"
 
@@ -70,18 +71,29 @@ void ScrollWindow(Machine& machine, const Registers& regs, bool up)
         const int y_bottom = (bottom + 1) * GraphicsCellHeight;
         const int shift = lines * GraphicsCellHeight;
         const auto fill = static_cast<uint8_t>((blank >> 4) & 7);
+        // Whole rows of the window at a time: a full-screen clear is one of the commonest
+        // calls in a picture.
+        uint8_t* pixels = ega.Pixels();
+        const auto span = static_cast<std::size_t>(x1 - x0);
+        auto row = [pixels, x0](int y) {
+            return pixels + static_cast<std::ptrdiff_t>(y) * EgaGraphics::Width + x0;
+        };
         if (up) {
             for (int y = y_top; y < y_bottom; ++y) {
-                for (int x = x0; x < x1; ++x) {
-                    int from = y + shift;
-                    ega.SetPixel(x, y, from < y_bottom ? ega.Pixel(x, from) : fill);
+                const int from = y + shift;
+                if (from < y_bottom) {
+                    std::memmove(row(y), row(from), span);
+                } else {
+                    std::memset(row(y), fill, span);
                 }
             }
         } else {
             for (int y = y_bottom - 1; y >= y_top; --y) {
-                for (int x = x0; x < x1; ++x) {
-                    int from = y - shift;
-                    ega.SetPixel(x, y, from >= y_top ? ega.Pixel(x, from) : fill);
+                const int from = y - shift;
+                if (from >= y_top) {
+                    std::memmove(row(y), row(from), span);
+                } else {
+                    std::memset(row(y), fill, span);
                 }
             }
         }

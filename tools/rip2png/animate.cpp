@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -166,6 +167,42 @@ bool WriteAnimation(const std::string& program_path,
     return true;
 }
 
+namespace {
+
+// Why output must not be written for input: it is the input itself, or an existing file that is
+// not an earlier image (an archive's other files are never replaced); nullopt when it may be.
+std::optional<std::string> RefuseOutput(const std::string& input, const std::string& output)
+{
+    struct stat out {};
+    if (::stat(output.c_str(), &out) != 0) {
+        return std::nullopt; // nothing there to lose
+    }
+    struct stat in {};
+    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+        return output + " is the input itself";
+    }
+    if (!S_ISREG(out.st_mode)) {
+        return output + " exists and is not a regular file";
+    }
+    // Only an earlier animation (GIF or PNG signature) or an empty file may be replaced.
+    std::FILE* file = std::fopen(output.c_str(), "rb");
+    if (file == nullptr) {
+        return std::nullopt; // the write reports why it cannot be replaced
+    }
+    unsigned char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    static const unsigned char Png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const bool gif = got >= 6 && std::memcmp(head, "GIF8", 4) == 0;
+    const bool png = got == 8 && std::memcmp(head, Png, 8) == 0;
+    if (got == 0 || gif || png) {
+        return std::nullopt;
+    }
+    return output + " exists and is not a GIF or PNG image";
+}
+
+} // namespace
+
 int AnimateMain(const std::vector<std::string>& arguments, const std::string& program_path)
 {
     AnimationOptions options;
@@ -224,6 +261,10 @@ int AnimateMain(const std::vector<std::string>& arguments, const std::string& pr
         return 2;
     }
     std::string error;
+    if (const std::optional<std::string> refusal = RefuseOutput(names[0], names[1])) {
+        std::fprintf(stderr, "rip2png: %s; nothing was written\n", refusal->c_str());
+        return 1;
+    }
     if (!WriteAnimation(program_path, names[0], names[1], options, nullptr, error)) {
         std::fprintf(stderr, "rip2png: %s\n", error.c_str());
         return 1;

@@ -1,164 +1,159 @@
-// rip2png: renders RIPscrip pictures to 640 x 350 PNG images through the viewer's own reader and
-// command code, on a headless machine, without a display or a key wait.
+// rip2png: renders RIPscrip pictures to PNG images through the viewer's own reader and command
+// code, on a headless machine, without a display or a key wait.
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "batch.h"
+#include "command_line.h"
+#include "convert.h"
 #include "dos/dos.h"
-#include "headless/headless_host.h"
+#include "fonts.h"
+#include "output_file.h"
 #include "pc/machine.h"
-#include "png/png_writer.h"
+#include "plan.h"
 #include "rip2png/animate.h"
-#include "ripshow/ripshow.h"
 
 namespace {
 
-constexpr const char* Usage =
-        "usage: rip2png INPUT OUTPUT.png\n"
-        "       rip2png INPUT... -o DIR\n"
-        "       rip2png --animate INPUT OUTPUT.gif [--baud N] [--fps F]   (--animate --help)\n"
-        "\n"
-        "Draws each RIPscrip file as the ripshow viewer does and writes the 640 x 350 screen as a\n"
-        "PNG image, in the colours of the palette as the picture leaves it. With -o, each image "
-        "is\n"
-        "named after its input with the extension .png and written into DIR. INPUT is a Linux "
-        "path\n"
-        "taken as it is.\n"
-        "\n"
-        "Exit code: 0 when every picture was written, 1 when any input or output failed, 2 for a\n"
-        "wrong command line.\n";
+// More pictures than this get a progress line on a terminal.
+constexpr std::size_t QuietBatchSize = 5;
 
-struct Job {
-    std::string input;
-    std::string output;
-};
+using rip2png::ExitCommandLine;
+using rip2png::ExitFailed;
+using rip2png::ExitWritten;
+using rip2png::Job;
+using rip2png::JobResult;
 
-std::string BaseNameWithoutExtension(const std::string& path)
+// The order in which pictures are taken: the largest inputs first, so that a long picture
+// does not start last and keep a batch waiting; ties in input order.
+std::vector<std::size_t> LargestFirst(const std::vector<Job>& jobs)
 {
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) {
-        name.resize(dot);
+    std::vector<std::pair<long long, std::size_t>> sizes;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        struct stat info {};
+        const bool known =
+                !jobs[i].error && !jobs[i].keep && ::stat(jobs[i].input.c_str(), &info) == 0;
+        sizes.emplace_back(known ? -static_cast<long long>(info.st_size) : 0, i);
     }
-    return name;
+    std::stable_sort(sizes.begin(), sizes.end());
+    std::vector<std::size_t> order;
+    for (const auto& size : sizes) {
+        order.push_back(size.second);
+    }
+    return order;
 }
 
-bool Readable(const std::string& path, std::string& reason)
+int Convert(const rip2png::Settings& settings)
 {
-    // A directory, a FIFO or a device is refused before it is opened: opening a FIFO would wait
-    // for a writer that may never come.
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
-        return false;
+    const bool to_terminal = settings.output == "-" && ::isatty(STDOUT_FILENO) != 0;
+    if (to_terminal) {
+        std::fputs("rip2png: not writing a PNG image to a terminal; redirect standard output\n",
+                   stderr);
+        return ExitFailed;
     }
-    if (!S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::fclose(file);
-    return true;
-}
-
-bool Convert(const Job& job, const std::string& program_path)
-{
-    std::string reason;
-    if (!Readable(job.input, reason)) {
-        std::fprintf(stderr, "rip2png: cannot read %s: %s\n", job.input.c_str(), reason.c_str());
-        return false;
-    }
-    auto machine = std::make_unique<pc::Machine>();
-    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
-    machine->host = &host;
-    const int code = ripshow::RenderPicture(*machine, program_path, job.input);
-    machine->host = nullptr;
-    if (code != 0) {
-        std::string console = host.ConsoleOutput();
-        while (!console.empty() && (console.back() == '\n' || console.back() == '\r')) {
-            console.pop_back();
+    rip2png::InstallTemporaryFileCleanup();
+    // Every picture allocates and frees the same large blocks (frame copies, zlib's window):
+    // kept in the heap instead of mapped and unmapped each time, they cost no page faults.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    const rip2png::Plan plan = rip2png::PlanJobs(settings);
+    if (!plan.refusals.empty()) {
+        for (const std::string& refusal : plan.refusals) {
+            std::fprintf(stderr, "rip2png: %s\n", refusal.c_str());
         }
-        std::fprintf(stderr,
-                     "rip2png: cannot read %s: %s (exit code %d)\n",
-                     job.input.c_str(),
-                     console.empty() ? "the run time stopped" : console.c_str(),
-                     code);
-        return false;
+        std::fputs("rip2png: nothing was written\n", stderr);
+        return ExitFailed;
     }
-    if (!frontends::WritePng(*machine, job.output, &reason)) {
-        std::fprintf(stderr, "rip2png: %s\n", reason.c_str());
-        return false;
+    if (settings.output_dir) {
+        if (const std::optional<std::string> error =
+                    rip2png::CreateOutputFolder(*settings.output_dir)) {
+            std::fprintf(stderr, "rip2png: %s\n", error->c_str());
+            return ExitFailed;
+        }
     }
-    return true;
+
+    const std::string program_path = dos::RunningProgramPath();
+    const bool progress =
+            !settings.quiet && ::isatty(STDERR_FILENO) != 0 && plan.jobs.size() > QuietBatchSize;
+    rip2png::Reporter reporter(stderr, plan.jobs.size(), progress);
+    bool warned = false;
+    const std::vector<Job>& jobs = plan.jobs;
+    // Made in the process that draws, after the workers are started.
+    std::unique_ptr<pc::Machine> machine;
+    rip2png::BatchSteps steps;
+    steps.convert = [&](std::size_t index) {
+        if (!machine) {
+            machine = std::make_unique<pc::Machine>();
+        }
+        return rip2png::ConvertJob(jobs[index], settings, program_path, *machine);
+    };
+    steps.crashed = [&](std::size_t index, int process_id, const std::string& why) {
+        if (jobs[index].output != "-") {
+            rip2png::RemoveTemporaryFilesOf(jobs[index].output, process_id);
+        }
+        JobResult result;
+        result.messages = "rip2png: cannot draw " + jobs[index].input_name + ": " + why +
+                          "; nothing was written for it\n";
+        return result;
+    };
+    // The fonts are checked while the workers draw; the warning still comes first.
+    steps.started = [&] {
+        if (const std::optional<std::string> fonts = rip2png::MissingFontsWarning(program_path)) {
+            reporter.Line("rip2png: " + *fonts);
+            warned = true;
+        }
+    };
+    rip2png::RunBatch(jobs.size(),
+                      settings.jobs > 0 ? settings.jobs : rip2png::AvailableProcessors(),
+                      LargestFirst(jobs),
+                      steps,
+                      reporter);
+    reporter.End();
+    if (reporter.AnyFailed()) {
+        return ExitFailed;
+    }
+    if (settings.strict && (warned || reporter.AnyWarned())) {
+        return ExitFailed;
+    }
+    return ExitWritten;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::string(argv[1]) == "--animate") {
-        return rip2png::AnimateMain(std::vector<std::string>(argv + 2, argv + argc),
-                                    dos::RunningProgramPath());
-    }
-    std::vector<std::string> inputs;
-    std::string output_dir;
-    bool have_dir = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (argument == "-o") {
-            if (i + 1 >= argc || have_dir) {
-                std::fputs(Usage, stderr);
-                return 2;
-            }
-            output_dir = argv[++i];
-            have_dir = true;
-            continue;
-        }
-        inputs.push_back(argument);
-    }
-
-    std::vector<Job> jobs;
-    if (have_dir) {
-        if (inputs.empty()) {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
-        for (const std::string& input : inputs) {
-            std::string dir = output_dir;
-            if (!dir.empty() && dir.back() != '/') {
-                dir += '/';
-            }
-            jobs.push_back(Job{input, dir + BaseNameWithoutExtension(input) + ".png"});
-        }
-    } else {
-        if (inputs.size() != 2) {
-            std::fputs(Usage, stderr);
-            return 2;
-        }
-        jobs.push_back(Job{inputs[0], inputs[1]});
-    }
-
-    const std::string program_path = dos::RunningProgramPath();
-    bool all_written = true;
-    for (const Job& job : jobs) {
-        if (!Convert(job, program_path)) {
-            all_written = false;
+    // --animate anywhere before "--" makes the run an animated export with its own options.
+    std::vector<std::string> words(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
+        if (words[i] == "--animate") {
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+            return rip2png::AnimateMain(words, dos::RunningProgramPath());
         }
     }
-    return all_written ? 0 : 1;
+    using rip2png::Action;
+    const rip2png::ParsedCommandLine parsed =
+            rip2png::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (parsed.action) {
+    case Action::Help: std::fputs(rip2png::Usage, stdout); return ExitWritten;
+    case Action::Version: std::printf("rip2png %s\n", PROJECT_VERSION); return ExitWritten;
+    case Action::Convert: break;
+    }
+    if (parsed.error) {
+        std::fprintf(stderr,
+                     "rip2png: %s\n"
+                     "usage: rip2png [OPTION]... INPUT OUTPUT.png\n"
+                     "       rip2png [OPTION]... INPUT... -o DIR\n"
+                     "Try 'rip2png --help' for more.\n",
+                     parsed.error->c_str());
+        return ExitCommandLine;
+    }
+    return Convert(parsed.settings);
 }

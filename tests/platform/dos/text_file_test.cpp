@@ -96,6 +96,27 @@ TEST_F(TextFileTest, RewriteFailuresGiveDosErrorNumbers)
     EXPECT_EQ(Contents(PathOf("ansi.app")), "keep");
 }
 
+TEST_F(TextFileTest, ALinuxPathIsOpenedAsItIs)
+{
+    // "\" is a character of the name and the case must match, where a DOS name would find
+    // first/second.rip and PIC.RIP.
+    std::filesystem::create_directories(dir / "first");
+    Put(PathOf("first/second.rip"), "dos");
+    Put(PathOf("first\\second.rip"), "linux");
+    Put(PathOf("pic.rip"), "lower");
+    dos::TextFile file;
+    dos::AssignLinuxPath(file, PathOf("first\\second.rip"));
+    dos::Reset(file);
+    EXPECT_EQ(dos::Read(file), 'l');
+    dos::Close(file);
+    dos::Assign(file, PathOf("first\\second.rip"));
+    dos::Reset(file);
+    EXPECT_EQ(dos::Read(file), 'd');
+    dos::Close(file);
+    dos::AssignLinuxPath(file, PathOf("PIC.RIP"));
+    EXPECT_EQ(ExitCodeOf([&] { dos::Reset(file); }), 2);
+}
+
 TEST_F(TextFileTest, NoHandleLeftIsTooManyOpenFiles)
 {
     // Lower the process's handle limit to the next free handle, so that no file can be opened.

@@ -189,5 +189,62 @@ TEST_F(FloodFillTest, SeedsOutsideTheViewportDoNothing)
     EXPECT_EQ(Lit().size(), 80u);
 }
 
+// Fills one after another over a random scene, each checked against a plain 4-connected region
+// search on the frame as it was before that fill, painted as Bar paints the same style: a map
+// kept from an earlier fill, or made after the fill painted a row, would show here.
+TEST_F(FloodFillTest, SuccessiveFillsMatchAPlainRegionSearch)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    Fill(0);
+    for (int i = 0; i < 300; ++i) {
+        graph::SetColor(next(4) == 0 ? 15 : next(16));
+        graph::Line(next(640), next(350), next(640), next(350));
+    }
+    for (int round = 0; round < 40; ++round) {
+        const int x1 = next(320);
+        const int y1 = next(175);
+        const int x2 = x1 + 20 + next(300);
+        const int y2 = y1 + 10 + next(170);
+        graph::SetViewPort(x1, y1, x2, y2, true);
+        const int border = next(3) == 0 ? next(16) : 15;
+        graph::SetFillStyle(next(12), next(16));
+        const int sx = next(x2 - x1 + 1);
+        const int sy = next(y2 - y1 + 1);
+
+        const std::vector<uint8_t> before = Frame();
+        graph::Bar(0, 0, x2 - x1, y2 - y1);
+        const std::vector<uint8_t> barred = Frame();
+        std::copy(before.begin(), before.end(), machine.ega.Pixels());
+
+        std::vector<uint8_t> expected = before;
+        std::vector<std::pair<int, int>> todo;
+        std::vector<bool> seen(before.size(), false);
+        auto visit = [&](int x, int y) {
+            const std::size_t at = static_cast<std::size_t>(y * 640 + x);
+            if (x >= x1 && x <= x2 && y >= y1 && y <= y2 && !seen[at] && before[at] != border) {
+                seen[at] = true;
+                todo.emplace_back(x, y);
+            }
+        };
+        visit(x1 + sx, y1 + sy);
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            expected[static_cast<std::size_t>(y * 640 + x)] =
+                    barred[static_cast<std::size_t>(y * 640 + x)];
+            visit(x - 1, y);
+            visit(x + 1, y);
+            visit(x, y - 1);
+            visit(x, y + 1);
+        }
+        graph::FloodFill(sx, sy, border);
+        ASSERT_TRUE(Frame() == expected) << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace graph_test

@@ -1,10 +1,16 @@
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,26 +45,64 @@ protected:
     {
         const fs::path path = dir / name;
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
         return path.string();
     }
 
     static std::string Slurp(const fs::path& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        std::string bytes;
+        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+            char chunk[65536];
+            std::size_t got = 0;
+            while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+                bytes.append(chunk, got);
+            }
+            std::fclose(in);
+        }
+        return bytes;
     }
 
-    int Run(const std::string& arguments)
+    // Runs in the test folder; arguments go through the shell as they are: quote what needs
+    // it. Standard output goes to out, or to stdout_to when it is given.
+    int Run(const std::string& arguments,
+            const std::string& program = RIP2PNG_PATH,
+            const std::string& stdout_to = "")
     {
-        const std::string command = std::string(RIP2PNG_PATH) + " " + arguments + " >" +
-                                    (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+        const std::string out_file = stdout_to.empty() ? (dir / "out.txt").string() : stdout_to;
+        const std::string command = "cd " + dir.string() + " && " + program + " " + arguments +
+                                    " >" + out_file + " 2>" + (dir / "err.txt").string();
         const int status = std::system(command.c_str());
-        out = Slurp(dir / "out.txt");
+        out = stdout_to.empty() ? Slurp(dir / "out.txt") : std::string();
         err = Slurp(dir / "err.txt");
+        fs::remove(dir / "out.txt");
+        fs::remove(dir / "err.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Every file under the test folder, relative to it, with its bytes.
+    std::vector<std::pair<std::string, std::string>> Tree() const
+    {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (!entry.is_directory()) {
+                files.emplace_back(fs::relative(entry.path(), dir).string(), Slurp(entry.path()));
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // A valid PNG of another picture, to stand for an image a user wants to keep.
+    std::string GoodPng(const std::string& name)
+    {
+        const std::string source = Write("keep-source.rip", "!|c0E|L00001111\r\n");
+        EXPECT_EQ(Run(source + " " + (dir / name).string()), 0) << err;
+        fs::remove(source);
+        return Slurp(dir / name);
     }
 
     fs::path dir;
@@ -68,27 +112,63 @@ protected:
 
 constexpr const char* Picture = "!|c0E|L00001111|S0104|B1E0A1O0K\r\n";
 
-TEST_F(Rip2PngTest, HelpDescribesTheCommandLine)
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(Rip2PngTest, HelpAndVersion)
 {
     EXPECT_EQ(Run("--help"), 0);
-    EXPECT_NE(out.find("usage: rip2png INPUT OUTPUT.png"), std::string::npos) << out;
-    EXPECT_NE(out.find("-o DIR"), std::string::npos);
+    EXPECT_TRUE(Has(out, "usage: rip2png [OPTION]... INPUT OUTPUT.png")) << out;
+    EXPECT_TRUE(Has(out, "-o DIR"));
+    EXPECT_EQ(Run("--version"), 0);
+    EXPECT_EQ(out, std::string("rip2png ") + PROJECT_VERSION + "\n");
 }
 
-TEST_F(Rip2PngTest, WrongCommandLineShowsTheUsage)
+TEST_F(Rip2PngTest, WrongCommandLinesExitWith2AndWriteNothing)
 {
-    EXPECT_EQ(Run(""), 2);
-    EXPECT_EQ(Run("one.rip"), 2);
-    EXPECT_NE(err.find("usage:"), std::string::npos);
+    Write("a.rip", Picture);
+    Write("b.rip", Picture);
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+            {                                   "","no input given"                                                   },
+            {                              "a.rip",                  "no output given"},
+            {                  "a.rip b.rip c.png",   "more than two names without -o"},
+ // A forgotten -o: the second picture is not written over.
+            {                        "a.rip b.rip",
+             "does not end in .png; to convert both pictures, write rip2png a.rip "
+             "b.rip -o DIR"                                                           },
+            {                        "a.rip a.rip",             "does not end in .png"},
+            {                 "a.rip out.png -j 0", "-j takes a number from 1 to 1024"},
+            {             "a.rip out.png --jobs=x",            "--jobs takes a number"},
+            {          "a.rip out.png --size 0x10",        "--size takes WIDTHxHEIGHT"},
+            {           "a.rip out.png --size 160",        "--size takes WIDTHxHEIGHT"},
+            {"a.rip out.png --size 10x10 --aspect",         "cannot be given together"},
+            {                          "- -o pngs",   "standard input (-) has no name"},
+            {                           "a.rip -o",                "-o needs a folder"},
+            {                    "a.rip -o x -o y",                "-o is given twice"},
+            {              "a.rip out.png --bogus",           "unknown option --bogus"},
+    };
+    const auto before = Tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(Run(c.arguments), 2);
+        EXPECT_TRUE(Has(err, c.message)) << err;
+        EXPECT_TRUE(Has(err, "usage:")) << err;
+        EXPECT_EQ(Tree(), before);
+    }
 }
 
-TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDraws)
+TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDrawsAsA16ColourPalettePng)
 {
     const std::string input = Write("Pic.rip", Picture);
     const std::string output = (dir / "pic.png").string();
     ASSERT_EQ(Run(input + " " + output), 0) << err;
     std::string error;
-    const std::optional<frontends::RgbImage> image = frontends::ReadPng(output, &error);
+    const std::optional<frontends::IndexedImage> image = frontends::ReadIndexedPng(output, &error);
     ASSERT_TRUE(image) << error;
     EXPECT_EQ(image->width, 640);
     EXPECT_EQ(image->height, 350);
@@ -98,58 +178,284 @@ TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDraws)
     machine.host = &host;
     ASSERT_EQ(ripshow::RenderPicture(machine, RIP2PNG_PATH, input), 0);
     machine.host = nullptr;
-    EXPECT_EQ(frontends::FrameToRgb(machine).rgb, image->rgb);
+    const frontends::IndexedImage frame = frontends::FrameToIndexed(machine);
+    EXPECT_TRUE(frame.indexes == image->indexes);
+    EXPECT_TRUE(frame.palette == image->palette);
     // Yellow (EGA 62) at the line's end, red (EGA 4) inside the bar.
-    const std::size_t at = (37u * 640u + 37u) * 3u;
-    EXPECT_EQ(image->rgb[at], 0xFF);
-    EXPECT_EQ(image->rgb[at + 1], 0xFF);
-    EXPECT_EQ(image->rgb[at + 2], 0x55);
-    const std::size_t in_bar = (15u * 640u + 55u) * 3u;
-    EXPECT_EQ(image->rgb[in_bar], 0xAA);
-    EXPECT_EQ(image->rgb[in_bar + 1], 0x00);
-    EXPECT_EQ(image->rgb[in_bar + 2], 0x00);
+    EXPECT_EQ(image->palette[image->indexes[37u * 640u + 37u]], (pc::Rgb888{0xFF, 0xFF, 0x55}));
+    EXPECT_EQ(image->palette[image->indexes[15u * 640u + 55u]], (pc::Rgb888{0xAA, 0x00, 0x00}));
+}
+
+TEST_F(Rip2PngTest, AspectAndSizeWriteTheirShapes)
+{
+    const std::string input = Write("pic.rip", Picture);
+    ASSERT_EQ(Run("--aspect pic.rip tall.png"), 0) << err;
+    ASSERT_EQ(Run("pic.rip screen.png"), 0) << err;
+    ASSERT_EQ(Run("--size=160x120 pic.rip thumb.png"), 0) << err;
+    std::string error;
+    const auto tall = frontends::ReadIndexedPng((dir / "tall.png").string(), &error);
+    const auto screen = frontends::ReadIndexedPng((dir / "screen.png").string(), &error);
+    const auto thumb = frontends::ReadPng((dir / "thumb.png").string(), &error);
+    ASSERT_TRUE(tall && screen && thumb) << error;
+    EXPECT_TRUE(frontends::StretchRows(*screen, 480).indexes == tall->indexes);
+    EXPECT_TRUE(frontends::ScaleByArea(frontends::IndexedToRgb(*screen), 160, 120).rgb ==
+                thumb->rgb);
+    EXPECT_FALSE(frontends::ReadIndexedPng((dir / "thumb.png").string(), &error));
+    // The drawing options of the viewer are taken, and a name as long as a folder takes.
+    const std::string longest(251, 'n');
+    EXPECT_EQ(Run("--complete --icon-dir=icons pic.rip " + longest + ".png"), 0) << err;
+    EXPECT_TRUE(fs::exists(dir / (longest + ".png")));
 }
 
 TEST_F(Rip2PngTest, UnreadableInputOrUnwritableOutputFailsWithAMessage)
 {
     EXPECT_EQ(Run((dir / "missing.rip").string() + " " + (dir / "x.png").string()), 1);
-    EXPECT_NE(err.find("cannot read " + (dir / "missing.rip").string()), std::string::npos) << err;
+    EXPECT_TRUE(Has(err, "cannot read " + (dir / "missing.rip").string())) << err;
     EXPECT_FALSE(fs::exists(dir / "x.png"));
 
     EXPECT_EQ(Run(dir.string() + " " + (dir / "x.png").string()), 1);
-    EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
+    EXPECT_TRUE(Has(err, "cannot read " + dir.string() + ": it is a folder")) << err;
 
     // A FIFO without a writer is refused at once instead of waiting for one.
     ASSERT_EQ(mkfifo((dir / "pipe.rip").c_str(), 0644), 0);
     EXPECT_EQ(Run((dir / "pipe.rip").string() + " " + (dir / "x.png").string()), 1);
-    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    EXPECT_TRUE(Has(err, "not a regular file")) << err;
 
     const std::string input = Write("ok.rip", Picture);
     EXPECT_EQ(Run(input + " " + (dir / "no" / "such" / "dir.png").string()), 1);
-    EXPECT_NE(err.find("cannot create " + (dir / "no" / "such" / "dir.png").string()),
-              std::string::npos)
+    EXPECT_TRUE(Has(err, "cannot create " + (dir / "no" / "such" / "dir.png").string())) << err;
+}
+
+TEST_F(Rip2PngTest, InputIsALinuxPathTakenAsItIs)
+{
+    // A backslash is part of the name and the case must match: no DOS name lookup.
+    Write("a\\b.rip", Picture);
+    Write("PIC.RIP", Picture);
+    EXPECT_EQ(Run("'a\\b.rip' ab.png"), 0) << err;
+    EXPECT_TRUE(fs::exists(dir / "ab.png"));
+    EXPECT_EQ(Run("pic.rip pic.png"), 1);
+    EXPECT_TRUE(Has(err, "cannot read pic.rip: No such file or directory")) << err;
+    EXPECT_FALSE(Has(err, "Runtime error")) << err;
+}
+
+// Each case: a command line that would destroy a file the user has; the run is refused, says
+// why, exits 1 and changes nothing.
+TEST_F(Rip2PngTest, NeverWritesOverAnInputOrAFileThatIsNotAPng)
+{
+    Write("pic.rip", Picture);
+    Write("art.png", Picture); // a picture whose name ends in .png
+    Write("notes.png", "my notes, not an image\n");
+    Write("pngs/art.png", "also text");
+    fs::create_directories(dir / "folder.png");
+    fs::create_symlink("pic.rip", dir / "link.png");
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+            {        "art.png art.png",   "not writing over art.png: it is an input of this run"},
+            {   "pic.rip art.png -o .", "not writing over ./art.png: it is an input of this run"},
+            {      "pic.rip notes.png",      "not writing over notes.png: it is not a PNG image"},
+            {     "pic.rip folder.png",            "not writing over folder.png: it is a folder"},
+            {       "pic.rip link.png",  "not writing over link.png: it is an input of this run"},
+            {"pic.rip art.png -o pngs",   "not writing over pngs/art.png: it is not a PNG image"},
+    };
+    const auto before = Tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(Run(c.arguments), 1);
+        EXPECT_TRUE(Has(err, c.message)) << err;
+        EXPECT_TRUE(Has(err, "nothing was written")) << err;
+        EXPECT_EQ(Tree(), before);
+    }
+}
+
+TEST_F(Rip2PngTest, ReplacesAPngOrAnEmptyFileKeepingItsPermissions)
+{
+    const std::string old_image = GoodPng("old.png");
+    Write("pic.rip", Picture);
+    ASSERT_EQ(chmod((dir / "old.png").c_str(), 0640), 0);
+    Write("empty.png", "");
+    EXPECT_EQ(Run("pic.rip old.png"), 0) << err;
+    EXPECT_EQ(Run("pic.rip empty.png"), 0) << err;
+    EXPECT_NE(Slurp(dir / "old.png"), old_image);
+    EXPECT_EQ(Slurp(dir / "old.png"), Slurp(dir / "empty.png"));
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "old.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    // A link to an image is written through: the link stays, its target changes.
+    const std::string linked_image = GoodPng("target.png");
+    fs::create_symlink("target.png", dir / "via.png");
+    EXPECT_EQ(Run("pic.rip via.png"), 0) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "via.png"));
+    EXPECT_EQ(Slurp(dir / "target.png"), Slurp(dir / "old.png"));
+}
+
+TEST_F(Rip2PngTest, NamesThatClashUnderDashOAreRefusedBeforeAnythingIsWritten)
+{
+    Write("d1/pic.rip", Picture);
+    Write("d2/pic.rip", "!|c01|C0A0A05\r\n");
+    Write("d2/other.rip", Picture);
+    EXPECT_EQ(Run("d2/other.rip d1/pic.rip d2/pic.rip -o out"), 1);
+    EXPECT_TRUE(Has(err, "d1/pic.rip and d2/pic.rip would both be written as out/pic.png")) << err;
+    EXPECT_TRUE(Has(err, "nothing was written")) << err;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_F(Rip2PngTest, DashOCreatesItsFolderAndTakesAFolderOfPicturesInAnyCase)
+{
+    Write("archive/ONE.RIP", Picture);
+    Write("archive/two.rip", "!|c01|C0A0A05\r\n");
+    Write("archive/Three.Rip", Picture);
+    Write("archive/readme.txt", "not a picture");
+    Write("archive/sub/four.rip", Picture); // not looked into
+    EXPECT_EQ(Run("archive/ -o pngs/new/deeper/"), 0) << err;
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir / "pngs/new/deeper")) {
+        written.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"ONE.png", "Three.png", "two.png"}));
+
+    // The README's glob for both cases gives the same images.
+    EXPECT_EQ(Run("archive/*.[rR][iI][pP] -o globbed"), 0) << err;
+    for (const std::string& name : written) {
+        EXPECT_EQ(Slurp(dir / "globbed" / name), Slurp(dir / "pngs/new/deeper" / name)) << name;
+    }
+
+    Write("empty/notes.txt", "x");
+    EXPECT_EQ(Run("empty -o pngs"), 1);
+    EXPECT_TRUE(Has(err, "no RIPscrip files (*.rip) in the folder empty")) << err;
+    Write("file", "x");
+    EXPECT_EQ(Run("archive -o file/pngs"), 1);
+    EXPECT_TRUE(Has(err, "cannot create the folder file/pngs")) << err;
+}
+
+TEST_F(Rip2PngTest, TheShippedSamplesConvertAsTheReadmeSays)
+{
+    const std::string samples = std::string(PROJECT_SOURCE_DIR) + "/RIP/";
+    EXPECT_EQ(Run(samples + " -o pngs/"), 0) << err;
+    for (const char* name : {"DEMO.png", "SAMPLER.png"}) {
+        EXPECT_TRUE(fs::exists(dir / "pngs" / name)) << name;
+    }
+}
+
+TEST_F(Rip2PngTest, NoClobberKeepsExistingImagesAndWritesTheOthers)
+{
+    Write("a.rip", Picture);
+    Write("b.rip", Picture);
+    Write("pngs/a.png", "whatever is there stays");
+    EXPECT_EQ(Run("-n a.rip b.rip -o pngs"), 0) << err;
+    EXPECT_EQ(Slurp(dir / "pngs/a.png"), "whatever is there stays");
+    EXPECT_TRUE(fs::exists(dir / "pngs/b.png"));
+    Write("c.rip", "!|c01|C0A0A05\r\n");
+    EXPECT_EQ(Run("--no-clobber a.rip a.png"), 0) << err;
+    const std::string first = Slurp(dir / "a.png");
+    EXPECT_EQ(Run("--no-clobber c.rip a.png"), 0) << err;
+    EXPECT_EQ(Slurp(dir / "a.png"), first);
+    EXPECT_EQ(Run("c.rip c.png"), 0) << err;
+    EXPECT_NE(Slurp(dir / "c.png"), first);
+}
+
+// A full disk: the temporary file cannot be written, the old image stays whole, and nothing is
+// left behind. On a small tmpfs where one can be mounted (as root, in a mount namespace of its
+// own), else under a file-size limit.
+TEST_F(Rip2PngTest, AFullDiskKeepsTheOldImageAndLeavesNoFileBehind)
+{
+    const std::string good = GoodPng("good.png");
+    Write("big.rip", Slurp(std::string(CORPUS_DIR) + "/top-sh.rip"));
+    fs::create_directories(dir / "disk");
+    const std::string program = RIP2PNG_PATH;
+    const std::string script =
+            "cd " + dir.string() +
+            " && if mount -t tmpfs -o size=64k tmpfs disk 2>/dev/null; then "
+            "cp good.png disk/pic.png && (dd if=/dev/zero of=disk/filler bs=1k 2>/dev/null; "
+            "true) && " +
+            program + " big.rip disk/pic.png; echo rc=$?; " + program +
+            " big.rip -o disk; echo rc=$?; cmp -s good.png disk/pic.png && echo same; "
+            "ls -A disk | tr '\\n' ' '; "
+            "else echo nomount; fi";
+    const std::string unshare = geteuid() == 0 ? "unshare -m" : "unshare -rm";
+    Write("full.sh", script);
+    const int status =
+            std::system((unshare + " sh " + (dir / "full.sh").string() + " >" +
+                         (dir / "full.txt").string() + " 2>" + (dir / "full.err").string())
+                                .c_str());
+    const std::string report = Slurp(dir / "full.txt");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !Has(report, "nomount")) {
+        EXPECT_EQ(report, "rc=1\nrc=1\nsame\nfiller pic.png ") << Slurp(dir / "full.err");
+        EXPECT_TRUE(Has(Slurp(dir / "full.err"), "cannot write disk/pic.png: No space left"))
+                << Slurp(dir / "full.err");
+    } else {
+        fs::copy_file(dir / "good.png", dir / "disk/pic.png");
+        EXPECT_EQ(Run("big.rip disk/pic.png", "ulimit -f 2; exec " + program), 1);
+        EXPECT_TRUE(Has(err, "cannot write disk/pic.png: File too large")) << err;
+        EXPECT_EQ(Run("big.rip -o disk", "ulimit -f 2; exec " + program), 1);
+        EXPECT_EQ(Slurp(dir / "disk/pic.png"), good);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "disk"), fs::directory_iterator()), 1);
+    }
+    // Standard output on a full device.
+    EXPECT_EQ(Run("big.rip -", RIP2PNG_PATH, "/dev/full"), 1);
+    EXPECT_TRUE(Has(err, "cannot write standard output: No space left on device")) << err;
+}
+
+TEST_F(Rip2PngTest, DashReadsStandardInputAndWritesStandardOutput)
+{
+    Write("pic.rip", Picture);
+    ASSERT_EQ(Run("pic.rip file.png"), 0) << err;
+    EXPECT_EQ(Run("- - <pic.rip"), 0) << err;
+    EXPECT_EQ(out, Slurp(dir / "file.png"));
+    EXPECT_EQ(Run("- stdin.png <pic.rip"), 0) << err;
+    EXPECT_EQ(Slurp(dir / "stdin.png"), Slurp(dir / "file.png"));
+    EXPECT_EQ(Run("pic.rip - </dev/null"), 0) << err;
+    EXPECT_EQ(out, Slurp(dir / "file.png"));
+    EXPECT_EQ(Run("- x.png </dev/null"), 0) << err;
+    EXPECT_TRUE(Has(err, "warning: standard input holds no RIPscrip command")) << err;
+}
+
+TEST_F(Rip2PngTest, WarningsKeepExitCodeZeroUnlessStrict)
+{
+    Write("text.rip", "Just some text, no picture.\r\n");
+    // Past the Ctrl-Z at byte 6 of a PNG signature the reader sees nothing.
+    Write("binary.rip", std::string("\x89PNG\r\n") + '\x1a' + "\n!|L00001111");
+    Write("pic.rip", Picture);
+    EXPECT_EQ(Run("text.rip binary.rip pic.rip -o pngs"), 0) << err;
+    EXPECT_TRUE(Has(err, "warning: text.rip holds no RIPscrip command")) << err;
+    EXPECT_TRUE(Has(err, "warning: binary.rip holds no RIPscrip command")) << err;
+    EXPECT_FALSE(Has(err, "pic.rip")) << err;
+    EXPECT_TRUE(fs::exists(dir / "pngs/text.png"));
+    EXPECT_EQ(Run("--strict text.rip pngs/text.png"), 1);
+    EXPECT_EQ(Run("--strict pic.rip pngs/pic.png"), 0) << err;
+
+    // A copy of the program away from its fonts says where it looked.
+    fs::create_directories(dir / "bin");
+    fs::copy_file(RIP2PNG_PATH, dir / "bin/rip2png");
+    EXPECT_EQ(Run("pic.rip alone.png", (dir / "bin/rip2png").string()), 0);
+    EXPECT_TRUE(Has(err,
+                    "warning: no stroked font (*.CHR) was found in " +
+                            (dir / "bin/FONTS/").string() + ", " +
+                            (dir / "share/ripshow/FONTS/").string() + " or the current folder"))
             << err;
+    EXPECT_EQ(Run("--strict pic.rip alone.png", (dir / "bin/rip2png").string()), 1);
+    fs::create_directories(dir / "bin/FONTS");
+    fs::copy_file(std::string(RIP2PNG_FONTS) + "/TRIP.CHR", dir / "bin/FONTS/TRIP.CHR");
+    EXPECT_EQ(Run("pic.rip alone.png", (dir / "bin/rip2png").string()), 0);
+    EXPECT_TRUE(Has(err, "the stroked fonts LITT.CHR, SANS.CHR, GOTH.CHR,")) << err;
+    EXPECT_FALSE(Has(err, "TRIP")) << err;
 }
 
 TEST_F(Rip2PngTest, BatchConvertsEveryReadableInputAndReportsTheFailure)
 {
     const std::string a = Write("in/first.rip", Picture);
     const std::string b = Write("in/Second.RIP", "!|c01|C0A0A05\r\n");
-    fs::create_directories(dir / "png");
     EXPECT_EQ(Run(a + " " + (dir / "in" / "gone.rip").string() + " " + b + " -o " +
                   (dir / "png").string()),
               1);
     EXPECT_TRUE(fs::exists(dir / "png" / "first.png"));
     EXPECT_TRUE(fs::exists(dir / "png" / "Second.png"));
     EXPECT_FALSE(fs::exists(dir / "png" / "gone.png"));
-    EXPECT_NE(err.find("gone.rip"), std::string::npos) << err;
+    EXPECT_TRUE(Has(err, "gone.rip")) << err;
 
     EXPECT_EQ(Run(a + " " + b + " -o " + (dir / "png").string()), 0) << err;
 }
-
-} // namespace
-
-namespace {
 
 // Pictures converted in one batch come out as each does alone: nothing of one picture's state
 // (palette, styles, viewport, clipboard) reaches the next.
@@ -161,15 +467,139 @@ TEST_F(Rip2PngTest, BatchPicturesDoNotInheritEachOthersState)
                   "|W01|1C0000101000|Y03000400\r\n");
     const std::string second =
             Write("a/second.rip", "!|C64640K|B00003232|L000AZZ0A|1P0A0A000|@0505Text\r\n");
-    fs::create_directories(dir / "batch");
+    ASSERT_EQ(Run("-j1 " + first + " " + second + " -o " + (dir / "batch").string()), 0) << err;
     fs::create_directories(dir / "alone");
-    ASSERT_EQ(Run(first + " " + second + " -o " + (dir / "batch").string()), 0) << err;
     ASSERT_EQ(Run(second + " " + (dir / "alone" / "second.png").string()), 0) << err;
-    std::string error;
-    const auto batch = frontends::ReadPng((dir / "batch" / "second.png").string(), &error);
-    const auto alone = frontends::ReadPng((dir / "alone" / "second.png").string(), &error);
-    ASSERT_TRUE(batch && alone) << error;
-    EXPECT_TRUE(batch->rgb == alone->rgb);
+    EXPECT_EQ(Slurp(dir / "batch/second.png"), Slurp(dir / "alone/second.png"));
+}
+
+std::vector<std::string> CorpusPictures()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(CORPUS_DIR, error)) {
+        if (entry.path().extension() == ".rip") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every corpus picture: a 4-bit palette PNG whose indexes and palette are the frame and the
+// palette registers the viewer leaves, and whose colours are the golden's, however the golden
+// is stored (palette or RGB).
+TEST_F(Rip2PngTest, EveryCorpusPictureIsThePaletteOfItsFrameAndMatchesItsGolden)
+{
+    const std::vector<std::string> names = CorpusPictures();
+    ASSERT_FALSE(names.empty()) << "no corpus in " << CORPUS_DIR;
+    ASSERT_EQ(Run(std::string(CORPUS_DIR) + " -o pngs"), 0) << err;
+    auto machine = std::make_unique<pc::Machine>();
+    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string error;
+        const std::string png = (dir / "pngs" / (name + ".png")).string();
+        const std::optional<frontends::IndexedImage> image = frontends::ReadIndexedPng(png, &error);
+        ASSERT_TRUE(image) << error;
+        const std::string bytes = Slurp(png);
+        EXPECT_EQ(bytes[24], 4) << "bit depth";
+
+        machine->host = &host;
+        ASSERT_EQ(ripshow::RenderPicture(
+                          *machine, RIP2PNG_PATH, std::string(CORPUS_DIR) + "/" + name + ".rip"),
+                  0);
+        machine->host = nullptr;
+        const frontends::IndexedImage frame = frontends::FrameToIndexed(*machine);
+        EXPECT_TRUE(image->indexes == frame.indexes);
+        EXPECT_TRUE(image->palette == frame.palette);
+
+        const std::string golden =
+                std::string(PROJECT_SOURCE_DIR) + "/tests/golden/corpus/" + name + ".png";
+        const std::optional<frontends::RgbImage> golden_rgb = frontends::ReadPng(golden, &error);
+        ASSERT_TRUE(golden_rgb) << error;
+        EXPECT_TRUE(golden_rgb->rgb == frontends::IndexedToRgb(*image).rgb)
+                << "differs from " << golden;
+        if (const auto golden_indexes = frontends::ReadIndexedPng(golden, &error)) {
+            EXPECT_TRUE(golden_indexes->indexes == image->indexes);
+        }
+    }
+}
+
+// Several processes give the same images and the same messages, in the same order, as one.
+TEST_F(Rip2PngTest, ParallelBatchesWriteWhatOneProcessWrites)
+{
+    std::string inputs;
+    const std::vector<std::string> names = CorpusPictures();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        inputs += std::string(CORPUS_DIR) + "/" + names[i] + ".rip ";
+        if (i == 3) {
+            inputs += Write("empty.rip", "") + " " + (dir / "missing.rip").string() + " ";
+        }
+    }
+    ASSERT_EQ(Run("-j1 " + inputs + " -o one"), 1);
+    const std::string one_err = err;
+    EXPECT_TRUE(Has(one_err, "warning: " + (dir / "empty.rip").string())) << one_err;
+    EXPECT_TRUE(Has(one_err, "cannot read " + (dir / "missing.rip").string())) << one_err;
+    for (const char* jobs : {"-j 3", "-j 16", ""}) {
+        SCOPED_TRACE(jobs);
+        const std::string folder = std::string("many") + jobs;
+        ASSERT_EQ(Run(std::string(jobs) + " " + inputs + " -o '" + folder + "'"), 1);
+        EXPECT_EQ(err, one_err);
+        std::size_t compared = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "one")) {
+            EXPECT_EQ(Slurp(dir / folder / entry.path().filename()), Slurp(entry.path()))
+                    << entry.path().filename();
+            ++compared;
+        }
+        EXPECT_EQ(compared, names.size() + 1);
+    }
+}
+
+// Standard error on a terminal shows "n of m pictures" for a batch of more than five, and
+// takes the line away at the end.
+TEST_F(Rip2PngTest, ProgressLineOnATerminalOnly)
+{
+    std::string inputs;
+    for (int i = 0; i < 7; ++i) {
+        inputs += " " + Write("p" + std::to_string(i) + ".rip", Picture);
+    }
+    auto on_terminal = [&](const std::string& arguments) {
+        int master = -1;
+        const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            const std::string command =
+                    std::string(RIP2PNG_PATH) + " " + arguments + " >/dev/null </dev/null";
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            pollfd fd{master, POLLIN, 0};
+            if (poll(&fd, 1, 30000) <= 0) {
+                break;
+            }
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(master);
+        return text;
+    };
+    const std::string shown = on_terminal(inputs + " -o " + (dir / "pngs").string());
+    EXPECT_TRUE(Has(shown, "rip2png: 7 of 7 pictures")) << shown;
+    EXPECT_TRUE(shown.size() >= 4 && shown.substr(shown.size() - 4) == "\r\x1b[K") << shown;
+    EXPECT_EQ(on_terminal("--quiet" + inputs + " -o " + (dir / "quiet").string()), "");
+    EXPECT_EQ(on_terminal(Write("one.rip", Picture) + " " + (dir / "one.png").string()), "");
+    EXPECT_TRUE(fs::exists(dir / "one.png"));
+    // Not a terminal: no progress.
+    EXPECT_EQ(Run(inputs + " -o plain"), 0);
+    EXPECT_EQ(err, "");
 }
 
 } // namespace

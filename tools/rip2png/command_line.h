@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ripshow/options.h"
+
+// rip2png's command line, read without touching the file system.
+namespace rip2png {
+
+// What each PNG holds.
+enum class ImageShape {
+    Screen, // 640 x 350, 16-colour palette, pHYs for the 4:3 display
+    Aspect, // 640 x 480, rows repeated, 16-colour palette, square pixels
+    Size,   // the --size thumbnail, RGB averaged over the area of each pixel
+};
+
+struct Settings {
+    std::vector<std::string> inputs; // "-" is standard input
+    // The two-name form's output ("-" for standard output), when output_dir is not given.
+    std::string output;
+    std::optional<std::string> output_dir;
+    bool no_clobber = false;
+    int jobs = 0; // 0 for one a core
+    ImageShape shape = ImageShape::Screen;
+    int thumbnail_width = 0;
+    int thumbnail_height = 0;
+    bool strict = false;
+    bool quiet = false;
+    ripshow::RenderOptions render;
+};
+
+enum class Action { Convert, Help, Version };
+
+struct ParsedCommandLine {
+    Action action = Action::Convert;
+    Settings settings;
+    std::optional<std::string> error; // one line without the program name: exit code 2
+};
+
+// Reads arguments[1...]. Options may stand anywhere; "--" ends them.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// True when name ends in ".png" in any case.
+bool HasPngExtension(const std::string& name);
+
+extern const char* const Usage;
+
+// Exit codes.
+inline constexpr int ExitWritten = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitCommandLine = 2;
+
+} // namespace rip2png

@@ -1,0 +1,298 @@
+#include "output_file.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "png/png_writer.h"
+
+namespace rip2png {
+
+namespace {
+
+// The temporary file being written, for the signal handlers; empty when none.
+std::array<char, 4096> g_temporary{};
+std::atomic<bool> g_temporary_set{false};
+
+void SetTemporary(const std::string& path)
+{
+    if (path.size() < g_temporary.size()) {
+        std::memcpy(g_temporary.data(), path.c_str(), path.size() + 1);
+        g_temporary_set = true;
+    }
+}
+
+void ClearTemporary()
+{
+    g_temporary_set = false;
+}
+
+extern "C" void RemoveTemporaryAndDie(int signal_number)
+{
+    if (g_temporary_set) {
+        ::unlink(g_temporary.data());
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+std::string Describe(int errno_value)
+{
+    return std::strerror(errno_value);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = errno;
+            return false;
+        }
+        if (written == 0) {
+            error = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The start of the names of the temporary files that process_id makes for target.
+std::string TemporaryPrefix(const std::string& target, int process_id)
+{
+    const std::string folder = FolderOf(target);
+    // At most 64 bytes of the target's name, so that a name near the longest a folder takes
+    // still leaves room for the rest.
+    return (folder == "/" ? "/" : folder + "/") + "." + NameOf(target).substr(0, 64) + "." +
+           std::to_string(process_id) + "-";
+}
+
+// Creates a new file beside target with a name of its own, open for writing.
+int CreateTemporary(const std::string& target, std::string& temporary)
+{
+    static unsigned counter = 0;
+    const std::string prefix = TemporaryPrefix(target, static_cast<int>(getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = prefix + std::to_string(counter++) + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Renames temporary over target, or to target only while no file has that name when it is to
+// be kept. Returns 0, EEXIST for a kept target, or the errno of the failure.
+int Publish(const std::string& temporary, const std::string& target, ExistingTarget existing)
+{
+    if (existing == ExistingTarget::Replace) {
+        return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without the exclusive rename: a hard link fails as well when the name
+    // exists.
+    if (::link(temporary.c_str(), target.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+        return EEXIST;
+    }
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+std::optional<std::string> ReasonNotToReplace(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return "it is a symbolic link to a file that does not exist";
+        }
+        return "it cannot be examined: " + Describe(errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return "it is a folder";
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (info.st_size == 0) {
+        return std::nullopt; // nothing in it to lose
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return "it cannot be read to check that it is a PNG image: " + Describe(errno);
+    }
+    std::array<uint8_t, 8> head{};
+    const ssize_t got = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    if (got != static_cast<ssize_t>(head.size()) || head != frontends::PngSignature) {
+        return "it is not a PNG image";
+    }
+    return std::nullopt;
+}
+
+FileWriteResult
+WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, ExistingTarget existing)
+{
+    FileWriteResult result;
+    std::string target = path;
+    struct stat link_info {};
+    if (::lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            result.error = "cannot write " + path +
+                           ": it is a symbolic link to a file that "
+                           "does not exist";
+            return result;
+        }
+        target = resolved;
+        std::free(resolved);
+    }
+    struct stat old_info {};
+    const bool replacing = ::stat(target.c_str(), &old_info) == 0;
+    if (replacing && existing == ExistingTarget::Keep) {
+        result.kept = true;
+        return result;
+    }
+    if (replacing) {
+        if (const std::optional<std::string> reason = ReasonNotToReplace(target)) {
+            result.error = "not writing over " + path + ": " + *reason;
+            return result;
+        }
+    }
+
+    std::string temporary;
+    const int fd = CreateTemporary(target, temporary);
+    if (fd < 0) {
+        result.error = "cannot create " + path + ": " + Describe(errno);
+        return result;
+    }
+    SetTemporary(temporary);
+    auto fail = [&](int error_number) {
+        ::unlink(temporary.c_str());
+        ClearTemporary();
+        result.error = "cannot write " + path + ": " + Describe(error_number);
+        return result;
+    };
+    int error_number = 0;
+    if (!WriteAll(fd, bytes, error_number)) {
+        ::close(fd);
+        return fail(error_number);
+    }
+    if (replacing) {
+        // The old image goes only once the new one is on the disk, so that a crash between
+        // the two never leaves an empty file where a good image was.
+        (void)::fchmod(fd, old_info.st_mode & 07777);
+        if (::fsync(fd) != 0) {
+            const int fsync_error = errno;
+            ::close(fd);
+            return fail(fsync_error);
+        }
+    }
+    if (::close(fd) != 0) {
+        return fail(errno);
+    }
+    const int published = Publish(temporary, target, existing);
+    if (published == EEXIST && existing == ExistingTarget::Keep) {
+        ::unlink(temporary.c_str());
+        ClearTemporary();
+        result.kept = true;
+        return result;
+    }
+    if (published != 0) {
+        return fail(published);
+    }
+    ClearTemporary();
+    result.written = true;
+    return result;
+}
+
+std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes)
+{
+    int error_number = 0;
+    if (!WriteAll(STDOUT_FILENO, bytes, error_number)) {
+        return "cannot write standard output: " + Describe(error_number);
+    }
+    return std::nullopt;
+}
+
+void RemoveTemporaryFilesOf(const std::string& path, int process_id)
+{
+    // The target as the writer saw it: a link is written through.
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    const std::string prefix = TemporaryPrefix(target, process_id);
+    const std::string folder = FolderOf(target);
+    const std::string name_prefix = prefix.substr(prefix.find_last_of('/') + 1);
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(name_prefix, 0) == 0 && name.size() > 4 &&
+                name.compare(name.size() - 4, 4, ".tmp") == 0) {
+                ::unlink((prefix.substr(0, prefix.size() - name_prefix.size()) + name).c_str());
+            }
+        }
+        ::closedir(dir);
+    }
+}
+
+void InstallTemporaryFileCleanup()
+{
+    for (const int signal_number :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporaryAndDie;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal_number, &action, nullptr);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+} // namespace rip2png
