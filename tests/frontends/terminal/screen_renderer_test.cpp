@@ -43,8 +43,8 @@ void SetBlink(pc::Machine& machine, bool enabled)
     machine.Out(0x3C0, enabled ? 0x0C : 0x04);
 }
 
-// Checks that the terminal shows the frame: every glyph, every background, and the foreground
-// and blink of every cell that is not blank.
+// Checks that the terminal shows the frame: every background, and the glyph, foreground and
+// blink of every cell that is not blank (a cell drawn in its background colour is blank too).
 void ExpectShows(const VtScreen& vt, const ShownFrame& frame)
 {
     int mismatches = 0;
@@ -52,10 +52,13 @@ void ExpectShows(const VtScreen& vt, const ShownFrame& frame)
         for (int column = 0; column < ShownFrame::Columns && mismatches < 5; ++column) {
             const auto& want = frame.At(column, row);
             const VtCell& got = vt.At(column, row);
-            bool same = got.glyph == want.glyph && !got.background_default &&
-                        got.background_rgb == want.background_rgb;
-            if (want.glyph != U' ') {
-                same = same && !got.foreground_default &&
+            const bool blank =
+                    want.glyph == U' ' || want.foreground_rgb == want.background_rgb;
+            bool same = !got.background_default && got.background_rgb == want.background_rgb;
+            if (blank) {
+                same = same && got.glyph == U' ';
+            } else {
+                same = same && got.glyph == want.glyph && !got.foreground_default &&
                        got.foreground_rgb == want.foreground_rgb && got.blink == want.blink;
             }
             if (!same) {
@@ -190,7 +193,7 @@ TEST(ScreenRenderer, OneChangedCellSendsOnlyThatCell)
     };
     for (const Case& c : {
                  Case{           "glyph", 40, 12,  'Z', 0x07},
-                 Case{      "foreground",  0,  0,  ' ', 0x07},
+                 Case{      "foreground",  1,  0,  'b', 0x02},
                  Case{      "background", 79, 24,  ' ', 0x47},
                  Case{"glyph and colour",  5, 20, 0xDB, 0x1E},
                  Case{     "last column", 79,  3, 0xB0, 0x2F}
