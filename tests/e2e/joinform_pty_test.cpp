@@ -39,11 +39,15 @@ bool SameModes(const termios& a, const termios& b)
     return true;
 }
 
-// joinform running on its own pseudo-terminal in a fresh directory.
+// joinform running on its own pseudo-terminal in a fresh directory, by default told that the
+// terminal shows 24-bit colour and UTF-8; environment holds NAME=value settings on top.
 class JoinformInPty {
 public:
-    JoinformInPty(int columns, int rows)
-        : m_vt(columns, rows)
+    JoinformInPty(int columns,
+                  int rows,
+                  const std::vector<std::string>& environment = {},
+                  VtEncoding encoding = VtEncoding::Utf8)
+        : m_vt(columns, rows, encoding)
     {
         char pattern[] = "/tmp/joinform-e2e-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
@@ -64,6 +68,11 @@ public:
             login_tty(m_slave);
             if (chdir(m_directory.c_str()) != 0) {
                 _exit(120);
+            }
+            setenv("JOINFORM_COLORS", "24bit", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            for (const std::string& setting : environment) {
+                putenv(const_cast<char*>(setting.c_str()));
             }
             execl(JOINFORM_BINARY, JOINFORM_BINARY, static_cast<char*>(nullptr));
             _exit(121);
