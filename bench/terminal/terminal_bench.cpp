@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "pc/machine.h"
+#include "slow_terminal.h"
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_session.h"
 
@@ -252,7 +253,119 @@ void BM_FadeInOnThisTerminal(benchmark::State& state)
              STDOUT_FILENO);
 }
 
+// True when the model terminal shows frame: every glyph and background, and the foreground of
+// every cell that is not blank.
+bool Shows(const VtScreen& vt, const frontends::ShownFrame& frame)
+{
+    for (int row = 0; row < frontends::ShownFrame::Rows; ++row) {
+        for (int column = 0; column < frontends::ShownFrame::Columns; ++column) {
+            const frontends::ShownCell& want = frame.At(column, row);
+            const VtCell& got = vt.At(column, row);
+            const bool blank = want.glyph == U' ' || want.foreground_rgb == want.background_rgb;
+            if (got.background_rgb != want.background_rgb) {
+                return false;
+            }
+            if (!blank && (got.glyph != want.glyph || got.foreground_rgb != want.foreground_rgb)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// FadeIn(4) of a screen over a link read at range(1) bytes per second (0: as fast as it
+// goes) by a terminal that answers the device attributes query: how long until the whole
+// faded-in screen is on the terminal, the bytes it took, and how long the fade itself ran.
+void BM_FadeInOverLink(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int bytes_per_s = static_cast<int>(state.range(1));
+    double complete_s = 0;
+    double fade_ms = 0;
+    double bytes = 0;
+    double frames = 0;
+    double runs = 0;
+    for (auto _ : state) {
+        SlowTerminal terminal(bytes_per_s > 0 ? bytes_per_s : 1 << 30);
+        if (!terminal.Ok()) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        pc::Machine machine;
+        pc::Bind(&machine);
+        std::chrono::duration<double> complete{};
+        std::chrono::duration<double, std::milli> fade{};
+        long bytes_before = 0;
+        int frames_before = 0;
+        int frames_after = 0;
+        frontends::RunOnTerminal(
+                machine,
+                [&]() -> int {
+                    auto* session = dynamic_cast<frontends::TerminalSession*>(machine.host);
+#if BENCH_HAS_JOINFORM
+                    joinform::SavePalette();
+                    joinform::SetPaletteLevel(0);
+#else
+                    Fader fader(machine);
+                    fader.SetLevel(0);
+#endif
+                    // The terminal has shown the empty screen before the fade starts.
+                    for (int i = 0; i < 100 && terminal.With([](const VtScreen& vt) {
+                             return vt.Queries() < 2;
+                         });
+                         ++i) {
+                        machine.Delay(10);
+                    }
+                    LoadScreen(machine, kind);
+                    bytes_before = terminal.BytesRead();
+                    frames_before = session->FramesSent();
+                    const auto start = std::chrono::steady_clock::now();
+#if BENCH_HAS_JOINFORM
+                    joinform::FadeIn(4);
+#else
+                    fader.FadeIn(4);
+#endif
+                    fade = std::chrono::steady_clock::now() - start;
+                    const frontends::ShownFrame final_frame = frontends::ShowMachine(machine);
+                    const auto deadline = start + std::chrono::seconds(120);
+                    while (!terminal.With([&](const VtScreen& vt) {
+                        return Shows(vt, final_frame);
+                    }) && std::chrono::steady_clock::now() < deadline) {
+                        machine.Delay(5);
+                    }
+                    complete = std::chrono::steady_clock::now() - start;
+                    frames_after = session->FramesSent();
+                    return 0;
+                },
+                terminal.Slave(),
+                terminal.Slave(),
+                frontends::TerminalCaps{frontends::ColorMode::Rgb24, frontends::Charset::Utf8});
+        pc::Bind(nullptr);
+        state.SetIterationTime(complete.count());
+        complete_s += complete.count();
+        fade_ms += fade.count();
+        bytes += static_cast<double>(terminal.BytesRead() - bytes_before);
+        frames += frames_after - frames_before;
+        runs += 1;
+    }
+    state.counters["complete_s"] = complete_s / runs;
+    state.counters["fade_ms"] = fade_ms / runs;
+    state.counters["bytes"] = bytes / runs;
+    state.counters["frames"] = frames / runs;
+    state.SetLabel(std::string(kind == Title ? "title" : "busy") + " at " +
+                   (bytes_per_s > 0 ? std::to_string(bytes_per_s) + " bytes/s" : "full speed"));
+}
+
 } // namespace
+
+BENCHMARK(BM_FadeInOverLink)
+        ->ArgsProduct({
+                {ScreenKinds.back()},
+                { 960, 3840, 11520, 0}
+})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_BytesPerFadeLevel)->ArgsProduct({ScreenKinds});
 

@@ -1,8 +1,8 @@
 #include "screen_renderer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "cp437.h"

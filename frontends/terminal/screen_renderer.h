@@ -77,8 +77,7 @@ public:
     ScreenRenderer() = default;
     explicit ScreenRenderer(TerminalCaps caps)
         : m_caps(caps)
-    {
-    }
+    {}
     TerminalCaps Caps() const { return m_caps; }
 
     // Prepares the terminal: line wrap off, so that nothing drawn in the last column moves

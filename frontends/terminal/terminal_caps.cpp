@@ -21,7 +21,8 @@ std::string Lower(std::string text)
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // A locale name of the form language_TERRITORY.codeset@modifier names UTF-8 in its codeset.

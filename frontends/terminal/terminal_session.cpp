@@ -308,7 +308,10 @@ void TerminalSession::Finish(pc::Machine& machine)
             Abandon(machine);
             return;
         }
-        std::array<pollfd, 2> fds{pollfd{m_writer.Fd(), POLLOUT, 0}, pollfd{m_wake_fd, POLLIN, 0}};
+        std::array<pollfd, 2> fds{
+                pollfd{m_writer.Fd(), POLLOUT, 0},
+                pollfd{    m_wake_fd,  POLLIN, 0}
+        };
         const int timeout_ms = static_cast<int>((deadline_us - now_us + 999) / 1000);
         poll(fds.data(), m_wake_fd >= 0 ? 2 : 1, timeout_ms);
     }
@@ -515,7 +518,8 @@ void TerminalSession::DeliverKeys(pc::Machine& machine)
             const int64_t now_us = NowUs();
             const double sent = static_cast<double>(m_writer.BytesWritten() - m_bytes_at_query);
             if (m_unanswered == 0 && now_us > m_oldest_query_us && sent > 1000) {
-                m_bytes_per_s = std::max(960.0, sent * 1e6 / static_cast<double>(now_us - m_oldest_query_us));
+                m_bytes_per_s = std::max(
+                        960.0, sent * 1e6 / static_cast<double>(now_us - m_oldest_query_us));
             }
             m_oldest_query_us = now_us;
             m_bytes_at_query = m_writer.BytesWritten();
@@ -538,7 +542,8 @@ void TerminalSession::WaitForKey(pc::Machine& machine)
             break;
         }
         // While a frame waits for the terminal, the wait wakes now and then to look again.
-        const bool waiting = m_display == Display::Terminal && (m_unanswered > 0 || !m_writer.Idle());
+        const bool waiting =
+                m_display == Display::Terminal && (m_unanswered > 0 || !m_writer.Idle());
         ReadInput(machine, waiting ? 50000 : -1);
         Pump(machine);
     }

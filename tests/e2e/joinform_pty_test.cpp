@@ -367,6 +367,29 @@ TEST(JoinformInTerminal, CtrlCAtTheTitleEndsWith255)
     EXPECT_TRUE(vt.CursorVisible());
 }
 
+// A BBS caller on telnet: a code page 437 terminal with the 16 ANSI colours.
+TEST(JoinformInTerminal, CodePage437TerminalInSixteenColours)
+{
+    JoinformInPty run(80, 25, {"LC_ALL=C", "JOINFORM_COLORS=16"}, VtEncoding::Bytes);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitFor(ScreenHasArt)) << "the title never showed";
+    run.Type("x");
+    ASSERT_TRUE(run.WaitForText(24, 10, "I wanna be ")) << run.Dump();
+    run.Type("\x1b[B");
+    // The marker is the byte 254 itself, light red (bold red) on light grey, on the VGA line.
+    ASSERT_TRUE(run.WaitFor([](const VtScreen& vt) {
+        const VtCell& marker = vt.At(18, 11);
+        return marker.glyph == 0xFE && marker.foreground_rgb == 1 && marker.bold &&
+               marker.background_rgb == 7;
+    })) << run.Dump();
+    EXPECT_EQ(run.Screen().At(17, 11).glyph, static_cast<char32_t>('['));
+    EXPECT_EQ(run.Screen().UnknownSequences(), 0);
+    run.Type("\x03");
+    int status = run.WaitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
 TEST(JoinformInTerminal, TooSmallTerminalGetsAMessage)
 {
     JoinformInPty run(80, 24);
@@ -397,6 +420,11 @@ public:
             return;
         }
         tcgetattr(m_slave, &m_cooked);
+        char directory[] = "/tmp/joinform-e2e-XXXXXX";
+        if (mkdtemp(directory) == nullptr) {
+            return;
+        }
+        m_directory = directory;
         m_shell = fork();
         if (m_shell == 0) {
             RunShell();
@@ -415,6 +443,10 @@ public:
         }
         close(m_master);
         close(m_slave);
+        if (!m_directory.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_directory, ignored);
+        }
     }
     JobControlRun(const JobControlRun&) = delete;
     JobControlRun& operator=(const JobControlRun&) = delete;
@@ -521,8 +553,7 @@ private:
             signal(SIGTTOU, SIG_DFL);
             setenv("JOINFORM_COLORS", "24bit", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
-            char directory[] = "/tmp/joinform-e2e-XXXXXX";
-            if (mkdtemp(directory) == nullptr || chdir(directory) != 0) {
+            if (chdir(m_directory.c_str()) != 0) {
                 _exit(120);
             }
             execl(JOINFORM_BINARY, JOINFORM_BINARY, static_cast<char*>(nullptr));
@@ -566,6 +597,7 @@ private:
     pid_t m_job = -1;
     bool m_exited = false;
     termios m_cooked{};
+    std::string m_directory;
 };
 
 TEST(JoinformInTerminal, CtrlZGivesTheTerminalBackAndFgRepaints)

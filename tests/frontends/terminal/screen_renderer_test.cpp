@@ -52,8 +52,7 @@ void ExpectShows(const VtScreen& vt, const ShownFrame& frame)
         for (int column = 0; column < ShownFrame::Columns && mismatches < 5; ++column) {
             const auto& want = frame.At(column, row);
             const VtCell& got = vt.At(column, row);
-            const bool blank =
-                    want.glyph == U' ' || want.foreground_rgb == want.background_rgb;
+            const bool blank = want.glyph == U' ' || want.foreground_rgb == want.background_rgb;
             bool same = !got.background_default && got.background_rgb == want.background_rgb;
             if (blank) {
                 same = same && got.glyph == U' ';
@@ -441,15 +440,15 @@ TEST(TerminalColors, NearestXtermColours)
         int index;
     };
     for (const Case& c : {
-                 Case{Rgb8(0, 0, 0), 16},
+                 Case{  Rgb8(0,   0,   0),  16},
                  Case{Rgb8(255, 255, 255), 231},
                  Case{Rgb8(170, 170, 170), 248}, // the grey ramp is nearer than cube 145
-                 Case{Rgb8(0, 0, 170), 19},
-                 Case{Rgb8(255, 85, 85), 203},
-                 Case{Rgb8(170, 85, 0), 130},
-                 Case{Rgb8(8, 8, 8), 232},
+                 Case{  Rgb8(0,   0, 170),  19},
+                 Case{Rgb8(255,  85,  85), 203},
+                 Case{Rgb8(170,  85,   0), 130},
+                 Case{  Rgb8(8,   8,   8), 232},
                  Case{Rgb8(238, 238, 238), 255},
-         }) {
+    }) {
         SCOPED_TRACE(c.rgb);
         EXPECT_EQ(frontends::Nearest256(c.rgb), c.index);
     }
@@ -520,10 +519,10 @@ TEST(ScreenRenderer, ColoursInEachMode)
         uint32_t background;
     };
     for (const Case& c : {
-                 Case{  ColorMode::Rgb24, 0xFFFF55,  false, 0x0000AA},
+                 Case{   ColorMode::Rgb24, 0xFFFF55, false, 0x0000AA},
                  Case{ColorMode::Xterm256,      227, false,       19},
                  Case{  ColorMode::Ansi16,        3,  true,        4},
-         }) {
+    }) {
         SCOPED_TRACE(frontends::ColorModeName(c.mode));
         pc::Machine machine;
         PutCell(machine, 10, 5, 'Y', 0x1E); // yellow on blue

@@ -101,7 +101,10 @@ TEST(SlowLink, NewestScreenArrivesAndTheFadeKeepsItsTime)
                 terminal.Slave());
         EXPECT_EQ(code, 0);
         EXPECT_TRUE(terminal.With(ShowsLastLevel));
-        std::printf("%d bytes/s: %d frames, %ld bytes read\n", bytes_per_s, frames, terminal.BytesRead());
+        std::printf("%d bytes/s: %d frames, %ld bytes read\n",
+                    bytes_per_s,
+                    frames,
+                    terminal.BytesRead());
         // The fade ran on its own schedule: its 64 delays were not held up by the link.
         EXPECT_LT(fade, std::chrono::seconds(2));
         // Levels the link could not carry in time were never sent.

@@ -53,8 +53,7 @@ public:
         (void)ignored;
     }
     // Runs check on the model terminal under its lock.
-    template<typename F>
-    auto With(F check)
+    template<typename F> auto With(F check)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return check(static_cast<const VtScreen&>(m_vt));

@@ -36,6 +36,7 @@ TEST(TerminalCaps, ChosenFromTermColortermLocaleAndOverride)
         e.terminfo_colors = terminfo_colors;
         return e;
     };
+    // clang-format off
     const Case cases[] = {
             {"xterm-256color with truecolor", env("xterm-256color", "truecolor", "", "", "en_US.UTF-8"),
              ColorMode::Rgb24, Charset::Utf8},
@@ -74,6 +75,7 @@ TEST(TerminalCaps, ChosenFromTermColortermLocaleAndOverride)
             {"unknown override ignored", env("linux", "", "", "", "C", "lots"), ColorMode::Ansi16,
              Charset::Cp437},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const frontends::TerminalCaps caps = DecideTerminalCaps(c.environment);
