@@ -177,7 +177,6 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
     double worst_ratio = 0;
     double total_ms = 0;
     double drawn = 0;
-    double merged = 0;
     double bytes = 0;
     double runs = 0;
     for (auto _ : state) {
@@ -199,10 +198,11 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     Fader fader(machine);
                     fader.SetLevel(0);
 #endif
-                    machine.Delay(20);
+                    // Past the wait for the terminal's first answer.
+                    machine.Delay(
+                            static_cast<int>(frontends::TerminalSession::AnswerTimeoutMs + 20));
                     LoadScreen(machine, kind);
-                    int drawn_before = session->DelaysDrawn();
-                    int merged_before = session->DelaysSkipped();
+                    int drawn_before = session->FramesSent();
                     uint64_t bytes_before = session->BytesWritten();
                     auto start = std::chrono::steady_clock::now();
 #if BENCH_HAS_JOINFORM
@@ -211,8 +211,7 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     fader.FadeIn(step_ms);
 #endif
                     fade = std::chrono::steady_clock::now() - start;
-                    drawn += session->DelaysDrawn() - drawn_before;
-                    merged += session->DelaysSkipped() - merged_before;
+                    drawn += session->FramesSent() - drawn_before;
                     bytes += static_cast<double>(session->BytesWritten() - bytes_before);
                     return 0;
                 },
@@ -227,13 +226,27 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
     state.counters["fade_ms"] = total_ms / runs;
     state.counters["target_ms"] = 64.0 * step_ms;
     state.counters["worst_ratio"] = worst_ratio;
-    state.counters["levels_drawn"] = drawn / runs;
-    state.counters["levels_merged"] = merged / runs;
+    state.counters["frames_sent"] = drawn / runs;
     state.counters["bytes_per_fade"] = bytes / runs;
     state.SetLabel(kind == Title ? "title" : "busy");
 }
 
+// Into a pseudo-terminal read as fast as it goes by a model terminal that answers the device
+// attributes query.
 void BM_FadeInIntoPty(benchmark::State& state)
+{
+    SlowTerminal pty(1 << 30);
+    if (!pty.Ok()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    FadeInOn(
+            state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pty.Slave());
+}
+
+// The same into a pseudo-terminal that a thread only drains: it never answers, so frames go
+// out as fast as the terminal takes them once the first query has gone unanswered.
+void BM_FadeInIntoSilentPty(benchmark::State& state)
 {
     DrainedPty pty;
     if (!pty.ok) {
@@ -372,7 +385,13 @@ BENCHMARK(BM_BytesPerFadeLevel)->ArgsProduct({ScreenKinds});
 BENCHMARK(BM_FadeInIntoPty)
         ->ArgsProduct({ScreenKinds, StepsMs})
         ->UseManualTime()
-        ->Iterations(10)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_FadeInIntoSilentPty)
+        ->ArgsProduct({ScreenKinds, StepsMs})
+        ->UseManualTime()
+        ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -392,7 +411,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_FadeInOnThisTerminal", BM_FadeInOnThisTerminal)
                 ->ArgsProduct({ScreenKinds, StepsMs})
                 ->UseManualTime()
-                ->Iterations(10)
+                ->Iterations(5)
                 ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

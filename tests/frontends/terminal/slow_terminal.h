@@ -68,7 +68,7 @@ private:
         long allowed_read = 0;
         char buffer[65536];
         while (!m_stop) {
-            std::this_thread::sleep_for(milliseconds(5));
+            std::this_thread::sleep_for(milliseconds(1));
             const double seconds = duration<double>(steady_clock::now() - start).count();
             const int rate = m_bytes_per_s;
             if (rate <= 0) {
