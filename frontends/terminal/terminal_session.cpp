@@ -314,6 +314,9 @@ void TerminalSession::Finish(pc::Machine& machine)
         };
         const int timeout_ms = static_cast<int>((deadline_us - now_us + 999) / 1000);
         poll(fds.data(), m_wake_fd >= 0 ? 2 : 1, timeout_ms);
+        char drain[64];
+        while (m_wake_fd >= 0 && read(m_wake_fd, drain, sizeof drain) > 0) {
+        }
     }
     RestoreMode();
 }
@@ -364,7 +367,7 @@ void TerminalSession::Resumed(pc::Machine& machine)
     g_continued = 0;
     EnterRawMode();
     // The shell drew over the screen: all of it is sent again, and the pacing starts afresh.
-    m_writer.Discard();
+    m_writer.DropPending();
     m_writer.Append(m_renderer.Begin());
     m_unanswered = 0;
     m_deadline_valid = false;

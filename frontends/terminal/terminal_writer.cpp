@@ -75,10 +75,15 @@ bool TerminalWriter::Flush()
     return m_pending.empty();
 }
 
-void TerminalWriter::Discard()
+void TerminalWriter::DropPending()
 {
     m_pending.clear();
     m_sent = 0;
+}
+
+void TerminalWriter::Discard()
+{
+    DropPending();
     if (m_fd >= 0 && isatty(m_fd) == 1) {
         tcflush(m_fd, TCOFLUSH);
     }

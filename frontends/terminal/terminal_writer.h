@@ -29,6 +29,8 @@ public:
     bool Broken() const { return m_broken; }
     // Gives up what is pending, and what the terminal's driver still holds unsent.
     void Discard();
+    // Gives up only what is pending here.
+    void DropPending();
     // Bytes the terminal has taken.
     uint64_t BytesWritten() const { return m_bytes_written; }
 
