@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -172,6 +173,27 @@ public:
                 return status;
             }
             Pump(20);
+        }
+        return -1;
+    }
+
+    // Closes the terminal's master side, as when its window is closed.
+    void HangUp()
+    {
+        close(m_master);
+        m_master = -1;
+    }
+    // Waits for the program to end without reading what it writes; the exit status or -1.
+    int WaitForExitUnread(int timeout_ms)
+    {
+        auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_child, &status, WNOHANG) == m_child) {
+                m_exited = true;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return -1;
     }
@@ -388,6 +410,39 @@ TEST(JoinformInTerminal, CodePage437TerminalInSixteenColours)
     int status = run.WaitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 255);
+}
+
+// A terminal that stops reading (a frozen session): the program's output piles up, and a
+// signal still ends it at once with the terminal's modes given back.
+TEST(JoinformInTerminal, SignalsActWhileTheTerminalDoesNotRead)
+{
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        JoinformInPty run(80, 25);
+        START_OR_SKIP(run);
+        ASSERT_TRUE(run.WaitFor(ScreenHasArt)) << "the title never showed";
+        run.Type("x"); // on to the menu, whose fade-in fills the terminal's buffer unread
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto sent = Clock::now();
+        kill(run.Pid(), signal_number);
+        const int status = run.WaitForExitUnread(5000);
+        const auto took = Clock::now() - sent;
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_TRUE(run.ModesRestored());
+    }
+}
+
+TEST(JoinformInTerminal, ClosingTheTerminalEndsWith129)
+{
+    JoinformInPty run(80, 25);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitFor(ScreenHasArt)) << "the title never showed";
+    run.HangUp();
+    const int status = run.WaitForExitUnread(5000);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 129);
 }
 
 TEST(JoinformInTerminal, TooSmallTerminalGetsAMessage)
