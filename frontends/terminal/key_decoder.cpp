@@ -393,7 +393,9 @@ KeyDecoder::Parse KeyDecoder::DecodeUtf8(std::size_t& used)
 
 void KeyDecoder::DecodeControlSequence(std::string_view parameters, char final_byte)
 {
-    if (!parameters.empty() && parameters[0] == '?') {
+    if (!parameters.empty() && (parameters[0] == '?' || parameters[0] == '=')) {
+        // xterm and its kind answer "ESC [ ? ... c", the CTerm terminals of BBS callers
+        // "ESC [ = ... c".
         if (final_byte == 'c') {
             m_keys.push_back(DecodedKey{DecodedKey::Kind::TerminalAnswer, {}});
         }

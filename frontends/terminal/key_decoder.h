@@ -13,7 +13,8 @@ namespace frontends {
 
 // What a terminal's input bytes amount to on the PC keyboard: a keystroke for the BIOS queue,
 // or Ctrl-Break (Ctrl-C, which the terminal delivers as byte 3 in raw mode). The terminal's
-// answer to a device attributes query ("ESC [ ? ... c") is no key; it is passed on as such.
+// answer to a device attributes query ("ESC [ ? ... c" or "ESC [ = ... c") is no key; it is
+// passed on as such.
 struct DecodedKey {
     enum class Kind {
         Stroke,

@@ -147,6 +147,7 @@ const std::vector<Case>& Cases()
         {"Shift-Down rxvt", "\x1b[b", {Extended(0x50)}},
         {"Ctrl-PgUp rxvt", "\x1b[5^", {Extended(0x84)}},
         {"device attributes answer", "\x1b[?62;22c", {Answer}},
+        {"CTerm device attributes answer", "\x1b[=67;84;101;114;109;1;316c", {Answer}},
         {"answer between keys", "a\x1b[?1;2cb", {Stroke('a', 0x1E), Answer, Stroke('b', 0x30)}},
         {"Shift-Tab", "\x1b[Z", {Extended(0x0F)}},
         {"Alt+x", "\x1bx", {Extended(0x2D)}},
