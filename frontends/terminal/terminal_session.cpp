@@ -159,7 +159,11 @@ int RunOnTerminal(pc::Machine& machine,
     if (ioctl(output_fd, TIOCGWINSZ, &size) != 0) {
         size = winsize{};
     }
-    if (size.ws_col < pc::Machine::TextColumns || size.ws_row < pc::Machine::TextRows) {
+    // A terminal that gives no size (0 x 0, as a telnet line without size negotiation) is
+    // taken to be the 80 x 25 of a BBS caller; one that gives a smaller size is refused.
+    const bool size_known = size.ws_col != 0 || size.ws_row != 0;
+    if (size_known &&
+        (size.ws_col < pc::Machine::TextColumns || size.ws_row < pc::Machine::TextRows)) {
         std::fprintf(
                 stderr,
                 "joinform needs a terminal of at least 80 x 25 characters; this one is %d x %d.\n",

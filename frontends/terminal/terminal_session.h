@@ -23,7 +23,8 @@ namespace frontends {
 // exception, or SIGTERM, SIGHUP, SIGINT or SIGQUIT from outside, which end the run with exit
 // code 128 + the signal number; a hang-up of the terminal ends it with 129 as SIGHUP does.
 // SIGTSTP (Ctrl-Z) gives the terminal back and stops; on SIGCONT raw mode and the screen come
-// back. Returns 1 without running when the terminal is smaller than 80 x 25.
+// back. Returns 1 without running when the terminal says it is smaller than 80 x 25 (one that
+// gives no size at all is taken to be 80 x 25).
 int RunOnTerminal(pc::Machine& machine,
                   const std::function<int()>& program,
                   int input_fd,

@@ -236,6 +236,24 @@ TEST(TerminalSession, RefusesATerminalSmallerThan80By25)
     }
 }
 
+TEST(TerminalSession, TerminalWithoutASizeIsTakenAs80By25)
+{
+    PtyPair pty(0, 0);
+    REQUIRE_PTY(pty);
+    pc::Machine machine;
+    bool ran = false;
+    int code = RunOnTerminal(
+            machine,
+            [&]() -> int {
+                ran = true;
+                return 0;
+            },
+            pty.Slave(),
+            pty.Slave());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ran);
+}
+
 TEST(TerminalSession, LastScreenStaysWithTheCursorOnTheDosCursorRow)
 {
     PtyPair pty(90, 30);
