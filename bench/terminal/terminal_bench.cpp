@@ -268,17 +268,32 @@ void BM_FadeInOnThisTerminal(benchmark::State& state)
 
 // True when the model terminal shows frame: every glyph and background, and the foreground of
 // every cell that is not blank.
-bool Shows(const VtScreen& vt, const frontends::ShownFrame& frame)
+bool Shows(const VtScreen& vt, const frontends::ShownFrame& frame, frontends::ColorMode mode)
 {
+    auto code = [mode](uint32_t rgb) -> uint32_t {
+        switch (mode) {
+        case frontends::ColorMode::Ansi16: return static_cast<uint32_t>(frontends::Nearest16(rgb));
+        case frontends::ColorMode::Xterm256:
+            return static_cast<uint32_t>(frontends::Nearest256(rgb));
+        case frontends::ColorMode::Rgb24: break;
+        }
+        return rgb;
+    };
     for (int row = 0; row < frontends::ShownFrame::Rows; ++row) {
         for (int column = 0; column < frontends::ShownFrame::Columns; ++column) {
             const frontends::ShownCell& want = frame.At(column, row);
             const VtCell& got = vt.At(column, row);
-            const bool blank = want.glyph == U' ' || want.foreground_rgb == want.background_rgb;
-            if (got.background_rgb != want.background_rgb) {
+            const uint32_t foreground = code(want.foreground_rgb);
+            const uint32_t background = code(want.background_rgb);
+            const bool blank = want.glyph == U' ' || foreground == background;
+            // In 16 colours the model terminal keeps a bright foreground as bold and its base.
+            const uint32_t got_foreground = mode == frontends::ColorMode::Ansi16 && got.bold
+                                                    ? got.foreground_rgb + 8
+                                                    : got.foreground_rgb;
+            if (got.background_rgb != background) {
                 return false;
             }
-            if (!blank && (got.glyph != want.glyph || got.foreground_rgb != want.foreground_rgb)) {
+            if (!blank && (got.glyph != want.glyph || got_foreground != foreground)) {
                 return false;
             }
         }
@@ -287,12 +302,17 @@ bool Shows(const VtScreen& vt, const frontends::ShownFrame& frame)
 }
 
 // FadeIn(4) of a screen over a link read at range(1) bytes per second (0: as fast as it
-// goes) by a terminal that answers the device attributes query: how long until the whole
-// faded-in screen is on the terminal, the bytes it took, and how long the fade itself ran.
+// goes), in range(2) colours, by a terminal that answers the device attributes query: how long
+// until the whole faded-in screen is on the terminal, the bytes it took, and how long the fade
+// itself ran.
 void BM_FadeInOverLink(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const int bytes_per_s = static_cast<int>(state.range(1));
+    const int colors = static_cast<int>(state.range(2));
+    const frontends::ColorMode mode = colors == 16    ? frontends::ColorMode::Ansi16
+                                      : colors == 256 ? frontends::ColorMode::Xterm256
+                                                      : frontends::ColorMode::Rgb24;
     double complete_s = 0;
     double fade_ms = 0;
     double bytes = 0;
@@ -342,7 +362,7 @@ void BM_FadeInOverLink(benchmark::State& state)
                     const frontends::ShownFrame final_frame = frontends::ShowMachine(machine);
                     const auto deadline = start + std::chrono::seconds(120);
                     while (!terminal.With([&](const VtScreen& vt) {
-                        return Shows(vt, final_frame);
+                        return Shows(vt, final_frame, mode);
                     }) && std::chrono::steady_clock::now() < deadline) {
                         machine.Delay(5);
                     }
@@ -352,7 +372,7 @@ void BM_FadeInOverLink(benchmark::State& state)
                 },
                 terminal.Slave(),
                 terminal.Slave(),
-                frontends::TerminalCaps{frontends::ColorMode::Rgb24, frontends::Charset::Utf8});
+                frontends::TerminalCaps{mode, frontends::Charset::Utf8});
         pc::Bind(nullptr);
         state.SetIterationTime(complete.count());
         complete_s += complete.count();
@@ -366,7 +386,8 @@ void BM_FadeInOverLink(benchmark::State& state)
     state.counters["bytes"] = bytes / runs;
     state.counters["frames"] = frames / runs;
     state.SetLabel(std::string(kind == Title ? "title" : "busy") + " at " +
-                   (bytes_per_s > 0 ? std::to_string(bytes_per_s) + " bytes/s" : "full speed"));
+                   (bytes_per_s > 0 ? std::to_string(bytes_per_s) + " bytes/s" : "full speed") +
+                   ", " + frontends::ColorModeName(mode) + " colours");
 }
 
 } // namespace
@@ -374,7 +395,8 @@ void BM_FadeInOverLink(benchmark::State& state)
 BENCHMARK(BM_FadeInOverLink)
         ->ArgsProduct({
                 {ScreenKinds.back()},
-                { 960, 3840, 11520, 0}
+                { 960,   3840, 11520, 0},
+                { 24, 256, 16}
 })
         ->UseManualTime()
         ->Iterations(1)
