@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "pc/machine.h"
+#include "slow_terminal.h"
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_session.h"
 
@@ -176,7 +177,6 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
     double worst_ratio = 0;
     double total_ms = 0;
     double drawn = 0;
-    double merged = 0;
     double bytes = 0;
     double runs = 0;
     for (auto _ : state) {
@@ -198,10 +198,11 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     Fader fader(machine);
                     fader.SetLevel(0);
 #endif
-                    machine.Delay(20);
+                    // Past the wait for the terminal's first answer.
+                    machine.Delay(
+                            static_cast<int>(frontends::TerminalSession::AnswerTimeoutMs + 20));
                     LoadScreen(machine, kind);
-                    int drawn_before = session->DelaysDrawn();
-                    int merged_before = session->DelaysSkipped();
+                    int drawn_before = session->FramesSent();
                     uint64_t bytes_before = session->BytesWritten();
                     auto start = std::chrono::steady_clock::now();
 #if BENCH_HAS_JOINFORM
@@ -210,8 +211,7 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     fader.FadeIn(step_ms);
 #endif
                     fade = std::chrono::steady_clock::now() - start;
-                    drawn += session->DelaysDrawn() - drawn_before;
-                    merged += session->DelaysSkipped() - merged_before;
+                    drawn += session->FramesSent() - drawn_before;
                     bytes += static_cast<double>(session->BytesWritten() - bytes_before);
                     return 0;
                 },
@@ -226,13 +226,27 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
     state.counters["fade_ms"] = total_ms / runs;
     state.counters["target_ms"] = 64.0 * step_ms;
     state.counters["worst_ratio"] = worst_ratio;
-    state.counters["levels_drawn"] = drawn / runs;
-    state.counters["levels_merged"] = merged / runs;
+    state.counters["frames_sent"] = drawn / runs;
     state.counters["bytes_per_fade"] = bytes / runs;
     state.SetLabel(kind == Title ? "title" : "busy");
 }
 
+// Into a pseudo-terminal read as fast as it goes by a model terminal that answers the device
+// attributes query.
 void BM_FadeInIntoPty(benchmark::State& state)
+{
+    SlowTerminal pty(1 << 30);
+    if (!pty.Ok()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    FadeInOn(
+            state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pty.Slave());
+}
+
+// The same into a pseudo-terminal that a thread only drains: it never answers, so frames go
+// out as fast as the terminal takes them once the first query has gone unanswered.
+void BM_FadeInIntoSilentPty(benchmark::State& state)
 {
     DrainedPty pty;
     if (!pty.ok) {
@@ -252,14 +266,154 @@ void BM_FadeInOnThisTerminal(benchmark::State& state)
              STDOUT_FILENO);
 }
 
+// True when the model terminal shows frame: every glyph and background, and the foreground of
+// every cell that is not blank.
+bool Shows(const VtScreen& vt, const frontends::ShownFrame& frame, frontends::ColorMode mode)
+{
+    auto code = [mode](uint32_t rgb) -> uint32_t {
+        switch (mode) {
+        case frontends::ColorMode::Ansi16: return static_cast<uint32_t>(frontends::Nearest16(rgb));
+        case frontends::ColorMode::Xterm256:
+            return static_cast<uint32_t>(frontends::Nearest256(rgb));
+        case frontends::ColorMode::Rgb24: break;
+        }
+        return rgb;
+    };
+    for (int row = 0; row < frontends::ShownFrame::Rows; ++row) {
+        for (int column = 0; column < frontends::ShownFrame::Columns; ++column) {
+            const frontends::ShownCell& want = frame.At(column, row);
+            const VtCell& got = vt.At(column, row);
+            const uint32_t foreground = code(want.foreground_rgb);
+            const uint32_t background = code(want.background_rgb);
+            const bool blank = want.glyph == U' ' || foreground == background;
+            // In 16 colours the model terminal keeps a bright foreground as bold and its base.
+            const uint32_t got_foreground = mode == frontends::ColorMode::Ansi16 && got.bold
+                                                    ? got.foreground_rgb + 8
+                                                    : got.foreground_rgb;
+            if (got.background_rgb != background) {
+                return false;
+            }
+            if (!blank && (got.glyph != want.glyph || got_foreground != foreground)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// FadeIn(4) of a screen over a link read at range(1) bytes per second (0: as fast as it
+// goes), in range(2) colours, by a terminal that answers the device attributes query: how long
+// until the whole faded-in screen is on the terminal, the bytes it took, and how long the fade
+// itself ran.
+void BM_FadeInOverLink(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int bytes_per_s = static_cast<int>(state.range(1));
+    const int colors = static_cast<int>(state.range(2));
+    const frontends::ColorMode mode = colors == 16    ? frontends::ColorMode::Ansi16
+                                      : colors == 256 ? frontends::ColorMode::Xterm256
+                                                      : frontends::ColorMode::Rgb24;
+    double complete_s = 0;
+    double fade_ms = 0;
+    double bytes = 0;
+    double frames = 0;
+    double runs = 0;
+    for (auto _ : state) {
+        SlowTerminal terminal(bytes_per_s > 0 ? bytes_per_s : 1 << 30);
+        if (!terminal.Ok()) {
+            state.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        pc::Machine machine;
+        pc::Bind(&machine);
+        std::chrono::duration<double> complete{};
+        std::chrono::duration<double, std::milli> fade{};
+        long bytes_before = 0;
+        int frames_before = 0;
+        int frames_after = 0;
+        frontends::RunOnTerminal(
+                machine,
+                [&]() -> int {
+                    auto* session = dynamic_cast<frontends::TerminalSession*>(machine.host);
+#if BENCH_HAS_JOINFORM
+                    joinform::SavePalette();
+                    joinform::SetPaletteLevel(0);
+#else
+                    Fader fader(machine);
+                    fader.SetLevel(0);
+#endif
+                    // The terminal has shown the empty screen before the fade starts.
+                    for (int i = 0; i < 100 && terminal.With([](const VtScreen& vt) {
+                             return vt.Queries() < 2;
+                         });
+                         ++i) {
+                        machine.Delay(10);
+                    }
+                    LoadScreen(machine, kind);
+                    bytes_before = terminal.BytesRead();
+                    frames_before = session->FramesSent();
+                    const auto start = std::chrono::steady_clock::now();
+#if BENCH_HAS_JOINFORM
+                    joinform::FadeIn(4);
+#else
+                    fader.FadeIn(4);
+#endif
+                    fade = std::chrono::steady_clock::now() - start;
+                    const frontends::ShownFrame final_frame = frontends::ShowMachine(machine);
+                    const auto deadline = start + std::chrono::seconds(120);
+                    while (!terminal.With([&](const VtScreen& vt) {
+                        return Shows(vt, final_frame, mode);
+                    }) && std::chrono::steady_clock::now() < deadline) {
+                        machine.Delay(5);
+                    }
+                    complete = std::chrono::steady_clock::now() - start;
+                    frames_after = session->FramesSent();
+                    return 0;
+                },
+                terminal.Slave(),
+                terminal.Slave(),
+                frontends::TerminalCaps{mode, frontends::Charset::Utf8});
+        pc::Bind(nullptr);
+        state.SetIterationTime(complete.count());
+        complete_s += complete.count();
+        fade_ms += fade.count();
+        bytes += static_cast<double>(terminal.BytesRead() - bytes_before);
+        frames += frames_after - frames_before;
+        runs += 1;
+    }
+    state.counters["complete_s"] = complete_s / runs;
+    state.counters["fade_ms"] = fade_ms / runs;
+    state.counters["bytes"] = bytes / runs;
+    state.counters["frames"] = frames / runs;
+    state.SetLabel(std::string(kind == Title ? "title" : "busy") + " at " +
+                   (bytes_per_s > 0 ? std::to_string(bytes_per_s) + " bytes/s" : "full speed") +
+                   ", " + frontends::ColorModeName(mode) + " colours");
+}
+
 } // namespace
+
+BENCHMARK(BM_FadeInOverLink)
+        ->ArgsProduct({
+                {ScreenKinds.back()},
+                { 960,   3840, 11520, 0},
+                { 24, 256, 16}
+})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_BytesPerFadeLevel)->ArgsProduct({ScreenKinds});
 
 BENCHMARK(BM_FadeInIntoPty)
         ->ArgsProduct({ScreenKinds, StepsMs})
         ->UseManualTime()
-        ->Iterations(10)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_FadeInIntoSilentPty)
+        ->ArgsProduct({ScreenKinds, StepsMs})
+        ->UseManualTime()
+        ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -279,7 +433,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_FadeInOnThisTerminal", BM_FadeInOnThisTerminal)
                 ->ArgsProduct({ScreenKinds, StepsMs})
                 ->UseManualTime()
-                ->Iterations(10)
+                ->Iterations(5)
                 ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

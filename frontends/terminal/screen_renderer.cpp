@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "cp437.h"
@@ -33,19 +34,6 @@ void AppendNumber(std::string& out, int value)
     out += digits;
 }
 
-void AppendColor(std::string& out, const char* introducer, uint32_t rgb)
-{
-    char text[32];
-    std::snprintf(text,
-                  sizeof text,
-                  "%s;2;%u;%u;%u",
-                  introducer,
-                  (rgb >> 16) & 0xFF,
-                  (rgb >> 8) & 0xFF,
-                  rgb & 0xFF);
-    out += text;
-}
-
 std::string CursorPosition(int column, int row)
 {
     std::string move = "\x1b[";
@@ -75,14 +63,113 @@ bool IsBlank(char32_t glyph)
     return glyph == U' ';
 }
 
+int Squared(int value)
+{
+    return value * value;
+}
+
+int Distance(uint32_t rgb, int red8, int green8, int blue8)
+{
+    return Squared(static_cast<int>((rgb >> 16) & 0xFF) - red8) +
+           Squared(static_cast<int>((rgb >> 8) & 0xFF) - green8) +
+           Squared(static_cast<int>(rgb & 0xFF) - blue8);
+}
+
+// The six levels of each axis of the xterm colour cube (indexes 16 to 231).
+constexpr std::array<int, 6> CubeLevels = {0, 95, 135, 175, 215, 255};
+
+int NearestCubeStep(int value8)
+{
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+        if (std::abs(CubeLevels[static_cast<std::size_t>(i)] - value8) <
+            std::abs(CubeLevels[static_cast<std::size_t>(best)] - value8)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+// clang-format off
+// The PC's 16 text colours as the default DAC gives them, in ANSI order (so that index i is
+// SGR 30 + i, and 8 + i the bright form).
+constexpr std::array<std::array<int, 3>, 16> AnsiColors = {{
+    {  0,   0,   0}, {170,   0,   0}, {  0, 170,   0}, {170,  85,   0},
+    {  0,   0, 170}, {170,   0, 170}, {  0, 170, 170}, {170, 170, 170},
+    { 85,  85,  85}, {255,  85,  85}, { 85, 255,  85}, {255, 255,  85},
+    { 85,  85, 255}, {255,  85, 255}, { 85, 255, 255}, {255, 255, 255},
+}};
+
+// Printable look-alikes of the glyphs of the control codes 0 to 31, for terminals that would
+// act on the codes themselves.
+constexpr std::array<uint8_t, 32> ControlLookAlikes = {
+    ' ',  'o',  'o',  'v',  '*',  '*',  '*',  0xF9, 0xDB, 'o',  0xDB, '*',  '*',  '*',  '*',  '*',
+    '>',  '<',  '|',  '!',  'P',  'S',  0xDC, '|',  '^',  'v',  '>',  '<',  0xC0, '-',  '^',  'v',
+};
+// clang-format on
+
 } // namespace
 
 bool LooksTheSame(const ShownCell& a, const ShownCell& b)
 {
-    if (a.glyph != b.glyph || a.background_rgb != b.background_rgb) {
+    if (a.background_rgb != b.background_rgb) {
         return false;
     }
-    return IsBlank(a.glyph) || (a.foreground_rgb == b.foreground_rgb && a.blink == b.blink);
+    const bool a_blank = IsBlank(a.glyph) || a.foreground_rgb == a.background_rgb;
+    const bool b_blank = IsBlank(b.glyph) || b.foreground_rgb == b.background_rgb;
+    if (a_blank || b_blank) {
+        return a_blank && b_blank;
+    }
+    return a.glyph == b.glyph && a.foreground_rgb == b.foreground_rgb && a.blink == b.blink;
+}
+
+int Nearest256(uint32_t rgb)
+{
+    const int red8 = static_cast<int>((rgb >> 16) & 0xFF);
+    const int green8 = static_cast<int>((rgb >> 8) & 0xFF);
+    const int blue8 = static_cast<int>(rgb & 0xFF);
+    const int r = NearestCubeStep(red8);
+    const int g = NearestCubeStep(green8);
+    const int b = NearestCubeStep(blue8);
+    const int cube = 16 + 36 * r + 6 * g + b;
+    const int cube_distance = Distance(rgb,
+                                       CubeLevels[static_cast<std::size_t>(r)],
+                                       CubeLevels[static_cast<std::size_t>(g)],
+                                       CubeLevels[static_cast<std::size_t>(b)]);
+    // The grey ramp 232 to 255 runs from 8 to 238 in steps of 10.
+    const int mean = (red8 + green8 + blue8) / 3;
+    const int step = std::clamp((mean - 8 + 5) / 10, 0, 23);
+    const int grey = 8 + 10 * step;
+    return Distance(rgb, grey, grey, grey) < cube_distance ? 232 + step : cube;
+}
+
+int Nearest16(uint32_t rgb)
+{
+    int best = 0;
+    int best_distance = Distance(rgb, 0, 0, 0);
+    for (int i = 1; i < 16; ++i) {
+        const auto& color = AnsiColors[static_cast<std::size_t>(i)];
+        const int distance = Distance(rgb, color[0], color[1], color[2]);
+        if (distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+uint8_t Cp437OutputByte(uint8_t character)
+{
+    if (character < 32) {
+        return ControlLookAlikes[character];
+    }
+    if (character == 127) {
+        return '^'; // the house glyph
+    }
+    if (character == 255) {
+        return ' ';
+    }
+    return character;
 }
 
 ShownFrame ShowMachine(const pc::Machine& machine)
@@ -120,14 +207,46 @@ std::string ScreenRenderer::Begin()
     return WrapOff;
 }
 
+ScreenRenderer::SentCell ScreenRenderer::ToSent(const ShownCell& cell) const
+{
+    auto code = [this](uint32_t rgb) -> uint32_t {
+        switch (m_caps.color) {
+        case ColorMode::Ansi16: return static_cast<uint32_t>(Nearest16(rgb));
+        case ColorMode::Xterm256: return static_cast<uint32_t>(Nearest256(rgb));
+        case ColorMode::Rgb24: break;
+        }
+        return rgb;
+    };
+    SentCell sent;
+    sent.background = code(cell.background_rgb);
+    const uint32_t foreground = code(cell.foreground_rgb);
+    if (IsBlank(cell.glyph) || foreground == sent.background) {
+        return sent; // only the background shows
+    }
+    sent.glyph = cell.glyph;
+    sent.foreground = foreground;
+    sent.blink = cell.blink;
+    return sent;
+}
+
+void ScreenRenderer::AppendGlyph(std::string& out, char32_t glyph) const
+{
+    if (m_caps.charset == Charset::Utf8) {
+        AppendUtf8(out, glyph);
+        return;
+    }
+    const std::optional<uint8_t> character = UnicodeToCp437(glyph);
+    out.push_back(static_cast<char>(Cp437OutputByte(character.value_or('?'))));
+}
+
 std::string ScreenRenderer::Draw(const ShownFrame& frame)
 {
     std::string out;
     if (m_need_clear) {
         out += ResetColors;
         out += ClearScreen;
-        m_foreground_rgb.reset();
-        m_background_rgb.reset();
+        m_foreground.reset();
+        m_background.reset();
         m_blink = false;
         m_column = 0;
         m_row = 0;
@@ -135,15 +254,20 @@ std::string ScreenRenderer::Draw(const ShownFrame& frame)
         m_need_clear = false;
     }
     m_cells_sent = 0;
+    std::array<SentCell, ShownFrame::Columns * ShownFrame::Rows> sent{};
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = ToSent(frame.cells[i]);
+    }
     for (int row = 0; row < ShownFrame::Rows; ++row) {
         for (int column = 0; column < ShownFrame::Columns; ++column) {
-            const ShownCell& cell = frame.At(column, row);
-            if (m_last && LooksTheSame(m_last->At(column, row), cell)) {
+            const auto index = static_cast<std::size_t>(row * ShownFrame::Columns + column);
+            const SentCell& cell = sent[index];
+            if (m_last && (*m_last)[index] == cell) {
                 continue;
             }
             MoveTo(out, column, row);
             SetColors(out, cell);
-            AppendUtf8(out, cell.glyph);
+            AppendGlyph(out, cell.glyph);
             ++m_cells_sent;
             if (++m_column >= ShownFrame::Columns) {
                 // The terminal holds the cursor in the last column or moves it beyond: the row
@@ -166,7 +290,7 @@ std::string ScreenRenderer::Draw(const ShownFrame& frame)
         out += CursorOff;
         m_cursor_visible = false;
     }
-    m_last = frame;
+    m_last = sent;
     return out;
 }
 
@@ -178,8 +302,8 @@ std::string ScreenRenderer::Finish(const ShownFrame& frame)
     out += CursorOn;
     out += WrapOn;
     out += CursorPosition(0, frame.cursor.row);
-    m_foreground_rgb.reset();
-    m_background_rgb.reset();
+    m_foreground.reset();
+    m_background.reset();
     m_blink = false;
     m_cursor_visible = true;
     m_cursor_shape_set = false;
@@ -220,7 +344,7 @@ void ScreenRenderer::MoveTo(std::string& out, int column, int row)
     m_row = row;
 }
 
-void ScreenRenderer::SetColors(std::string& out, const ShownCell& cell)
+void ScreenRenderer::SetColors(std::string& out, const SentCell& cell)
 {
     std::string parameters;
     auto add = [&parameters](const std::string& part) {
@@ -229,23 +353,46 @@ void ScreenRenderer::SetColors(std::string& out, const ShownCell& cell)
         }
         parameters += part;
     };
+    auto color = [this](bool foreground, uint32_t code) {
+        char text[32];
+        switch (m_caps.color) {
+        case ColorMode::Rgb24:
+            std::snprintf(text,
+                          sizeof text,
+                          "%s;2;%u;%u;%u",
+                          foreground ? "38" : "48",
+                          (code >> 16) & 0xFF,
+                          (code >> 8) & 0xFF,
+                          code & 0xFF);
+            break;
+        case ColorMode::Xterm256:
+            std::snprintf(text, sizeof text, "%s;5;%u", foreground ? "38" : "48", code);
+            break;
+        case ColorMode::Ansi16:
+            // Bright foregrounds as bold, which every ANSI terminal shows bright; bright
+            // backgrounds (only without blink) as the aixterm codes.
+            if (foreground) {
+                std::snprintf(text, sizeof text, "%s;%u", code >= 8 ? "1" : "22", 30 + code % 8);
+            } else {
+                std::snprintf(text, sizeof text, "%u", code >= 8 ? 100 + code % 8 : 40 + code);
+            }
+            break;
+        }
+        return std::string(text);
+    };
     if (!IsBlank(cell.glyph)) {
         if (m_blink != cell.blink) {
             add(cell.blink ? "5" : "25");
             m_blink = cell.blink;
         }
-        if (m_foreground_rgb != cell.foreground_rgb) {
-            std::string color;
-            AppendColor(color, "38", cell.foreground_rgb);
-            add(color);
-            m_foreground_rgb = cell.foreground_rgb;
+        if (m_foreground != cell.foreground) {
+            add(color(true, cell.foreground));
+            m_foreground = cell.foreground;
         }
     }
-    if (m_background_rgb != cell.background_rgb) {
-        std::string color;
-        AppendColor(color, "48", cell.background_rgb);
-        add(color);
-        m_background_rgb = cell.background_rgb;
+    if (m_background != cell.background) {
+        add(color(false, cell.background));
+        m_background = cell.background;
     }
     if (!parameters.empty()) {
         out += "\x1b[";

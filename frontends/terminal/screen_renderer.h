@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "terminal_caps.h"
 
 namespace frontends {
 
@@ -20,8 +21,20 @@ struct ShownCell {
     friend bool operator==(const ShownCell&, const ShownCell&) = default;
 };
 
-// A blank cell shows only its background, so its foreground and blink do not matter.
+// A blank cell, or one drawn in its background colour, shows only its background, so its glyph
+// (for the second kind), foreground and blink do not matter.
 bool LooksTheSame(const ShownCell& a, const ShownCell& b);
+
+// The xterm palette index (16 to 255: the 6 x 6 x 6 cube and the grey ramp) nearest to a
+// colour. The first 16 entries are left out, as terminals give them colours of their own.
+int Nearest256(uint32_t rgb);
+// The ANSI colour (0 to 7 normal, 8 to 15 bright, in the ANSI order black, red, green, yellow,
+// blue, magenta, cyan, white) nearest to a colour, against the PC's own 16 colours.
+int Nearest16(uint32_t rgb);
+// The byte sent for a code page 437 character on a code page 437 terminal: the character
+// itself, except the control codes 0 to 31 and 127, which the terminal would act on and which
+// are sent as a printable character that looks like their glyph, and 255 sent as a space.
+uint8_t Cp437OutputByte(uint8_t character);
 
 struct ShownCursor {
     bool visible = false;
@@ -55,11 +68,18 @@ struct ShownFrame {
 ShownFrame ShowMachine(const pc::Machine& machine);
 
 // Turns frames into the bytes that bring a terminal from the frame sent last to the new one:
-// only the cells that look different are written, colours as 24-bit SGR changed only where
-// they differ from the colours in force, the cursor moved by the shortest sequence. Pure: it
-// writes nothing itself and keeps only what it sent.
+// only the cells that look different on that terminal are written, colours as SGR in the
+// terminal's colour mode changed only where they differ from the colours in force, the cursor
+// moved by the shortest sequence, glyphs in the terminal's character set. Pure: it writes
+// nothing itself and keeps only what it sent.
 class ScreenRenderer {
 public:
+    ScreenRenderer() = default;
+    explicit ScreenRenderer(TerminalCaps caps)
+        : m_caps(caps)
+    {}
+    TerminalCaps Caps() const { return m_caps; }
+
     // Prepares the terminal: line wrap off, so that nothing drawn in the last column moves
     // the screen. The first Draw clears the terminal and sends every cell.
     std::string Begin();
@@ -76,16 +96,28 @@ public:
     int CellsSent() const { return m_cells_sent; }
 
 private:
+    // A cell as this terminal shows it: colours as the codes of the colour mode, and a cell
+    // that shows only its background as a space.
+    struct SentCell {
+        char32_t glyph = U' ';
+        uint32_t foreground = 0;
+        uint32_t background = 0;
+        bool blink = false;
+        friend bool operator==(const SentCell&, const SentCell&) = default;
+    };
+    SentCell ToSent(const ShownCell& cell) const;
     void MoveTo(std::string& out, int column, int row);
-    void SetColors(std::string& out, const ShownCell& cell);
+    void SetColors(std::string& out, const SentCell& cell);
+    void AppendGlyph(std::string& out, char32_t glyph) const;
 
-    std::optional<ShownFrame> m_last;
+    TerminalCaps m_caps{};
+    std::optional<std::array<SentCell, ShownFrame::Columns * ShownFrame::Rows>> m_last;
     bool m_need_clear = true;
     // What the terminal is known to be in; -1 and nullopt stand for not known.
     int m_column = -1;
     int m_row = -1;
-    std::optional<uint32_t> m_foreground_rgb;
-    std::optional<uint32_t> m_background_rgb;
+    std::optional<uint32_t> m_foreground;
+    std::optional<uint32_t> m_background;
     std::optional<bool> m_blink;
     std::optional<bool> m_cursor_visible;
     bool m_cursor_shape_set = false;

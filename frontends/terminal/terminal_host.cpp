@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "terminal_caps.h"
 #include "terminal_session.h"
 
 namespace frontends {
@@ -13,7 +14,8 @@ bool StandardStreamsAreTerminal()
 
 int RunInTerminal(pc::Machine& machine, const std::function<int()>& program)
 {
-    return RunOnTerminal(machine, program, STDIN_FILENO, STDOUT_FILENO);
+    const TerminalCaps caps = DecideTerminalCaps(ReadTerminalEnvironment());
+    return RunOnTerminal(machine, program, STDIN_FILENO, STDOUT_FILENO, caps);
 }
 
 int RunWithStandardInput(pc::Machine& machine, const std::function<int()>& program)

@@ -9,7 +9,8 @@ namespace frontends {
 // True when both standard input and standard output are a terminal.
 bool StandardStreamsAreTerminal();
 
-// Runs program() with the machine shown in the terminal on standard input and output; restores
+// Runs program() with the machine shown in the terminal on standard input and output, in the
+// colours and character set that TERM, COLORTERM, the locale and JOINFORM_COLORS call for; restores
 // the terminal on every way out; returns the program's exit code, or prints a clear message and
 // returns 1 without running when the terminal is smaller than 80 x 25.
 int RunInTerminal(pc::Machine& machine, const std::function<int()>& program);

@@ -21,6 +21,8 @@ namespace {
 // records the signal and wakes a waiting poll through the pipe.
 volatile std::sig_atomic_t g_end_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_suspend = 0;
+volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_wake_write_fd = -1;
 
 extern "C" void OnSignal(int signal_number)
@@ -28,6 +30,10 @@ extern "C" void OnSignal(int signal_number)
     int saved_errno = errno;
     if (signal_number == SIGWINCH) {
         g_resized = 1;
+    } else if (signal_number == SIGTSTP) {
+        g_suspend = 1;
+    } else if (signal_number == SIGCONT) {
+        g_continued = 1;
     } else if (g_end_signal == 0) {
         g_end_signal = signal_number;
     }
@@ -40,7 +46,8 @@ extern "C" void OnSignal(int signal_number)
     errno = saved_errno;
 }
 
-constexpr std::array<int, 5> HandledSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+constexpr std::array<int, 7> HandledSignals = {
+        SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
 
 // Installs the handlers and the wake-up pipe for one run, and puts back what was there.
 class SignalGuard {
@@ -49,6 +56,8 @@ public:
     {
         g_end_signal = 0;
         g_resized = 0;
+        g_suspend = 0;
+        g_continued = 0;
         if (pipe2(m_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
             m_pipe = {-1, -1};
         }
@@ -83,32 +92,34 @@ private:
     std::array<struct sigaction, HandledSignals.size()> m_previous{};
 };
 
-// Raw input: every byte as it comes, no echo, no line editing, and the signal keys (Ctrl-C,
-// Ctrl-Z, Ctrl-backslash) as plain bytes, so that the program sees Ctrl-C as Ctrl-Break.
-// Output processing stays as it was.
+// Raw input: every byte as it comes, no echo, no line editing. Ctrl-C and Ctrl-backslash come
+// as plain bytes, so that the program sees Ctrl-C as Ctrl-Break; the suspend key (Ctrl-Z)
+// keeps its signal, so that the shell's job control works. Output processing stays as it was.
 termios RawMode(termios mode)
 {
     mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                            ICRNL | IXON);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    mode.c_lflag |= ISIG;
+    mode.c_cc[VINTR] = _POSIX_VDISABLE;
+    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     return mode;
 }
 
+// The terminal's answer to this comes back once it has shown everything sent before it.
+constexpr std::string_view DeviceAttributesQuery = "\x1b[c";
+// Cancels an escape sequence that was cut off, and gives the terminal back its own state.
+constexpr std::string_view CancelSequence = "\x18";
+
 // The run's terminal state, given back by the destructor on every way out of the run.
 class TerminalGuard {
 public:
-    TerminalGuard(pc::Machine& machine, TerminalSession& session, int input_fd)
+    TerminalGuard(pc::Machine& machine, TerminalSession& session)
         : m_machine(machine)
         , m_session(session)
-        , m_input_fd(input_fd)
     {
-        m_have_mode = tcgetattr(input_fd, &m_original) == 0;
-        if (m_have_mode) {
-            termios raw = RawMode(m_original);
-            tcsetattr(input_fd, TCSANOW, &raw);
-        }
         m_previous_host = machine.host;
         machine.host = &session;
         session.Start(machine);
@@ -116,9 +127,6 @@ public:
     ~TerminalGuard()
     {
         m_session.Finish(m_machine);
-        if (m_have_mode) {
-            tcsetattr(m_input_fd, TCSADRAIN, &m_original);
-        }
         m_machine.host = m_previous_host;
     }
     TerminalGuard(const TerminalGuard&) = delete;
@@ -127,9 +135,6 @@ public:
 private:
     pc::Machine& m_machine;
     TerminalSession& m_session;
-    int m_input_fd;
-    termios m_original{};
-    bool m_have_mode = false;
     pc::Host* m_previous_host = nullptr;
 };
 
@@ -147,13 +152,18 @@ int RunProgram(const std::function<int()>& program)
 int RunOnTerminal(pc::Machine& machine,
                   const std::function<int()>& program,
                   int input_fd,
-                  int output_fd)
+                  int output_fd,
+                  TerminalCaps caps)
 {
     winsize size{};
     if (ioctl(output_fd, TIOCGWINSZ, &size) != 0) {
         size = winsize{};
     }
-    if (size.ws_col < pc::Machine::TextColumns || size.ws_row < pc::Machine::TextRows) {
+    // A terminal that gives no size (0 x 0, as a telnet line without size negotiation) is
+    // taken to be the 80 x 25 of a BBS caller; one that gives a smaller size is refused.
+    const bool size_known = size.ws_col != 0 || size.ws_row != 0;
+    if (size_known &&
+        (size.ws_col < pc::Machine::TextColumns || size.ws_row < pc::Machine::TextRows)) {
         std::fprintf(
                 stderr,
                 "joinform needs a terminal of at least 80 x 25 characters; this one is %d x %d.\n",
@@ -163,14 +173,14 @@ int RunOnTerminal(pc::Machine& machine,
     }
     SignalGuard signals;
     TerminalSession session(
-            input_fd, output_fd, TerminalSession::Display::Terminal, signals.WakeFd());
-    TerminalGuard terminal(machine, session, input_fd);
+            input_fd, output_fd, TerminalSession::Display::Terminal, signals.WakeFd(), caps);
+    TerminalGuard terminal(machine, session);
     return RunProgram(program);
 }
 
 int RunOnInputStream(pc::Machine& machine, const std::function<int()>& program, int input_fd)
 {
-    TerminalSession session(input_fd, -1, TerminalSession::Display::None, -1);
+    TerminalSession session(input_fd, -1, TerminalSession::Display::None, -1, TerminalCaps{});
     pc::Host* previous_host = machine.host;
     machine.host = &session;
     struct HostGuard {
@@ -181,16 +191,22 @@ int RunOnInputStream(pc::Machine& machine, const std::function<int()>& program, 
     return RunProgram(program);
 }
 
-TerminalSession::TerminalSession(int input_fd, int output_fd, Display display, int wake_fd)
+TerminalSession::TerminalSession(
+        int input_fd, int output_fd, Display display, int wake_fd, TerminalCaps caps)
     : m_input_fd(input_fd)
     , m_output_fd(output_fd)
     , m_display(display)
     , m_wake_fd(wake_fd)
+    , m_renderer(caps)
+    , m_writer(display == Display::Terminal ? output_fd : -1)
 {
+    m_decoder.SetCharset(caps.charset);
     m_start_us = std::chrono::duration_cast<std::chrono::microseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())
                          .count();
 }
+
+TerminalSession::~TerminalSession() = default;
 
 int64_t TerminalSession::NowUs() const
 {
@@ -211,7 +227,7 @@ void TerminalSession::SyncClock(pc::Machine& machine)
     }
 }
 
-void TerminalSession::CheckSignals()
+void TerminalSession::CheckSignals(pc::Machine& machine)
 {
     if (m_display == Display::None) {
         return;
@@ -220,23 +236,146 @@ void TerminalSession::CheckSignals()
     if (signal_number != 0) {
         throw pc::ProgramExit{128 + signal_number};
     }
+    if (m_hung_up || m_writer.Broken()) {
+        m_hung_up = true;
+        throw pc::ProgramExit{128 + SIGHUP};
+    }
+    if (g_suspend != 0) {
+        Suspend(machine);
+    }
+    if (g_continued != 0) {
+        Resumed(machine);
+    }
+}
+
+void TerminalSession::EnterRawMode()
+{
+    if (m_have_mode) {
+        termios raw = RawMode(m_original);
+        tcsetattr(m_input_fd, TCSANOW, &raw);
+    }
+}
+
+void TerminalSession::RestoreMode()
+{
+    // Not TCSADRAIN: a terminal that does not read would keep the program waiting.
+    if (m_have_mode) {
+        tcsetattr(m_input_fd, TCSANOW, &m_original);
+    }
 }
 
 void TerminalSession::Start(pc::Machine& machine)
 {
     m_clock_base_ms = machine.clock.NowMs();
-    if (m_display == Display::Terminal) {
-        WriteAll(m_renderer.Begin());
-        Draw(machine);
+    if (m_display != Display::Terminal) {
+        return;
     }
+    m_have_mode = tcgetattr(m_input_fd, &m_original) == 0;
+    EnterRawMode();
+    m_started = true;
+    m_writer.Append(m_renderer.Begin());
+    m_writer.Append(DeviceAttributesQuery);
+    m_unanswered = 1;
+    m_first_query_us = NowUs();
+    m_oldest_query_us = m_first_query_us;
+    m_bytes_at_query = m_writer.BytesWritten();
+    Pump(machine);
 }
 
 void TerminalSession::Finish(pc::Machine& machine)
 {
-    if (m_display == Display::Terminal) {
-        TakeResize();
-        WriteAll(m_renderer.Finish(ShowMachine(machine)));
+    if (!m_started) {
+        return;
     }
+    m_started = false;
+    TakeResize();
+    const bool by_signal = g_end_signal != 0;
+    if (m_hung_up || m_writer.Broken()) {
+        Abandon(machine);
+        return;
+    }
+    m_writer.Append(m_renderer.Finish(ShowMachine(machine)));
+    // A normal end waits while the terminal keeps reading; an end by signal waits no longer
+    // than the give-up time in all.
+    int64_t last_progress_us = NowUs();
+    const int64_t signal_deadline_us = last_progress_us + GiveUpMs * 1000;
+    uint64_t written = m_writer.BytesWritten();
+    while (!m_writer.Flush()) {
+        const int64_t now_us = NowUs();
+        if (m_writer.BytesWritten() != written) {
+            written = m_writer.BytesWritten();
+            last_progress_us = now_us;
+        }
+        const int64_t deadline_us =
+                by_signal ? signal_deadline_us : last_progress_us + GiveUpMs * 1000;
+        if (now_us >= deadline_us || (!by_signal && g_end_signal != 0)) {
+            Abandon(machine);
+            return;
+        }
+        std::array<pollfd, 2> fds{
+                pollfd{m_writer.Fd(), POLLOUT, 0},
+                pollfd{    m_wake_fd,  POLLIN, 0}
+        };
+        const int timeout_ms = static_cast<int>((deadline_us - now_us + 999) / 1000);
+        poll(fds.data(), m_wake_fd >= 0 ? 2 : 1, timeout_ms);
+        char drain[64];
+        while (m_wake_fd >= 0 && read(m_wake_fd, drain, sizeof drain) > 0) {
+        }
+    }
+    RestoreMode();
+}
+
+void TerminalSession::Abandon(pc::Machine& machine)
+{
+    m_writer.Discard();
+    // What is left of the last frame is not sent; only the terminal's own state is put back,
+    // and whatever the terminal does not take at once is not waited for.
+    const std::string leave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[" +
+                              std::to_string(std::clamp(machine.CursorRow(), 0, 24) + 1) + "H";
+    m_writer.Append(std::string(CancelSequence) + leave);
+    RestoreMode();
+}
+
+void TerminalSession::Suspend(pc::Machine& machine)
+{
+    g_suspend = 0;
+    // Give the terminal back as at the end, with the cursor below the screen for the shell.
+    m_writer.Append(m_renderer.Finish(ShowMachine(machine)));
+    m_writer.Append("\x1b[25;1H\r\n");
+    const int64_t deadline_us = NowUs() + GiveUpMs * 1000;
+    while (!m_writer.Flush() && NowUs() < deadline_us) {
+        pollfd out{m_writer.Fd(), POLLOUT, 0};
+        poll(&out, 1, 10);
+    }
+    if (!m_writer.Idle()) {
+        m_writer.Discard();
+        m_writer.Append(std::string(CancelSequence) + "\x1b[0m\x1b[?25h\x1b[?7h\r\n");
+    }
+    RestoreMode();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP); // stops here until SIGCONT
+    sigaction(SIGTSTP, &ours, nullptr);
+    Resumed(machine);
+}
+
+void TerminalSession::Resumed(pc::Machine& machine)
+{
+    g_continued = 0;
+    EnterRawMode();
+    // The shell drew over the screen: all of it is sent again, and the pacing starts afresh.
+    m_writer.DropPending();
+    m_writer.Append(m_renderer.Begin());
+    m_unanswered = 0;
+    m_deadline_valid = false;
+    Pump(machine);
 }
 
 void TerminalSession::TakeResize()
@@ -248,50 +387,74 @@ void TerminalSession::TakeResize()
     }
 }
 
-void TerminalSession::Draw(pc::Machine& machine)
+bool TerminalSession::ReadyForFrame() const
 {
-    if (m_display != Display::Terminal) {
-        return;
+    if (!m_writer.Idle()) {
+        return false;
     }
-    TakeResize();
-    WriteAll(m_renderer.Draw(ShowMachine(machine)));
-    m_last_draw_us = NowUs();
+    switch (m_answers) {
+    case Answers::No: return true;
+    case Answers::Yes: return m_unanswered == 0;
+    case Answers::Unknown: return m_unanswered <= 1; // only the first query is out
+    }
+    return true;
 }
 
-void TerminalSession::WriteAll(std::string_view bytes)
+bool TerminalSession::Pump(pc::Machine& machine)
 {
-    if (m_output_broken) {
-        return;
+    if (m_display != Display::Terminal || !m_started) {
+        return false;
     }
-    m_bytes_written += bytes.size();
-    while (!bytes.empty()) {
-        ssize_t written = write(m_output_fd, bytes.data(), bytes.size());
-        if (written > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            continue;
-        }
-        if (written < 0 && errno == EINTR) {
-            continue; // a signal is acted on once the sequence is whole, never inside it
-        }
-        if (written < 0 && errno == EAGAIN) {
-            pollfd out{m_output_fd, POLLOUT, 0};
-            poll(&out, 1, 100);
-            continue;
-        }
-        m_output_broken = true; // the terminal went away (hang-up); nothing more can be shown
-        return;
+    m_writer.Flush();
+    const int64_t now_us = NowUs();
+    if (m_answers == Answers::Unknown && now_us - m_first_query_us > AnswerTimeoutMs * 1000) {
+        m_answers = Answers::No;
+        m_unanswered = 0;
     }
+    if (m_answers == Answers::Yes && m_unanswered > 0) {
+        // An answer lost on the way must not stop the drawing for good: it is given up after
+        // well over the time the link needs for what was sent.
+        const double outstanding =
+                static_cast<double>(m_writer.BytesWritten() - m_bytes_at_query) + 1.0;
+        const auto allowed_us = static_cast<int64_t>(2e6 + 3e6 * outstanding / m_bytes_per_s);
+        if (now_us - m_oldest_query_us > allowed_us) {
+            m_unanswered = 0;
+        }
+    }
+    TakeResize();
+    if (!ReadyForFrame()) {
+        return false;
+    }
+    std::string frame = m_renderer.Draw(ShowMachine(machine));
+    if (frame.empty()) {
+        return false;
+    }
+    if (m_answers != Answers::No) {
+        frame += DeviceAttributesQuery;
+        if (m_unanswered == 0) {
+            m_oldest_query_us = now_us;
+            m_bytes_at_query = m_writer.BytesWritten();
+        }
+        ++m_unanswered;
+    }
+    m_writer.Append(frame);
+    m_last_draw_us = now_us;
+    ++m_frames_sent;
+    return true;
 }
 
 void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
 {
-    std::array<pollfd, 2> fds{};
+    std::array<pollfd, 3> fds{};
     int count = 0;
     if (!m_input_closed) {
         fds[static_cast<std::size_t>(count++)] = pollfd{m_input_fd, POLLIN, 0};
     }
     if (m_wake_fd >= 0) {
         fds[static_cast<std::size_t>(count++)] = pollfd{m_wake_fd, POLLIN, 0};
+    }
+    if (!m_writer.Idle()) {
+        fds[static_cast<std::size_t>(count++)] = pollfd{m_writer.Fd(), POLLOUT, 0};
     }
     std::optional<int> escape_ms = m_decoder.MsUntilTimeout(static_cast<uint64_t>(NowUs() / 1000));
     if (escape_ms) {
@@ -313,7 +476,7 @@ void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
     if (ready > 0) {
         for (int i = 0; i < count; ++i) {
             const pollfd& fd = fds[static_cast<std::size_t>(i)];
-            if (fd.revents == 0) {
+            if (fd.revents == 0 || fd.events == POLLOUT) {
                 continue;
             }
             if (fd.fd == m_wake_fd) {
@@ -328,12 +491,14 @@ void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
                 m_decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(got)),
                                static_cast<uint64_t>(NowUs() / 1000));
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                // End of input or a broken terminal: what is pending is decoded, then the
-                // program is stopped as by Ctrl-Break.
+                // End of input or a broken terminal: what is pending is decoded first.
                 m_input_closed = true;
                 m_decoder.Flush();
                 DeliverKeys(machine);
-                if (!machine.keyboard.BreakPending()) {
+                if (m_display == Display::Terminal) {
+                    m_hung_up = true; // a terminal that ends its input was hung up
+                } else if (!machine.keyboard.BreakPending()) {
+                    // Standard input that ends stops the program as by Ctrl-Break.
                     machine.keyboard.PressCtrlBreak();
                 }
             }
@@ -341,6 +506,7 @@ void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
     }
     m_decoder.Tick(static_cast<uint64_t>(NowUs() / 1000));
     DeliverKeys(machine);
+    m_writer.Flush();
 }
 
 void TerminalSession::DeliverKeys(pc::Machine& machine)
@@ -348,6 +514,22 @@ void TerminalSession::DeliverKeys(pc::Machine& machine)
     for (const DecodedKey& key : m_decoder.TakeKeys()) {
         if (key.kind == DecodedKey::Kind::CtrlBreak) {
             machine.keyboard.PressCtrlBreak();
+        } else if (key.kind == DecodedKey::Kind::TerminalAnswer) {
+            if (m_answers != Answers::Yes) {
+                m_answers = Answers::Yes;
+                m_unanswered = std::max(m_unanswered, 1); // the count held since the start
+            }
+            if (m_unanswered > 0) {
+                --m_unanswered;
+            }
+            const int64_t now_us = NowUs();
+            const double sent = static_cast<double>(m_writer.BytesWritten() - m_bytes_at_query);
+            if (m_unanswered == 0 && now_us > m_oldest_query_us && sent > 1000) {
+                m_bytes_per_s = std::max(
+                        960.0, sent * 1e6 / static_cast<double>(now_us - m_oldest_query_us));
+            }
+            m_oldest_query_us = now_us;
+            m_bytes_at_query = m_writer.BytesWritten();
         } else {
             machine.keyboard.Push(key.stroke);
         }
@@ -357,30 +539,45 @@ void TerminalSession::DeliverKeys(pc::Machine& machine)
 void TerminalSession::WaitForKey(pc::Machine& machine)
 {
     m_deadline_valid = false;
-    Draw(machine);
+    Pump(machine);
     while (machine.keyboard.Empty()) {
-        CheckSignals();
+        CheckSignals(machine);
         if (m_input_closed) {
             // No key can come any more; a reader that ignored the break key (the keyboard
             // BIOS) would wait forever, so the machine acts on the break.
             machine.InputEnded();
             break;
         }
-        ReadInput(machine, -1);
-        if (g_resized != 0) {
-            Draw(machine);
-        }
+        // While a frame waits for the terminal, the wait wakes now and then to look again.
+        const bool waiting =
+                m_display == Display::Terminal && (m_unanswered > 0 || !m_writer.Idle());
+        ReadInput(machine, waiting ? 50000 : -1);
+        Pump(machine);
     }
     SyncClock(machine);
 }
 
 void TerminalSession::PollKeys(pc::Machine& machine)
 {
-    CheckSignals();
+    CheckSignals(machine);
     ReadInput(machine, 0);
     if (m_display == Display::Terminal &&
         NowUs() - m_last_draw_us >= ScreenChangedIntervalMs * 1000) {
-        Draw(machine);
+        Pump(machine);
+    }
+    SyncClock(machine);
+}
+
+void TerminalSession::WaitUntil(pc::Machine& machine, int64_t deadline_us)
+{
+    for (;;) {
+        int64_t left_us = deadline_us - NowUs();
+        ReadInput(machine, std::max<int64_t>(left_us, 0));
+        CheckSignals(machine);
+        Pump(machine);
+        if (left_us <= 0) {
+            break;
+        }
     }
     SyncClock(machine);
 }
@@ -391,36 +588,44 @@ void TerminalSession::Delay(pc::Machine& machine, int delay_ms)
         machine.clock.Advance(static_cast<uint64_t>(std::max(delay_ms, 0)));
         return;
     }
-    CheckSignals();
+    CheckSignals(machine);
     int64_t now_us = NowUs();
-    // A wait for a key or a long stall breaks the run of delays; the next one starts afresh.
-    if (!m_deadline_valid || now_us - m_deadline_us > 1000000) {
+    // A wait for a key breaks the run of delays; the next one starts afresh.
+    if (!m_deadline_valid) {
         m_deadline_us = now_us;
     }
     m_deadline_valid = true;
     m_deadline_us += static_cast<int64_t>(std::max(delay_ms, 0)) * 1000;
-    if (now_us < m_deadline_us) {
-        Draw(machine);
+    if (Pump(machine)) {
         ++m_delays_drawn;
     } else {
         ++m_delays_skipped;
     }
-    for (;;) {
-        int64_t left_us = m_deadline_us - NowUs();
-        ReadInput(machine, std::max<int64_t>(left_us, 0));
-        CheckSignals();
-        if (left_us <= 0) {
-            break;
-        }
+    WaitUntil(machine, m_deadline_us);
+}
+
+void TerminalSession::Elapse(pc::Machine& machine, int elapsed_ms)
+{
+    // Time the machine spent working: paced like a delay, so that what it drew meanwhile shows.
+    if (m_display == Display::None) {
+        machine.clock.Advance(static_cast<uint64_t>(std::max(elapsed_ms, 0)));
+        return;
     }
-    SyncClock(machine);
+    CheckSignals(machine);
+    if (!m_deadline_valid) {
+        m_deadline_us = NowUs();
+    }
+    m_deadline_valid = true;
+    m_deadline_us += static_cast<int64_t>(std::max(elapsed_ms, 0)) * 1000;
+    Pump(machine);
+    WaitUntil(machine, m_deadline_us);
 }
 
 void TerminalSession::ScreenChanged(pc::Machine& machine)
 {
     if (m_display == Display::Terminal &&
         NowUs() - m_last_draw_us >= ScreenChangedIntervalMs * 1000) {
-        Draw(machine);
+        Pump(machine);
     }
     SyncClock(machine);
 }

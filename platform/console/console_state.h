@@ -36,6 +36,9 @@ ConsoleState& State();
 // Ctrl-Break check (the break itself writes through here).
 void WriteBytes(pc::Machine& machine, std::string_view text);
 
+// Microseconds that one console Write of that many characters costs on the PC.
+int WriteCost(std::size_t characters);
+
 // Blanks the cells of a rectangle (0-based, inclusive) in TextAttr through the BIOS scroll
 // service, which also paints the cells in the graphics mode.
 void BlankCells(pc::Machine& machine, int left, int top, int right, int bottom);

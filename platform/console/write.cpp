@@ -10,6 +10,14 @@ namespace detail {
 
 namespace {
 
+// What a console Write costs on the machine the program ran on, an estimate for a 486DX2 at
+// 66 MHz with a VGA card on the ISA bus: the run time's text-file call, its Ctrl-Break check
+// and the BIOS cursor update make up the cost of each call, and the copy into display memory
+// the cost of each character. So a Write of one character costs about 25 us, and a screen row
+// written one character at a time about 2 ms.
+constexpr int WriteCallCostUs = 20;
+constexpr int WriteCharacterCostUs = 5;
+
 void ScrollWindowUp(pc::Machine& machine, const ConsoleState& state)
 {
     pc::Registers regs;
@@ -23,6 +31,11 @@ void ScrollWindowUp(pc::Machine& machine, const ConsoleState& state)
 }
 
 } // namespace
+
+int WriteCost(std::size_t characters)
+{
+    return WriteCallCostUs + WriteCharacterCostUs * static_cast<int>(characters);
+}
 
 void WriteBytes(pc::Machine& machine, std::string_view text)
 {
@@ -71,7 +84,9 @@ void WriteBytes(pc::Machine& machine, std::string_view text)
 void Write(std::string_view text)
 {
     CheckBreak();
-    detail::WriteBytes(pc::Current(), text);
+    pc::Machine& machine = pc::Current();
+    detail::WriteBytes(machine, text);
+    machine.Spend(detail::WriteCost(text.size()));
 }
 
 void Write(char character)
@@ -84,7 +99,9 @@ void Writeln(std::string_view text)
     CheckBreak();
     std::string line(text);
     line += "\r\n";
-    detail::WriteBytes(pc::Current(), line);
+    pc::Machine& machine = pc::Current();
+    detail::WriteBytes(machine, line);
+    machine.Spend(detail::WriteCost(line.size()));
 }
 
 } // namespace console

@@ -19,6 +19,10 @@ public:
     virtual void PollKeys(Machine& machine) = 0;
     // The program waits delay_ms milliseconds: show the model as it is now and let the time pass.
     virtual void Delay(Machine& machine, int delay_ms) = 0;
+    // The machine spent elapsed_ms working (console output, which costs time on the PC): a
+    // front end that keeps real time lets it pass, so that what was drawn meanwhile shows.
+    // Unlike Delay it is no wait of the program's. By default only the clock moves.
+    virtual void Elapse(Machine& machine, int elapsed_ms);
     // The console wrote characters (code page 437, control characters included). Front ends
     // that show console output as a text stream, as the viewer's does, take it from here.
     virtual void ConsoleText(Machine& machine, std::string_view text)

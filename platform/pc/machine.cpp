@@ -132,6 +132,26 @@ void Machine::Delay(int delay_ms)
     }
 }
 
+void Machine::Spend(int duration_us)
+{
+    spent_us += duration_us > 0 ? duration_us : 0;
+    if (spent_us < 1000) {
+        return;
+    }
+    const int elapsed_ms = spent_us / 1000;
+    spent_us %= 1000;
+    if (host != nullptr) {
+        host->Elapse(*this, elapsed_ms);
+    } else {
+        clock.Advance(static_cast<uint64_t>(elapsed_ms));
+    }
+}
+
+void Host::Elapse(Machine& machine, int elapsed_ms)
+{
+    machine.clock.Advance(static_cast<uint64_t>(elapsed_ms > 0 ? elapsed_ms : 0));
+}
+
 void Machine::ConsoleText(std::string_view text)
 {
     if (host != nullptr) {

@@ -88,6 +88,10 @@ struct Machine {
     void PollKeys();
     // Waits delay_ms milliseconds through the host, or only advances the clock without one.
     void Delay(int delay_ms);
+    // Work that takes time on the PC: gathered in microseconds and passed to the host's
+    // Elapse (or the clock) a whole millisecond at a time.
+    void Spend(int duration_us);
+    int spent_us = 0; // less than a millisecond, not yet passed on
     void ConsoleText(std::string_view text);
     void ScreenChanged();
 };

@@ -202,6 +202,24 @@ TEST_F(Questionnaire, SweepOutOfA52CharacterQuestion)
     EXPECT_EQ(AttrAt(frames[54], 16, 19), 0x07);
 }
 
+// The sweep is as fast as the console writes: on the machine's clock, with the cost of each
+// console write, it lasts long enough to be seen, and passes that time in steps while it runs
+// so that a front end can show its frames as they are written.
+TEST_F(Questionnaire, SweepOutTakesTheTimeOfItsConsoleWrites)
+{
+    for (const std::string question : {"What is your handle?",
+                                       "What is the percentage of LD callers to your system?"}) {
+        SCOPED_TRACE(question);
+        const uint64_t before_ms = rig.machine.clock.NowMs();
+        const uint64_t delays_before = rig.machine.clock.DelayCount();
+        joinform::SweepOut(question, 16, 19);
+        const uint64_t took_ms = rig.machine.clock.NowMs() - before_ms;
+        EXPECT_GE(took_ms, 50U);
+        EXPECT_LE(took_ms, 100U);
+        EXPECT_EQ(rig.machine.clock.DelayCount(), delays_before) << "the sweep has no waits";
+    }
+}
+
 TEST_F(Questionnaire, SweepOutStopsAtColumn68WhereverItStarts)
 {
     const Screen before = Snapshot(rig.machine);

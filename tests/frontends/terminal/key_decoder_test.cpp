@@ -24,6 +24,7 @@ DecodedKey Extended(int scan_code)
 }
 
 const DecodedKey CtrlBreak{DecodedKey::Kind::CtrlBreak, {}};
+const DecodedKey Answer{DecodedKey::Kind::TerminalAnswer, {}};
 
 std::string Describe(const std::vector<DecodedKey>& keys)
 {
@@ -32,6 +33,8 @@ std::string Describe(const std::vector<DecodedKey>& keys)
         char item[32];
         if (key.kind == DecodedKey::Kind::CtrlBreak) {
             std::snprintf(item, sizeof item, "[break]");
+        } else if (key.kind == DecodedKey::Kind::TerminalAnswer) {
+            std::snprintf(item, sizeof item, "[answer]");
         } else {
             std::snprintf(
                     item, sizeof item, "[%d,%02X]", key.stroke.character, key.stroke.scan_code);
@@ -55,7 +58,11 @@ const std::vector<Case>& Cases()
         {"capital", "Q", {Stroke('Q', 0x10)}},
         {"digit and space", "7 ", {Stroke('7', 0x08), Stroke(' ', 0x39)}},
         {"Enter as CR", "\r", {Stroke(13, 0x1C)}},
-        {"Enter as LF", "\n", {Stroke(13, 0x1C)}},
+        {"LF alone is Ctrl-J", "\n", {Stroke(10, 0x24)}},
+        {"CR LF is one Enter", "\r\n", {Stroke(13, 0x1C)}},
+        {"CR NUL is one Enter", std::string("\r\0", 2), {Stroke(13, 0x1C)}},
+        {"Enter then Ctrl-J after a key", "\ra\n", {Stroke(13, 0x1C), Stroke('a', 0x1E), Stroke(10, 0x24)}},
+        {"Ctrl-@", std::string("\0", 1), {Stroke(0, 0x03)}},
         {"Backspace as DEL", "\x7f", {Stroke(8, 0x0E)}},
         {"Backspace as BS", "\b", {Stroke(8, 0x0E)}},
         {"Tab", "\t", {Stroke(9, 0x0F)}},
@@ -103,9 +110,45 @@ const std::vector<Case>& Cases()
         {"F3 Linux console", "\x1b[[C", {Extended(0x3D)}},
         {"F4 Linux console", "\x1b[[D", {Extended(0x3E)}},
         {"F5 Linux console", "\x1b[[E", {Extended(0x3F)}},
-        {"Ctrl-Up with xterm modifier", "\x1b[1;5A", {Extended(0x48)}},
-        {"Shift-F1 with xterm modifier", "\x1b[1;2P", {Extended(0x3B)}},
-        {"Ctrl-F5 with modifier", "\x1b[15;5~", {Extended(0x3F)}},
+        // Modified keys, xterm's "1;m" form: the PC's codes for Shift, Ctrl and Alt with the key.
+        {"Shift-Up", "\x1b[1;2A", {Extended(0x48)}},
+        {"Ctrl-Up", "\x1b[1;5A", {Extended(0x8D)}},
+        {"Alt-Up", "\x1b[1;3A", {Extended(0x98)}},
+        {"Ctrl-Down", "\x1b[1;5B", {Extended(0x91)}},
+        {"Alt-Down", "\x1b[1;3B", {Extended(0xA0)}},
+        {"Ctrl-Right", "\x1b[1;5C", {Extended(0x74)}},
+        {"Alt-Right", "\x1b[1;3C", {Extended(0x9D)}},
+        {"Shift-Left", "\x1b[1;2D", {Extended(0x4B)}},
+        {"Ctrl-Left", "\x1b[1;5D", {Extended(0x73)}},
+        {"Alt-Left", "\x1b[1;3D", {Extended(0x9B)}},
+        {"Ctrl-Shift-Left", "\x1b[1;6D", {Extended(0x73)}},
+        {"Ctrl-Alt-Left", "\x1b[1;7D", {Extended(0x73)}},
+        {"Meta-Left", "\x1b[1;9D", {Extended(0x9B)}},
+        {"Ctrl-Home", "\x1b[1;5H", {Extended(0x77)}},
+        {"Alt-Home", "\x1b[1;3H", {Extended(0x97)}},
+        {"Ctrl-End", "\x1b[1;5F", {Extended(0x75)}},
+        {"Alt-End", "\x1b[1;3F", {Extended(0x9F)}},
+        {"Ctrl-PgUp", "\x1b[5;5~", {Extended(0x84)}},
+        {"Alt-PgUp", "\x1b[5;3~", {Extended(0x99)}},
+        {"Ctrl-PgDn", "\x1b[6;5~", {Extended(0x76)}},
+        {"Alt-PgDn", "\x1b[6;3~", {Extended(0xA1)}},
+        {"Ctrl-Ins", "\x1b[2;5~", {Extended(0x92)}},
+        {"Alt-Del", "\x1b[3;3~", {Extended(0xA3)}},
+        {"Shift-F1", "\x1b[1;2P", {Extended(0x54)}},
+        {"Ctrl-F1", "\x1b[1;5P", {Extended(0x5E)}},
+        {"Alt-F4", "\x1b[1;3S", {Extended(0x6B)}},
+        {"Ctrl-F5", "\x1b[15;5~", {Extended(0x62)}},
+        {"Alt-F10", "\x1b[21;3~", {Extended(0x71)}},
+        {"Shift-F11", "\x1b[23;2~", {Extended(0x87)}},
+        {"Ctrl-F12", "\x1b[24;5~", {Extended(0x8A)}},
+        {"Alt-F12", "\x1b[24;3~", {Extended(0x8C)}},
+        {"Ctrl-Up, modifier after SS3", "\x1bO5A", {Extended(0x8D)}},
+        {"Ctrl-Up rxvt", "\x1bOa", {Extended(0x8D)}},
+        {"Shift-Down rxvt", "\x1b[b", {Extended(0x50)}},
+        {"Ctrl-PgUp rxvt", "\x1b[5^", {Extended(0x84)}},
+        {"device attributes answer", "\x1b[?62;22c", {Answer}},
+        {"CTerm device attributes answer", "\x1b[=67;84;101;114;109;1;316c", {Answer}},
+        {"answer between keys", "a\x1b[?1;2cb", {Stroke('a', 0x1E), Answer, Stroke('b', 0x30)}},
         {"Shift-Tab", "\x1b[Z", {Extended(0x0F)}},
         {"Alt+x", "\x1bx", {Extended(0x2D)}},
         {"Alt+X", "\x1bX", {Extended(0x2D)}},
@@ -162,6 +205,32 @@ TEST(KeyDecoder, DecodesEachKeyFedOneByteAtATime)
         }
         EXPECT_EQ(Describe(keys), Describe(c.keys));
     }
+}
+
+TEST(KeyDecoder, CodePage437TerminalSendsOneBytePerCharacter)
+{
+    KeyDecoder decoder;
+    decoder.SetCharset(frontends::Charset::Cp437);
+    // 0x82 is e acute; the two bytes of UTF-8's e acute are two characters of their own here.
+    decoder.Feed("\x82\xb0\xc3\xa9z\x1b[A", 0);
+    EXPECT_EQ(Describe(decoder.TakeKeys()),
+              Describe({Stroke(0x82, 0),
+                        Stroke(0xB0, 0),
+                        Stroke(0xC3, 0),
+                        Stroke(0xA9, 0),
+                        Stroke('z', 0x2C),
+                        Extended(0x48)}));
+}
+
+TEST(KeyDecoder, LineFeedTypedWellAfterEnterIsCtrlJ)
+{
+    KeyDecoder decoder;
+    decoder.Feed("\r", 0);
+    decoder.Feed("\n", 10);
+    decoder.Feed("\r", 100);
+    decoder.Feed("\n", 100 + KeyDecoder::EscapeTimeoutMs);
+    EXPECT_EQ(Describe(decoder.TakeKeys()),
+              Describe({Stroke(13, 0x1C), Stroke(13, 0x1C), Stroke(10, 0x24)}));
 }
 
 TEST(KeyDecoder, EscAloneIsTakenAfterTheTimeOut)

@@ -43,8 +43,8 @@ void SetBlink(pc::Machine& machine, bool enabled)
     machine.Out(0x3C0, enabled ? 0x0C : 0x04);
 }
 
-// Checks that the terminal shows the frame: every glyph, every background, and the foreground
-// and blink of every cell that is not blank.
+// Checks that the terminal shows the frame: every background, and the glyph, foreground and
+// blink of every cell that is not blank (a cell drawn in its background colour is blank too).
 void ExpectShows(const VtScreen& vt, const ShownFrame& frame)
 {
     int mismatches = 0;
@@ -52,10 +52,12 @@ void ExpectShows(const VtScreen& vt, const ShownFrame& frame)
         for (int column = 0; column < ShownFrame::Columns && mismatches < 5; ++column) {
             const auto& want = frame.At(column, row);
             const VtCell& got = vt.At(column, row);
-            bool same = got.glyph == want.glyph && !got.background_default &&
-                        got.background_rgb == want.background_rgb;
-            if (want.glyph != U' ') {
-                same = same && !got.foreground_default &&
+            const bool blank = want.glyph == U' ' || want.foreground_rgb == want.background_rgb;
+            bool same = !got.background_default && got.background_rgb == want.background_rgb;
+            if (blank) {
+                same = same && got.glyph == U' ';
+            } else {
+                same = same && got.glyph == want.glyph && !got.foreground_default &&
                        got.foreground_rgb == want.foreground_rgb && got.blink == want.blink;
             }
             if (!same) {
@@ -190,7 +192,7 @@ TEST(ScreenRenderer, OneChangedCellSendsOnlyThatCell)
     };
     for (const Case& c : {
                  Case{           "glyph", 40, 12,  'Z', 0x07},
-                 Case{      "foreground",  0,  0,  ' ', 0x07},
+                 Case{      "foreground",  1,  0,  'b', 0x02},
                  Case{      "background", 79, 24,  ' ', 0x47},
                  Case{"glyph and colour",  5, 20, 0xDB, 0x1E},
                  Case{     "last column", 79,  3, 0xB0, 0x2F}
@@ -414,6 +416,132 @@ void RunRandomFrames(int columns, int rows)
         if (testing::Test::HasFailure()) {
             return;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using frontends::Charset;
+using frontends::ColorMode;
+using frontends::TerminalCaps;
+
+uint32_t Rgb8(int red8, int green8, int blue8)
+{
+    return static_cast<uint32_t>(red8) << 16 | static_cast<uint32_t>(green8) << 8 |
+           static_cast<uint32_t>(blue8);
+}
+
+TEST(TerminalColors, NearestXtermColours)
+{
+    struct Case {
+        uint32_t rgb;
+        int index;
+    };
+    for (const Case& c : {
+                 Case{  Rgb8(0,   0,   0),  16},
+                 Case{Rgb8(255, 255, 255), 231},
+                 Case{Rgb8(170, 170, 170), 248}, // the grey ramp is nearer than cube 145
+                 Case{  Rgb8(0,   0, 170),  19},
+                 Case{Rgb8(255,  85,  85), 203},
+                 Case{Rgb8(170,  85,   0), 130},
+                 Case{  Rgb8(8,   8,   8), 232},
+                 Case{Rgb8(238, 238, 238), 255},
+    }) {
+        SCOPED_TRACE(c.rgb);
+        EXPECT_EQ(frontends::Nearest256(c.rgb), c.index);
+    }
+}
+
+// Each of the PC's 16 colours at full brightness is the ANSI colour of the same name, and a
+// fade of it passes through the darker ANSI colours on the way.
+TEST(TerminalColors, PcColoursAreTheirAnsiColoursAndFadesKeepSteps)
+{
+    constexpr int AnsiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    pc::Machine machine;
+    for (int color = 0; color < 16; ++color) {
+        SCOPED_TRACE(color);
+        const uint8_t dac_index = static_cast<uint8_t>(machine.attribute.PaletteRegister(color));
+        const pc::Rgb666 full = machine.dac.Entry(dac_index);
+        auto rgb_at = [&full](int level) {
+            return Rgb8(pc::Intensity6To8(static_cast<uint8_t>(full.red6 * level / 63)),
+                        pc::Intensity6To8(static_cast<uint8_t>(full.green6 * level / 63)),
+                        pc::Intensity6To8(static_cast<uint8_t>(full.blue6 * level / 63)));
+        };
+        EXPECT_EQ(frontends::Nearest16(rgb_at(63)), AnsiOfPc[color]);
+        EXPECT_EQ(frontends::Nearest16(rgb_at(0)), 0);
+        std::set<int> ansi_steps;
+        std::set<int> xterm_steps;
+        for (int level = 0; level < 64; ++level) {
+            ansi_steps.insert(frontends::Nearest16(rgb_at(level)));
+            xterm_steps.insert(frontends::Nearest256(rgb_at(level)));
+        }
+        if (color == 15) {
+            EXPECT_EQ(ansi_steps, (std::set<int>{0, 8, 7, 15}));
+        }
+        if (color != 0) {
+            EXPECT_GE(ansi_steps.size(), 2u);
+            EXPECT_GE(xterm_steps.size(), 4u) << "a fade in 256 colours shows its steps";
+        }
+    }
+}
+
+TEST(ScreenRenderer, CodePage437TerminalGetsTheBytesBack)
+{
+    pc::Machine machine;
+    for (int c = 0; c < 256; ++c) {
+        PutCell(machine, c % 64, c / 64, static_cast<uint8_t>(c), 0x07);
+    }
+    ScreenRenderer renderer(TerminalCaps{ColorMode::Rgb24, Charset::Cp437});
+    VtScreen vt(80, 25, VtEncoding::Bytes);
+    vt.Feed(renderer.Begin());
+    vt.Feed(renderer.Draw(ShowMachine(machine)));
+    EXPECT_EQ(vt.UnknownSequences(), 0) << "no control byte reaches the terminal";
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE("character " + std::to_string(c));
+        const auto shown = static_cast<uint32_t>(vt.At(c % 64, c / 64).glyph);
+        EXPECT_EQ(shown, frontends::Cp437OutputByte(static_cast<uint8_t>(c)));
+        if (c >= 32 && c != 127 && c != 255) {
+            EXPECT_EQ(shown, static_cast<uint32_t>(c)); // the byte itself
+        } else {
+            EXPECT_TRUE(shown == ' ' || (shown > 32 && shown != 127 && shown < 255));
+        }
+    }
+}
+
+TEST(ScreenRenderer, ColoursInEachMode)
+{
+    struct Case {
+        ColorMode mode;
+        uint32_t foreground; // as the model terminal reads it back
+        bool bold;
+        uint32_t background;
+    };
+    for (const Case& c : {
+                 Case{   ColorMode::Rgb24, 0xFFFF55, false, 0x0000AA},
+                 Case{ColorMode::Xterm256,      227, false,       19},
+                 Case{  ColorMode::Ansi16,        3,  true,        4},
+    }) {
+        SCOPED_TRACE(frontends::ColorModeName(c.mode));
+        pc::Machine machine;
+        PutCell(machine, 10, 5, 'Y', 0x1E); // yellow on blue
+        PutCell(machine, 11, 5, 'n', 0x17); // light grey on blue: bold goes off again
+        ScreenRenderer renderer(TerminalCaps{c.mode, Charset::Utf8});
+        VtScreen vt(80, 25);
+        vt.Feed(renderer.Begin());
+        vt.Feed(renderer.Draw(ShowMachine(machine)));
+        EXPECT_EQ(vt.UnknownSequences(), 0);
+        const VtCell& cell = vt.At(10, 5);
+        EXPECT_EQ(cell.glyph, U'Y');
+        EXPECT_EQ(cell.foreground_rgb, c.foreground);
+        EXPECT_EQ(cell.bold, c.bold);
+        EXPECT_EQ(cell.background_rgb, c.background);
+        EXPECT_FALSE(vt.At(11, 5).bold);
+        // Where the mode cannot tell two colours apart, a change between them sends nothing.
+        ScaleDefaultPalette(machine, 62);
+        const std::string bytes = renderer.Draw(ShowMachine(machine));
+        EXPECT_EQ(bytes.empty(), c.mode != ColorMode::Rgb24);
     }
 }
 

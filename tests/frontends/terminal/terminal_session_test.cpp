@@ -23,11 +23,13 @@ using frontends::RunOnTerminal;
         GTEST_SKIP() << "no pseudo-terminal available";                                            \
     }
 
+// Raw, with Ctrl-C and Ctrl-backslash as bytes and the suspend key left to job control.
 bool IsRaw(int fd)
 {
     termios mode{};
     tcgetattr(fd, &mode);
-    return (mode.c_lflag & (ECHO | ICANON | ISIG)) == 0 && (mode.c_iflag & (ICRNL | IXON)) == 0;
+    return (mode.c_lflag & (ECHO | ICANON)) == 0 && (mode.c_iflag & (ICRNL | IXON)) == 0 &&
+           mode.c_cc[VINTR] == _POSIX_VDISABLE && mode.c_cc[VQUIT] == _POSIX_VDISABLE;
 }
 
 void PressKeysUntil(pc::Machine& machine, std::size_t count)
@@ -184,24 +186,24 @@ TEST(TerminalSession, EscAloneArrivesAfterTheTimeOut)
     EXPECT_EQ(key, (pc::KeyStroke{27, pc::scan::Escape}));
 }
 
-TEST(TerminalSession, HangUpActsAsCtrlBreak)
+TEST(TerminalSession, HangUpEndsWith129)
 {
     PtyPair pty(80, 25);
     REQUIRE_PTY(pty);
     pc::Machine machine;
-    bool break_pending = false;
+    bool returned = false;
     int code = RunOnTerminal(
             machine,
             [&]() -> int {
                 pty.CloseMaster();
                 machine.WaitForKey();
-                break_pending = machine.keyboard.BreakPending();
+                returned = true;
                 return 3;
             },
             pty.Slave(),
             pty.Slave());
-    EXPECT_EQ(code, 3);
-    EXPECT_TRUE(break_pending);
+    EXPECT_EQ(code, 129);
+    EXPECT_FALSE(returned);
 }
 
 TEST(TerminalSession, RefusesATerminalSmallerThan80By25)
@@ -232,6 +234,24 @@ TEST(TerminalSession, RefusesATerminalSmallerThan80By25)
                           std::to_string(columns) + " x " + std::to_string(rows) + ".\n");
         EXPECT_FALSE(IsRaw(pty.Slave()));
     }
+}
+
+TEST(TerminalSession, TerminalWithoutASizeIsTakenAs80By25)
+{
+    PtyPair pty(0, 0);
+    REQUIRE_PTY(pty);
+    pc::Machine machine;
+    bool ran = false;
+    int code = RunOnTerminal(
+            machine,
+            [&]() -> int {
+                ran = true;
+                return 0;
+            },
+            pty.Slave(),
+            pty.Slave());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ran);
 }
 
 TEST(TerminalSession, LastScreenStaysWithTheCursorOnTheDosCursorRow)
@@ -308,7 +328,7 @@ TEST(TerminalSession, FadeEndsShowingTheLastLevel)
             machine,
             [&]() -> int {
                 for (int level = 0; level < 64; ++level) {
-                    for (int entry = 0; entry < 64; ++entry) {
+                    for (int entry = 56; entry < 64; ++entry) {
                         machine.dac.SetEntry(entry,
                                              pc::Rgb666{static_cast<uint8_t>(level),
                                                         0,

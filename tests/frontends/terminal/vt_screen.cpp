@@ -51,9 +51,10 @@ int Or(int value, int fallback)
 
 } // namespace
 
-VtScreen::VtScreen(int columns, int rows)
+VtScreen::VtScreen(int columns, int rows, VtEncoding encoding)
     : m_columns(columns)
     , m_rows(rows)
+    , m_encoding(encoding)
     , m_cells(static_cast<std::size_t>(columns * rows))
 {}
 
@@ -89,9 +90,14 @@ void VtScreen::Feed(std::string_view bytes)
             }
             std::size_t j = i + 2;
             std::size_t parameters_end = 0;
+            bool cancelled = false;
             while (j < m_pending.size()) {
                 auto d = static_cast<uint8_t>(m_pending[j]);
                 if (d >= 0x40 && d <= 0x7E) {
+                    break;
+                }
+                if (d == 0x18) {
+                    cancelled = true; // CAN ends the sequence unperformed
                     break;
                 }
                 if (d >= 0x20 && d <= 0x2F && parameters_end == 0) {
@@ -101,6 +107,10 @@ void VtScreen::Feed(std::string_view bytes)
             }
             if (j >= m_pending.size()) {
                 break;
+            }
+            if (cancelled) {
+                i = j + 1;
+                continue;
             }
             if (parameters_end == 0) {
                 parameters_end = j;
@@ -123,8 +133,17 @@ void VtScreen::Feed(std::string_view bytes)
             ++i;
             continue;
         }
+        if (c == 0x18) {
+            ++i; // CAN outside a sequence does nothing
+            continue;
+        }
         if (c < 0x20 || c == 0x7F) {
             ++m_unknown;
+            ++i;
+            continue;
+        }
+        if (m_encoding == VtEncoding::Bytes) {
+            Print(c);
             ++i;
             continue;
         }
@@ -159,6 +178,7 @@ void VtScreen::Print(char32_t glyph)
     cell.foreground_rgb = m_foreground_rgb;
     cell.background_rgb = m_background_rgb;
     cell.blink = m_blink;
+    cell.bold = m_bold;
     m_written.emplace_back(m_column, m_row);
     if (m_column + 1 < m_columns) {
         ++m_column;
@@ -224,6 +244,13 @@ void VtScreen::ControlSequence(std::string_view parameters,
         }
         return;
     case 'm': SelectGraphicRendition(values); return;
+    case 'c':
+        if (Or(first, 0) == 0 && !is_private) {
+            ++m_queries;
+            return;
+        }
+        ++m_unknown;
+        return;
     default: ++m_unknown; return;
     }
 }
@@ -235,6 +262,29 @@ void VtScreen::SelectGraphicRendition(const std::vector<int>& values)
         if (v == 0) {
             m_foreground_default = m_background_default = true;
             m_blink = false;
+            m_bold = false;
+        } else if (v == 1) {
+            m_bold = true;
+        } else if (v == 22) {
+            m_bold = false;
+        } else if (v >= 30 && v <= 37) {
+            m_foreground_rgb = static_cast<uint32_t>(v - 30);
+            m_foreground_default = false;
+        } else if (v >= 40 && v <= 47) {
+            m_background_rgb = static_cast<uint32_t>(v - 40);
+            m_background_default = false;
+        } else if (v >= 100 && v <= 107) {
+            m_background_rgb = static_cast<uint32_t>(v - 100 + 8);
+            m_background_default = false;
+        } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+            if (v == 38) {
+                m_foreground_rgb = static_cast<uint32_t>(values[i + 2]);
+                m_foreground_default = false;
+            } else {
+                m_background_rgb = static_cast<uint32_t>(values[i + 2]);
+                m_background_default = false;
+            }
+            i += 2;
         } else if (v == 5) {
             m_blink = true;
         } else if (v == 25) {

@@ -7,20 +7,28 @@
 #include <vector>
 
 // A small model of an xterm-like terminal, enough to read back what the terminal front end
-// sends: printable UTF-8, CR, LF, cursor positioning, erase in display, 24-bit SGR, cursor
-// visibility and shape, and line wrap on or off. Anything else is counted as unknown.
+// sends: printable UTF-8 (or single bytes, for a code page 437 terminal), CR, LF, cursor
+// positioning, erase in display, SGR in 24-bit, 256 and 16 colours with bold, cursor
+// visibility and shape, line wrap on or off, the device attributes query (counted) and CAN.
+// Anything else is counted as unknown.
 struct VtCell {
-    char32_t glyph = U' ';
+    char32_t glyph = U' '; // the byte itself on a byte terminal
     bool foreground_default = true;
     bool background_default = true;
-    uint32_t foreground_rgb = 0;
+    uint32_t foreground_rgb = 0; // 24-bit colour, or the palette index in 256 and 16 colours
     uint32_t background_rgb = 0;
     bool blink = false;
+    bool bold = false;
+};
+
+enum class VtEncoding {
+    Utf8,
+    Bytes,
 };
 
 class VtScreen {
 public:
-    VtScreen(int columns, int rows);
+    VtScreen(int columns, int rows, VtEncoding encoding = VtEncoding::Utf8);
 
     // Bytes may split sequences and UTF-8 characters anywhere.
     void Feed(std::string_view bytes);
@@ -42,6 +50,8 @@ public:
     int Clears() const { return m_clears; }
     int UnknownSequences() const { return m_unknown; }
     int Scrolls() const { return m_scrolls; }
+    // Device attributes queries ("ESC [ c") received.
+    int Queries() const { return m_queries; }
 
 private:
     void Print(char32_t glyph);
@@ -52,6 +62,9 @@ private:
 
     int m_columns;
     int m_rows;
+    VtEncoding m_encoding;
+    bool m_bold = false;
+    int m_queries = 0;
     std::vector<VtCell> m_cells;
     std::vector<std::pair<int, int>> m_written;
     int m_column = 0;

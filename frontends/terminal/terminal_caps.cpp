@@ -1,0 +1,110 @@
+#include "terminal_caps.h"
+
+#include <cstdlib>
+
+#include <curses.h>
+#include <term.h>
+
+namespace frontends {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + 32);
+        }
+    }
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A locale name of the form language_TERRITORY.codeset@modifier names UTF-8 in its codeset.
+bool NamesUtf8(const std::string& locale)
+{
+    std::string lower = Lower(locale);
+    std::size_t dot = lower.find('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    std::string codeset = lower.substr(dot + 1, lower.find('@', dot) - dot - 1);
+    return codeset == "utf-8" || codeset == "utf8";
+}
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+} // namespace
+
+TerminalCaps DecideTerminalCaps(const TerminalEnvironment& environment)
+{
+    TerminalCaps caps;
+    const std::string colors = Lower(environment.colors_override);
+    const std::string colorterm = Lower(environment.colorterm);
+    const std::string term = Lower(environment.term);
+    if (colors == "16") {
+        caps.color = ColorMode::Ansi16;
+    } else if (colors == "256") {
+        caps.color = ColorMode::Xterm256;
+    } else if (colors == "24bit" || colors == "truecolor") {
+        caps.color = ColorMode::Rgb24;
+    } else if (colorterm == "truecolor" || colorterm == "24bit" || EndsWith(term, "-direct") ||
+               environment.terminfo_rgb) {
+        caps.color = ColorMode::Rgb24;
+    } else if (term.find("256col") != std::string::npos || environment.terminfo_colors >= 256) {
+        caps.color = ColorMode::Xterm256;
+    } else {
+        caps.color = ColorMode::Ansi16;
+    }
+
+    const std::string* locale = &environment.lang;
+    if (!environment.lc_all.empty()) {
+        locale = &environment.lc_all;
+    } else if (!environment.lc_ctype.empty()) {
+        locale = &environment.lc_ctype;
+    }
+    caps.charset = NamesUtf8(*locale) ? Charset::Utf8 : Charset::Cp437;
+    return caps;
+}
+
+TerminalEnvironment ReadTerminalEnvironment()
+{
+    TerminalEnvironment environment;
+    environment.term = Variable("TERM");
+    environment.colorterm = Variable("COLORTERM");
+    environment.lc_all = Variable("LC_ALL");
+    environment.lc_ctype = Variable("LC_CTYPE");
+    environment.lang = Variable("LANG");
+    environment.colors_override = Variable("JOINFORM_COLORS");
+    if (!environment.term.empty()) {
+        // The description is only read; the terminal itself is not touched (fd -1).
+        int error = 0;
+        if (setupterm(environment.term.c_str(), -1, &error) == OK) {
+            environment.terminfo_rgb = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
+            environment.terminfo_colors = tigetnum("colors");
+            del_curterm(cur_term);
+        }
+    }
+    return environment;
+}
+
+const char* ColorModeName(ColorMode mode)
+{
+    switch (mode) {
+    case ColorMode::Ansi16: return "16";
+    case ColorMode::Xterm256: return "256";
+    case ColorMode::Rgb24: return "24bit";
+    }
+    return "?";
+}
+
+} // namespace frontends

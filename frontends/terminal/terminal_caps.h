@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+namespace frontends {
+
+// How many colours the terminal shows: the 16 ANSI colours, the xterm 256-colour palette, or
+// 24-bit colour.
+enum class ColorMode {
+    Ansi16,
+    Xterm256,
+    Rgb24,
+};
+
+// How the terminal's bytes are read: UTF-8, or one byte per character in code page 437, as the
+// terminal of a BBS caller on telnet has it.
+enum class Charset {
+    Utf8,
+    Cp437,
+};
+
+struct TerminalCaps {
+    ColorMode color = ColorMode::Rgb24;
+    Charset charset = Charset::Utf8;
+    friend bool operator==(const TerminalCaps&, const TerminalCaps&) = default;
+};
+
+// What the terminal's environment says. Empty strings stand for unset variables.
+struct TerminalEnvironment {
+    std::string term;
+    std::string colorterm;
+    std::string lc_all;
+    std::string lc_ctype;
+    std::string lang;
+    // The user's choice when detection is wrong: "16", "256" or "24bit".
+    std::string colors_override;
+    // From the terminal description: the RGB or Tc flag, and max_colors (-1 when unknown).
+    bool terminfo_rgb = false;
+    int terminfo_colors = -1;
+};
+
+// Pure: the colour mode and character set for an environment. Colours: the override when it
+// is valid; else 24-bit when COLORTERM is "truecolor" or "24bit", TERM ends in "-direct" or the
+// terminal description has RGB or Tc; else 256 when TERM names 256 colours or the description
+// gives at least 256; else 16. Characters: the first of LC_ALL, LC_CTYPE and LANG that is set
+// decides; UTF-8 when it names that encoding, else code page 437 (so also when none is set).
+TerminalCaps DecideTerminalCaps(const TerminalEnvironment& environment);
+
+// The environment of this process, with the terminal description looked up for TERM.
+TerminalEnvironment ReadTerminalEnvironment();
+
+const char* ColorModeName(ColorMode mode);
+
+} // namespace frontends
