@@ -17,7 +17,7 @@
 namespace {
 
 struct DemoFrame {
-    frontends::IndexedImage frame;
+    frontends::FrameImage frame;
     frontends::Palette16 palette{};
 };
 
@@ -43,7 +43,7 @@ const DemoFrame& Demo()
 void BM_SymbolRows(benchmark::State& state)
 {
     const DemoFrame& demo = Demo();
-    const auto depth = static_cast<frontends::ColorDepth>(state.range(2));
+    const auto depth = static_cast<frontends::ColorMode>(state.range(2));
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::vector<std::string> rows =

@@ -43,7 +43,7 @@ struct RgbaImage {
 // both directions. chafa then only ever shrinks it, by area sampling, so that an enlarged
 // picture keeps its sharp pixels (every output pixel is the mean of the area it covers) where
 // chafa's own enlarging would interpolate between them.
-RgbaImage FrameRgba(const IndexedImage& frame, const Palette16& palette, Size target)
+RgbaImage FrameRgba(const FrameImage& frame, const Palette16& palette, Size target)
 {
     const int repeat_x = std::clamp((target.width + frame.width - 1) / frame.width, 1, 8);
     const int repeat_y = std::clamp((target.height + frame.height - 1) / frame.height, 1, 8);
@@ -81,7 +81,7 @@ CanvasConfig NewConfig(int columns, int rows)
 }
 
 Canvas DrawCanvas(const ChafaCanvasConfig* config,
-                  const IndexedImage& frame,
+                  const FrameImage& frame,
                   const Palette16& palette,
                   Size target)
 {
@@ -96,11 +96,11 @@ Canvas DrawCanvas(const ChafaCanvasConfig* config,
     return canvas;
 }
 
-void AppendColor(std::string& out, bool foreground, int value, ColorDepth depth)
+void AppendColor(std::string& out, bool foreground, int value, ColorMode depth)
 {
     char text[32];
     switch (depth) {
-    case ColorDepth::Direct:
+    case ColorMode::Rgb24:
         std::snprintf(text,
                       sizeof text,
                       "%d;2;%d;%d;%d",
@@ -109,10 +109,10 @@ void AppendColor(std::string& out, bool foreground, int value, ColorDepth depth)
                       (value >> 8) & 255,
                       value & 255);
         break;
-    case ColorDepth::Indexed256:
+    case ColorMode::Xterm256:
         std::snprintf(text, sizeof text, "%d;5;%d", foreground ? 38 : 48, value & 255);
         break;
-    case ColorDepth::Indexed16:
+    case ColorMode::Ansi16:
         std::snprintf(text,
                       sizeof text,
                       "%d",
@@ -229,11 +229,11 @@ std::string CompressKittyImage(const std::string& chafa_image, int image_id)
 
 } // namespace
 
-std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
+std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
                                           const Palette16& palette,
                                           int columns,
                                           int rows,
-                                          ColorDepth depth,
+                                          ColorMode depth,
                                           Charset charset)
 {
     std::vector<std::string> lines;
@@ -242,14 +242,14 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
     }
     CanvasConfig config = NewConfig(columns, rows);
     switch (depth) {
-    case ColorDepth::Direct:
+    case ColorMode::Rgb24:
         chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
         break;
-    case ColorDepth::Indexed256:
+    case ColorMode::Xterm256:
         // The 240 colours of the cube and the grey ramp, whose shades every terminal agrees on.
         chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_INDEXED_240);
         break;
-    case ColorDepth::Indexed16:
+    case ColorMode::Ansi16:
         chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_INDEXED_16);
         break;
     }
@@ -282,7 +282,7 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
         for (int x = 0; x < columns; ++x) {
             gint fg = 0;
             gint bg = 0;
-            if (depth == ColorDepth::Direct) {
+            if (depth == ColorMode::Rgb24) {
                 chafa_canvas_get_colors_at(canvas.get(), x, y, &fg, &bg);
                 fg &= 0xFFFFFF;
                 bg &= 0xFFFFFF;
@@ -297,7 +297,7 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                     bg = fg;
                 }
                 if (fg < 0) {
-                    fg = bg = depth == ColorDepth::Indexed256 ? 16 : 0;
+                    fg = bg = depth == ColorMode::Xterm256 ? 16 : 0;
                 }
             }
             gunichar symbol = chafa_canvas_get_char_at(canvas.get(), x, y);
@@ -341,7 +341,7 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
     return lines;
 }
 
-std::string RenderImage(const IndexedImage& frame,
+std::string RenderImage(const FrameImage& frame,
                         const Palette16& palette,
                         PictureProtocol protocol,
                         int columns,

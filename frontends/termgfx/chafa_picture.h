@@ -13,18 +13,18 @@ namespace frontends {
 // row: the SGR colours of the depth, the symbols in UTF-8, and a reset at the end, so that each
 // row can be sent on its own. With Charset::Cp437 only the code page's own shades, box drawing
 // characters and blocks are used, written as code page 437 bytes.
-std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
+std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
                                           const Palette16& palette,
                                           int columns,
                                           int rows,
-                                          ColorDepth depth,
+                                          ColorMode depth,
                                           Charset charset = Charset::Utf8);
 
 // The frame as one image in the given image protocol (kitty, iTerm2 or sixel), scaled by area
 // sampling to fill columns x rows cells of cell_px pixels each. The kitty image goes deflated,
 // carries the id image_id, so that sending the next picture with the same id replaces this one,
 // and asks for no answer.
-std::string RenderImage(const IndexedImage& frame,
+std::string RenderImage(const FrameImage& frame,
                         const Palette16& palette,
                         PictureProtocol protocol,
                         int columns,

@@ -5,12 +5,9 @@
 #include <string_view>
 
 #include "terminal/cp437.h"
+#include "terminal/terminal_caps.h"
 
 namespace frontends {
-
-// How text reaches the terminal: UTF-8, or the PC's own code page 437 bytes for a terminal of a
-// locale that is not UTF-8 (a BBS caller's terminal behind a door).
-enum class Charset { Utf8, Cp437 };
 
 // Console output of the programs as a Linux text stream: bytes above 127 and the control codes
 // that the console shows as characters become UTF-8; bell, backspace, carriage return and line

@@ -15,9 +15,9 @@ Palette16 CurrentPalette(const pc::Machine& machine)
     return palette;
 }
 
-IndexedImage CaptureFrame(const pc::EgaGraphics& ega)
+FrameImage CaptureFrame(const pc::EgaGraphics& ega)
 {
-    IndexedImage image;
+    FrameImage image;
     image.width = pc::EgaGraphics::Width;
     image.height = pc::EgaGraphics::Height;
     const uint8_t* pixels = ega.Pixels();

@@ -13,9 +13,6 @@ namespace frontends {
 // protocols that terminals speak, or as coloured character cells.
 enum class PictureProtocol { Kitty, Iterm, Sixel, Symbols };
 
-// How many colours the terminal's character cells can take.
-enum class ColorDepth { Direct, Indexed256, Indexed16 };
-
 // What the person running the viewer chose; empty or 0 leaves it to detection.
 struct TerminalPictureOptions {
     std::optional<PictureProtocol> protocol;
@@ -40,16 +37,6 @@ TerminalFacts LookUpTerminal(const std::vector<std::string>& environment);
 // terminal reports them (or, when it did not answer, when the database lists them); else symbols.
 PictureProtocol ChoosePictureProtocol(std::optional<PictureProtocol> forced,
                                       const TerminalFacts& facts);
-
-// RIPSHOW_COLORS=16|256|24bit wins; else 24-bit colour when COLORTERM says "truecolor" or
-// "24bit", or TERM names a direct-colour entry ("-direct") or a terminal of the database that
-// draws images (kitty, iTerm2); else 256 colours when TERM says "256color"; else 16.
-ColorDepth ChooseColorDepth(const std::vector<std::string>& environment);
-
-// Code page 437 when the locale (the first of LC_ALL, LC_CTYPE and LANG that is set) names a
-// character set other than UTF-8, "C" and "POSIX" included; UTF-8 when it says so or when no
-// locale is set at all.
-Charset ChooseCharset(const std::vector<std::string>& environment);
 
 // The value of NAME in "NAME=value" words; empty when it is not there.
 std::string_view EnvironmentValue(const std::vector<std::string>& environment,

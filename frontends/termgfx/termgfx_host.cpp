@@ -175,12 +175,11 @@ public:
     explicit TerminalGraphicsHost(const TerminalPictureOptions& options)
         : m_options(options)
         , m_environment(ProcessEnvironment())
-        , m_charset(ChooseCharset(m_environment))
+        , m_caps(DecideTerminalCaps(ReadTerminalEnvironment({"RIPSHOW_COLORS", "JOINFORM_COLORS"})))
+        , m_charset(m_caps.charset)
         , m_writer(OutputFd)
         , m_console(m_charset)
-    {
-        m_depth = ChooseColorDepth(m_environment);
-    }
+    {}
     TerminalGraphicsHost(const TerminalGraphicsHost&) = delete;
     TerminalGraphicsHost& operator=(const TerminalGraphicsHost&) = delete;
 
@@ -600,7 +599,7 @@ private:
             m_have_shown = false;
             UpdateRestoreBytes();
         }
-        IndexedImage frame = CaptureFrame(machine.ega);
+        FrameImage frame = CaptureFrame(machine.ega);
         const Palette16 palette = CurrentPalette(machine);
         if (m_have_shown && frame == m_shown_frame && palette == m_shown_palette) {
             m_writer.Send(out);
@@ -618,7 +617,7 @@ private:
             out += RestoreCursor;
         } else {
             std::vector<std::string> rows = RenderSymbolRows(
-                    frame, palette, m_picture_columns, m_picture_rows, m_depth, m_charset);
+                    frame, palette, m_picture_columns, m_picture_rows, m_caps.color, m_charset);
             for (std::size_t r = 0; r < rows.size(); ++r) {
                 if (r < m_shown_rows.size() && m_shown_rows[r] == rows[r]) {
                     continue;
@@ -640,6 +639,7 @@ private:
 
     TerminalPictureOptions m_options;
     std::vector<std::string> m_environment;
+    TerminalCaps m_caps;
     Charset m_charset = Charset::Utf8;
     TerminalWriter m_writer;
     ConsoleStream m_console;
@@ -649,13 +649,12 @@ private:
     bool m_queried = false;
     bool m_picture_held = false;
     PictureProtocol m_protocol = PictureProtocol::Symbols;
-    ColorDepth m_depth = ColorDepth::Direct;
     std::optional<Size> m_text_area_px;
     Size m_cell_px{DefaultCellWidthPx, DefaultCellHeightPx};
     int m_picture_columns = 1;
     int m_picture_rows = 1;
     int m_reserved_rows = 1;
-    IndexedImage m_shown_frame;
+    FrameImage m_shown_frame;
     Palette16 m_shown_palette{};
     bool m_have_shown = false;
     std::vector<std::string> m_shown_rows;

@@ -25,15 +25,16 @@ bool EndsWith(const std::string& text, const std::string& end)
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A locale name of the form language_TERRITORY.codeset@modifier names UTF-8 in its codeset.
+// A locale name of the form language_TERRITORY.codeset@modifier names UTF-8 in its codeset; a
+// name of a codeset alone ("UTF-8", as macOS sets LC_CTYPE and ssh passes it on) is its own.
 bool NamesUtf8(const std::string& locale)
 {
-    std::string lower = Lower(locale);
-    std::size_t dot = lower.find('.');
-    if (dot == std::string::npos) {
-        return false;
-    }
-    std::string codeset = lower.substr(dot + 1, lower.find('@', dot) - dot - 1);
+    const std::string lower = Lower(locale);
+    const std::size_t dot = lower.find('.');
+    const std::size_t start = dot == std::string::npos ? 0 : dot + 1;
+    const std::size_t at = lower.find('@', start);
+    const std::string codeset =
+            lower.substr(start, at == std::string::npos ? std::string::npos : at - start);
     return codeset == "utf-8" || codeset == "utf8";
 }
 
@@ -58,7 +59,8 @@ TerminalCaps DecideTerminalCaps(const TerminalEnvironment& environment)
     } else if (colors == "24bit" || colors == "truecolor") {
         caps.color = ColorMode::Rgb24;
     } else if (colorterm == "truecolor" || colorterm == "24bit" || EndsWith(term, "-direct") ||
-               environment.terminfo_rgb) {
+               environment.terminfo_rgb || term == "xterm-kitty" ||
+               environment.term_program == "iTerm.app") {
         caps.color = ColorMode::Rgb24;
     } else if (term.find("256col") != std::string::npos || environment.terminfo_colors >= 256) {
         caps.color = ColorMode::Xterm256;
@@ -76,15 +78,21 @@ TerminalCaps DecideTerminalCaps(const TerminalEnvironment& environment)
     return caps;
 }
 
-TerminalEnvironment ReadTerminalEnvironment()
+TerminalEnvironment ReadTerminalEnvironment(std::initializer_list<const char*> override_names)
 {
     TerminalEnvironment environment;
     environment.term = Variable("TERM");
+    environment.term_program = Variable("TERM_PROGRAM");
     environment.colorterm = Variable("COLORTERM");
     environment.lc_all = Variable("LC_ALL");
     environment.lc_ctype = Variable("LC_CTYPE");
     environment.lang = Variable("LANG");
-    environment.colors_override = Variable("JOINFORM_COLORS");
+    for (const char* name : override_names) {
+        environment.colors_override = Variable(name);
+        if (!environment.colors_override.empty()) {
+            break;
+        }
+    }
     if (!environment.term.empty()) {
         // The description is only read; the terminal itself is not touched (fd -1).
         int error = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace frontends {
@@ -28,6 +29,7 @@ struct TerminalCaps {
 // What the terminal's environment says. Empty strings stand for unset variables.
 struct TerminalEnvironment {
     std::string term;
+    std::string term_program;
     std::string colorterm;
     std::string lc_all;
     std::string lc_ctype;
@@ -40,14 +42,19 @@ struct TerminalEnvironment {
 };
 
 // Pure: the colour mode and character set for an environment. Colours: the override when it
-// is valid; else 24-bit when COLORTERM is "truecolor" or "24bit", TERM ends in "-direct" or the
-// terminal description has RGB or Tc; else 256 when TERM names 256 colours or the description
-// gives at least 256; else 16. Characters: the first of LC_ALL, LC_CTYPE and LANG that is set
-// decides; UTF-8 when it names that encoding, else code page 437 (so also when none is set).
+// is valid; else 24-bit when COLORTERM is "truecolor" or "24bit", TERM ends in "-direct", the
+// terminal description has RGB or Tc, or the terminal is kitty (TERM "xterm-kitty") or iTerm2
+// (TERM_PROGRAM "iTerm.app"); else 256 when TERM names 256 colours or the description gives at
+// least 256; else 16. Characters: the first of LC_ALL, LC_CTYPE and LANG that is set decides;
+// UTF-8 when its codeset (the part after the dot, or the whole name when it has none, as in
+// "UTF-8") names that encoding, else code page 437: "C", "POSIX", other codesets, and no locale
+// at all, which is the C locale.
 TerminalCaps DecideTerminalCaps(const TerminalEnvironment& environment);
 
-// The environment of this process, with the terminal description looked up for TERM.
-TerminalEnvironment ReadTerminalEnvironment();
+// The environment of this process, with the terminal description looked up for TERM. The
+// override is the first of override_names that is set and not empty.
+TerminalEnvironment ReadTerminalEnvironment(std::initializer_list<const char*> override_names = {
+                                                    "JOINFORM_COLORS"});
 
 const char* ColorModeName(ColorMode mode);
 

@@ -240,7 +240,7 @@ private:
         if (!m_shown) {
             return;
         }
-        IndexedImage frame = CaptureFrame(machine.ega);
+        FrameImage frame = CaptureFrame(machine.ega);
         const Palette16 palette = CurrentPalette(machine);
         if (!m_dirty && m_have_frame && frame == m_frame && palette == m_palette) {
             return;
@@ -297,7 +297,7 @@ private:
     bool m_was_graphics = false;
     bool m_dirty = true;
     bool m_have_frame = false;
-    IndexedImage m_frame;
+    FrameImage m_frame;
     Palette16 m_palette{};
     std::vector<Uint32> m_pixels;
     Uint32 m_last_present_ms = 0;

@@ -23,8 +23,8 @@ public:
 [[maybe_unused]] testing::Environment* const one_chafa_thread =
         testing::AddGlobalTestEnvironment(new OneChafaThread);
 
-using frontends::ColorDepth;
-using frontends::IndexedImage;
+using frontends::ColorMode;
+using frontends::FrameImage;
 using frontends::Palette16;
 using frontends::PictureProtocol;
 
@@ -44,9 +44,9 @@ Palette16 DefaultPalette()
 constexpr uint8_t BlockColors[8] = {0, 1, 4, 15, 10, 14, 5, 8};
 constexpr int BlockAnsi[8] = {0, 4, 1, 15, 10, 11, 5, 8};
 
-IndexedImage BlockFrame()
+FrameImage BlockFrame()
 {
-    IndexedImage image;
+    FrameImage image;
     image.width = 640;
     image.height = 350;
     image.pixels.resize(640 * 350);
@@ -68,7 +68,7 @@ struct Cell {
 // Reads one row as a terminal would: SGR colours of the given depth and UTF-8 symbols; strict
 // about everything else.
 std::vector<Cell> ParseRow(const std::string& row,
-                           ColorDepth depth,
+                           ColorMode depth,
                            std::string* error,
                            frontends::Charset charset = frontends::Charset::Utf8)
 {
@@ -95,21 +95,21 @@ std::vector<Cell> ParseRow(const std::string& row,
             }
             for (std::size_t k = 0; k < p.size(); ++k) {
                 const bool fg = p[k] == 38;
-                if ((p[k] == 38 || p[k] == 48) && depth == ColorDepth::Direct && k + 4 < p.size() &&
+                if ((p[k] == 38 || p[k] == 48) && depth == ColorMode::Rgb24 && k + 4 < p.size() &&
                     p[k + 1] == 2) {
                     (fg ? foreground : background) = (p[k + 2] << 16) | (p[k + 3] << 8) | p[k + 4];
                     k += 4;
-                } else if ((p[k] == 38 || p[k] == 48) && depth == ColorDepth::Indexed256 &&
+                } else if ((p[k] == 38 || p[k] == 48) && depth == ColorMode::Xterm256 &&
                            k + 2 < p.size() && p[k + 1] == 5) {
                     (fg ? foreground : background) = p[k + 2];
                     k += 2;
-                } else if (depth == ColorDepth::Indexed16 && p[k] >= 30 && p[k] <= 37) {
+                } else if (depth == ColorMode::Ansi16 && p[k] >= 30 && p[k] <= 37) {
                     foreground = p[k] - 30;
-                } else if (depth == ColorDepth::Indexed16 && p[k] >= 90 && p[k] <= 97) {
+                } else if (depth == ColorMode::Ansi16 && p[k] >= 90 && p[k] <= 97) {
                     foreground = p[k] - 90 + 8;
-                } else if (depth == ColorDepth::Indexed16 && p[k] >= 40 && p[k] <= 47) {
+                } else if (depth == ColorMode::Ansi16 && p[k] >= 40 && p[k] <= 47) {
                     background = p[k] - 40;
-                } else if (depth == ColorDepth::Indexed16 && p[k] >= 100 && p[k] <= 107) {
+                } else if (depth == ColorMode::Ansi16 && p[k] >= 100 && p[k] <= 107) {
                     background = p[k] - 100 + 8;
                 } else if (p[k] == 0) {
                     foreground = -1;
@@ -176,12 +176,11 @@ bool NearRgb(const std::array<int, 3>& a, const pc::Rgb888& b, int tolerance)
 
 TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
 {
-    const IndexedImage frame = BlockFrame();
+    const FrameImage frame = BlockFrame();
     const Palette16 palette = DefaultPalette();
     constexpr int Columns = 64;
     constexpr int Rows = 24;
-    for (const ColorDepth depth :
-         {ColorDepth::Direct, ColorDepth::Indexed256, ColorDepth::Indexed16}) {
+    for (const ColorMode depth : {ColorMode::Rgb24, ColorMode::Xterm256, ColorMode::Ansi16}) {
         SCOPED_TRACE(static_cast<int>(depth));
         const std::vector<std::string> rows =
                 frontends::RenderSymbolRows(frame, palette, Columns, Rows, depth);
@@ -203,13 +202,13 @@ TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
                 for (const int shown : VisibleColors(cells[static_cast<std::size_t>(x)])) {
                     bool right = false;
                     switch (depth) {
-                    case ColorDepth::Direct:
+                    case ColorMode::Rgb24:
                         right = shown == ((want.red8 << 16) | (want.green8 << 8) | want.blue8);
                         break;
-                    case ColorDepth::Indexed256:
+                    case ColorMode::Xterm256:
                         right = shown >= 16 && NearRgb(Xterm256Rgb(shown), want, 20);
                         break;
-                    case ColorDepth::Indexed16: right = shown == BlockAnsi[block]; break;
+                    case ColorMode::Ansi16: right = shown == BlockAnsi[block]; break;
                     }
                     if (!right && ++wrong <= 5) {
                         ADD_FAILURE() << "cell (" << x << ", " << y << ") shows " << shown
@@ -224,16 +223,16 @@ TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
 
 TEST(ChafaSymbols, CodePage437TerminalsGetOnlyTheCodePagesBlocksAndLines)
 {
-    const IndexedImage frame = KnownImage(640, 350);
+    const FrameImage frame = KnownImage(640, 350);
     const Palette16 palette = KnownPalette();
     const std::vector<std::string> rows = frontends::RenderSymbolRows(
-            frame, palette, 64, 24, ColorDepth::Direct, frontends::Charset::Cp437);
+            frame, palette, 64, 24, ColorMode::Rgb24, frontends::Charset::Cp437);
     ASSERT_EQ(rows.size(), 24u);
     int non_space = 0;
     for (const std::string& row : rows) {
         std::string error;
         const std::vector<Cell> cells =
-                ParseRow(row, ColorDepth::Direct, &error, frontends::Charset::Cp437);
+                ParseRow(row, ColorMode::Rgb24, &error, frontends::Charset::Cp437);
         ASSERT_EQ(error, "");
         ASSERT_EQ(cells.size(), 64u);
         for (const Cell& cell : cells) {
@@ -244,15 +243,11 @@ TEST(ChafaSymbols, CodePage437TerminalsGetOnlyTheCodePagesBlocksAndLines)
     }
     EXPECT_GT(non_space, 0) << "only spaces: the symbols were not used";
     // And the colours are still right where the frame is one colour.
-    const std::vector<std::string> blocks = frontends::RenderSymbolRows(BlockFrame(),
-                                                                        DefaultPalette(),
-                                                                        64,
-                                                                        24,
-                                                                        ColorDepth::Indexed16,
-                                                                        frontends::Charset::Cp437);
+    const std::vector<std::string> blocks = frontends::RenderSymbolRows(
+            BlockFrame(), DefaultPalette(), 64, 24, ColorMode::Ansi16, frontends::Charset::Cp437);
     std::string error;
     const std::vector<Cell> cells =
-            ParseRow(blocks[5], ColorDepth::Indexed16, &error, frontends::Charset::Cp437);
+            ParseRow(blocks[5], ColorMode::Ansi16, &error, frontends::Charset::Cp437);
     ASSERT_EQ(error, "");
     ASSERT_EQ(cells.size(), 64u);
     for (int block = 0; block < 4; ++block) {
@@ -267,7 +262,7 @@ TEST(ChafaSymbols, OnePixelLinesSurviveTheShrinking)
     // A white line one pixel thick across the frame and one down it, on black, shrunk ten
     // times across and fifteen times down: every cell on the lines shows some white, and the
     // cells away from them are black.
-    IndexedImage frame;
+    FrameImage frame;
     frame.width = 640;
     frame.height = 350;
     frame.pixels.assign(640 * 350, 0);
@@ -280,14 +275,14 @@ TEST(ChafaSymbols, OnePixelLinesSurviveTheShrinking)
     constexpr int Columns = 64;
     constexpr int Rows = 24;
     const std::vector<std::string> rows =
-            frontends::RenderSymbolRows(frame, DefaultPalette(), Columns, Rows, ColorDepth::Direct);
+            frontends::RenderSymbolRows(frame, DefaultPalette(), Columns, Rows, ColorMode::Rgb24);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(Rows));
     const int line_row = 175 * Rows / 350;
     const int line_column = 325 * Columns / 640;
     for (int y = 0; y < Rows; ++y) {
         std::string error;
         const std::vector<Cell> cells =
-                ParseRow(rows[static_cast<std::size_t>(y)], ColorDepth::Direct, &error);
+                ParseRow(rows[static_cast<std::size_t>(y)], ColorMode::Rgb24, &error);
         ASSERT_EQ(error, "");
         ASSERT_EQ(cells.size(), static_cast<std::size_t>(Columns));
         for (int x = 0; x < Columns; ++x) {
@@ -464,9 +459,8 @@ TEST(ChafaImages, ItermImageIsOneInlineFileOfTheCellSize)
 
 TEST(ChafaPictures, NothingForAnEmptyArea)
 {
-    EXPECT_TRUE(
-            frontends::RenderSymbolRows(BlockFrame(), DefaultPalette(), 0, 5, ColorDepth::Direct)
-                    .empty());
+    EXPECT_TRUE(frontends::RenderSymbolRows(BlockFrame(), DefaultPalette(), 0, 5, ColorMode::Rgb24)
+                        .empty());
     EXPECT_TRUE(frontends::RenderImage(BlockFrame(),
                                        DefaultPalette(),
                                        PictureProtocol::Sixel,

@@ -48,6 +48,7 @@ void SetChildEnvironment()
     for (const char* name : {"TERM_PROGRAM",
                              "KITTY_WINDOW_ID",
                              "RIPSHOW_COLORS",
+                             "JOINFORM_COLORS",
                              "TMUX",
                              "DISPLAY",
                              "WAYLAND_DISPLAY",

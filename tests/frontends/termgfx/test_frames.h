@@ -27,9 +27,9 @@ inline uint8_t KnownPaletteRegister(int index)
     return static_cast<uint8_t>((index * 11 + 5) % 64);
 }
 
-inline frontends::IndexedImage KnownImage(int width, int height)
+inline frontends::FrameImage KnownImage(int width, int height)
 {
-    frontends::IndexedImage image;
+    frontends::FrameImage image;
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<std::size_t>(width * height));
