@@ -93,6 +93,7 @@ BENCHMARK(BM_Image)
         ->Args({2, 128, 48})
         ->Args({0, 59, 22})
         ->Args({1, 59, 22})
+        ->Args({1, 128, 48})
         ->Unit(benchmark::kMillisecond);
 
 } // namespace

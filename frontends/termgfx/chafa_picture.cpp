@@ -9,6 +9,7 @@
 #include <chafa.h>
 #include <zlib.h>
 
+#include "png/png_writer.h"
 #include "terminal/cp437.h"
 
 namespace frontends {
@@ -227,6 +228,38 @@ std::string CompressKittyImage(const std::string& chafa_image, int image_id)
     return out;
 }
 
+// iTerm2's inline image: a PNG file the terminal shows over columns x rows cells. When the cells
+// hold at least the frame's pixels, the frame goes as it is, a 4-bit palette PNG (a few KB),
+// and the terminal enlarges it; a smaller area gets the frame scaled down by area sampling to
+// the cells' pixels, in RGB.
+std::string
+ItermImage(const FrameImage& frame, const Palette16& palette, int columns, int rows, Size cell_px)
+{
+    const int width = columns * std::max(cell_px.width, 1);
+    const int height = rows * std::max(cell_px.height, 1);
+    IndexedImage indexed;
+    indexed.width = frame.width;
+    indexed.height = frame.height;
+    indexed.indexes.resize(frame.pixels.size());
+    std::transform(frame.pixels.begin(),
+                   frame.pixels.end(),
+                   indexed.indexes.begin(),
+                   [](uint8_t index) { return static_cast<uint8_t>(index & 15); });
+    indexed.palette = palette;
+    std::optional<std::vector<uint8_t>> png;
+    if (width >= frame.width && height >= frame.height) {
+        png = EncodePng(indexed, PngOptions{}, nullptr);
+    } else {
+        png = EncodePng(ScaleByArea(IndexedToRgb(indexed), width, height), PngOptions{}, nullptr);
+    }
+    if (!png) {
+        return {};
+    }
+    return "\033]1337;File=inline=1;size=" + std::to_string(png->size()) +
+           ";width=" + std::to_string(columns) + ";height=" + std::to_string(rows) +
+           ";preserveAspectRatio=0:" + EncodeBase64(*png) + "\a";
+}
+
 } // namespace
 
 std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
@@ -352,17 +385,16 @@ std::string RenderImage(const FrameImage& frame,
     if (columns <= 0 || rows <= 0 || frame.width <= 0 || frame.height <= 0) {
         return {};
     }
+    if (protocol == PictureProtocol::Iterm) {
+        return ItermImage(frame, palette, columns, rows, cell_px);
+    }
     CanvasConfig config = NewConfig(columns, rows);
     chafa_canvas_config_set_canvas_mode(config.get(), CHAFA_CANVAS_MODE_TRUECOLOR);
     chafa_canvas_config_set_cell_geometry(
             config.get(), std::max(cell_px.width, 1), std::max(cell_px.height, 1));
-    ChafaPixelMode mode = CHAFA_PIXEL_MODE_SIXELS;
-    if (protocol == PictureProtocol::Kitty) {
-        mode = CHAFA_PIXEL_MODE_KITTY;
-    } else if (protocol == PictureProtocol::Iterm) {
-        mode = CHAFA_PIXEL_MODE_ITERM2;
-    }
-    chafa_canvas_config_set_pixel_mode(config.get(), mode);
+    chafa_canvas_config_set_pixel_mode(
+            config.get(),
+            protocol == PictureProtocol::Kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
     const Canvas canvas = DrawCanvas(
             config.get(),
             frame,

@@ -23,7 +23,9 @@ std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
 // The frame as one image in the given image protocol (kitty, iTerm2 or sixel), scaled by area
 // sampling to fill columns x rows cells of cell_px pixels each. The kitty image goes deflated,
 // carries the id image_id, so that sending the next picture with the same id replaces this one,
-// and asks for no answer.
+// and asks for no answer. The iTerm2 image is a PNG file: the frame itself as a 4-bit palette
+// image when the cells hold at least its pixels (the terminal enlarges it), else the frame
+// scaled down to the cells' pixels in RGB.
 std::string RenderImage(const FrameImage& frame,
                         const Palette16& palette,
                         PictureProtocol protocol,

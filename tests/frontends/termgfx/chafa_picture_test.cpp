@@ -6,6 +6,7 @@
 
 #include <chafa.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include "sixel_decoder.h"
@@ -439,22 +440,104 @@ TEST(ChafaImages, KittyImageCarriesItsIdAndTheFramesPixels)
               0);
 }
 
-TEST(ChafaImages, ItermImageIsOneInlineFileOfTheCellSize)
+// The PNG file of an iTerm2 image decoded by libpng into 8-bit RGB, with its colour type and
+// bit depth; nothing when it is not one.
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    int color_type = -1;
+    int bit_depth = 0;
+    std::vector<uint8_t> rgb;
+};
+
+std::optional<DecodedPng>
+DecodeItermPng(const std::string& bytes, int columns, int rows, std::size_t* file_size)
 {
-    const std::string bytes = frontends::RenderImage(BlockFrame(),
-                                                     DefaultPalette(),
-                                                     PictureProtocol::Iterm,
-                                                     8,
-                                                     3,
-                                                     frontends::Size{10, 20},
-                                                     1);
-    const std::string head = "\033]1337;File=inline=1;width=8;height=3;preserveAspectRatio=0:";
-    ASSERT_EQ(bytes.compare(0, head.size(), head), 0) << bytes.substr(0, 80);
-    ASSERT_EQ(bytes.back(), '\a');
-    const auto file = DecodeBase64(
-            std::string_view(bytes).substr(head.size(), bytes.size() - head.size() - 1));
-    ASSERT_TRUE(file.has_value());
-    ASSERT_GE(file->size(), 80u * 60u * 3u) << "fewer bytes than the pixels need";
+    const std::string head = "\033]1337;File=inline=1;size=";
+    const std::string cells = ";width=" + std::to_string(columns) +
+                              ";height=" + std::to_string(rows) + ";preserveAspectRatio=0:";
+    if (bytes.compare(0, head.size(), head) != 0 || bytes.back() != '\a') {
+        ADD_FAILURE() << "not an inline file: " << testing::PrintToString(bytes.substr(0, 80));
+        return std::nullopt;
+    }
+    const std::size_t colon = bytes.find(cells, head.size());
+    if (colon == std::string::npos) {
+        ADD_FAILURE() << "cells not given: " << testing::PrintToString(bytes.substr(0, 80));
+        return std::nullopt;
+    }
+    const std::size_t size = std::stoul(bytes.substr(head.size(), colon - head.size()));
+    const std::size_t start = colon + cells.size();
+    const auto file = DecodeBase64(std::string_view(bytes).substr(start, bytes.size() - start - 1));
+    if (!file || file->size() != size || file->size() < 33) {
+        ADD_FAILURE() << "payload is not the size it says";
+        return std::nullopt;
+    }
+    DecodedPng png;
+    png.bit_depth = (*file)[24];
+    png.color_type = (*file)[25];
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, file->data(), file->size()) == 0) {
+        ADD_FAILURE() << image.message;
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGB;
+    png.width = static_cast<int>(image.width);
+    png.height = static_cast<int>(image.height);
+    png.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr) == 0) {
+        ADD_FAILURE() << image.message;
+        return std::nullopt;
+    }
+    *file_size = file->size();
+    return png;
+}
+
+TEST(ChafaImages, ItermImageIsThePaletteFrameOrItsAreaScaledPng)
+{
+    const Palette16 palette = DefaultPalette();
+    {
+        // Cells that hold the frame's pixels: the frame itself, 4-bit palette, every pixel.
+        const frontends::FrameImage frame = KnownImage(640, 350);
+        const std::string bytes = frontends::RenderImage(
+                frame, palette, PictureProtocol::Iterm, 80, 24, frontends::Size{10, 20}, 1);
+        std::size_t file_size = 0;
+        const auto png = DecodeItermPng(bytes, 80, 24, &file_size);
+        ASSERT_TRUE(png.has_value());
+        EXPECT_EQ(png->color_type, 3);
+        EXPECT_EQ(png->bit_depth, 4);
+        ASSERT_EQ(png->width, 640);
+        ASSERT_EQ(png->height, 350);
+        int wrong = 0;
+        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+            const pc::Rgb888& want = palette[frame.pixels[i] & 15];
+            wrong += png->rgb[i * 3] != want.red8 || png->rgb[i * 3 + 1] != want.green8 ||
+                     png->rgb[i * 3 + 2] != want.blue8;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_LT(file_size, 640u * 350u / 2) << "no smaller than the raw 4-bit pixels";
+    }
+    {
+        // Fewer pixels than the frame: scaled down to the cells, in RGB.
+        const std::string bytes = frontends::RenderImage(
+                BlockFrame(), palette, PictureProtocol::Iterm, 8, 3, frontends::Size{10, 20}, 1);
+        std::size_t file_size = 0;
+        const auto png = DecodeItermPng(bytes, 8, 3, &file_size);
+        ASSERT_TRUE(png.has_value());
+        EXPECT_EQ(png->color_type, 2);
+        ASSERT_EQ(png->width, 80);
+        ASSERT_EQ(png->height, 60);
+        EXPECT_EQ(WrongBlockCentres(80,
+                                    60,
+                                    palette,
+                                    [&](int x, int y) {
+                                        const std::size_t at =
+                                                static_cast<std::size_t>(y * 80 + x) * 3;
+                                        return std::array<int, 3>{
+                                                png->rgb[at], png->rgb[at + 1], png->rgb[at + 2]};
+                                    }),
+                  0);
+    }
 }
 
 TEST(ChafaPictures, NothingForAnEmptyArea)
