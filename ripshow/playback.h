@@ -67,8 +67,10 @@ inline constexpr int ViewerFramePeriodMs = 20;
 
 // Paces the viewer's reading for its lifetime when baud is above 0: at each frame the screen is
 // shown and the clock advances through Delay, so that every front end shows the picture as it
-// grows. A key skips to the end: it is read and discarded, with anything typed after it, and
-// the rest of the picture is drawn at once. With a baud of 0 it does nothing.
+// grows. The real front ends count those waits from one running deadline, so that the picture
+// takes the time its bytes take over the line however long the drawing itself takes. A key skips
+// to the end: it is read and discarded, with anything typed after it, and the rest of the
+// picture is drawn at once. With a baud of 0 it does nothing.
 class ViewerPacing {
 public:
     explicit ViewerPacing(long baud);

@@ -63,6 +63,8 @@ volatile sig_atomic_t g_repaint = 0;
 // Set when continued after a stop, whose handler gave up the output the terminal had not read:
 // the rest of the queue would continue sequences that never arrived.
 volatile sig_atomic_t g_continued = 0;
+// Set when continued after a stop: the waits of the run that was going on start afresh.
+volatile sig_atomic_t g_run_broken = 0;
 
 constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction g_previous_end[std::size(EndSignals)];
@@ -138,6 +140,7 @@ void OnContinueSignal(int)
                 ::write(g_restore.write_fd, HideCursor, std::strlen(HideCursor));
     }
     g_continued = 1;
+    g_run_broken = 1;
     g_repaint = 1;
     errno = saved_errno;
 }
@@ -199,6 +202,8 @@ public:
 
     void WaitForKey(pc::Machine& machine) override
     {
+        // A wait for a key ends a run of waits: the next one counts from its own start.
+        m_deadline_valid = false;
         Follow(machine);
         const bool was_raw = m_raw;
         EnterRawMode();
@@ -248,12 +253,20 @@ public:
         if (m_showing) {
             Present(machine);
         }
-        // Sleeps in small steps that send what the terminal takes meanwhile.
+        // The waits of a run count from one running deadline, so that the time spent drawing and
+        // presenting between them comes out of the next wait. A stop (Ctrl-Z) ends the run: the
+        // time stopped is not made up by racing. Sleeps in small steps that send what the
+        // terminal takes meanwhile.
         const int wait_ms = std::max(delay_ms, 0);
-        const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+        if (!m_deadline_valid || g_run_broken != 0) {
+            g_run_broken = 0;
+            m_deadline = Clock::now();
+            m_deadline_valid = true;
+        }
+        m_deadline += std::chrono::milliseconds(wait_ms);
         while (true) {
             const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                    std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now());
             if (left.count() <= 0) {
                 break;
             }
@@ -659,6 +672,8 @@ private:
     bool m_have_shown = false;
     std::vector<std::string> m_shown_rows;
     Clock::time_point m_last_present{};
+    Clock::time_point m_deadline{};
+    bool m_deadline_valid = false;
 };
 
 } // namespace

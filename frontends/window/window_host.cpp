@@ -1,6 +1,7 @@
 #include "window_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -107,6 +108,8 @@ public:
 
     void WaitForKey(pc::Machine& machine) override
     {
+        // A wait for a key ends a run of waits: the next one counts from its own start.
+        m_deadline_valid = false;
         Follow(machine);
         Show();
         Present(machine);
@@ -137,12 +140,25 @@ public:
         if (m_shown) {
             Present(machine);
         }
-        const Uint32 start = SDL_GetTicks();
+        // The waits of a run count from one running deadline, so that the time spent drawing
+        // and presenting between them comes out of the next wait and the run keeps the pace
+        // that its waits add up to.
         const auto wait_ms = static_cast<Uint32>(std::max(delay_ms, 0));
-        while (SDL_GetTicks() - start < wait_ms) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_deadline_valid) {
+            m_deadline = now;
+            m_deadline_valid = true;
+        }
+        m_deadline += std::chrono::milliseconds(wait_ms);
+        while (true) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    m_deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
             SDL_Event event;
-            const Uint32 left = wait_ms - (SDL_GetTicks() - start);
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min<Uint32>(left, 100))) != 0) {
+            if (SDL_WaitEventTimeout(
+                        &event, static_cast<int>(std::min<long long>(left.count(), 100))) != 0) {
                 Handle(machine, event);
             }
             if (m_dirty) {
@@ -301,6 +317,8 @@ private:
     Palette16 m_palette{};
     std::vector<Uint32> m_pixels;
     Uint32 m_last_present_ms = 0;
+    std::chrono::steady_clock::time_point m_deadline{};
+    bool m_deadline_valid = false;
 };
 
 // The default size, or the largest 4:3 size that fits the desktop's usable area when that is

@@ -18,6 +18,9 @@ public:
     // Moves whatever input has arrived into the queue without waiting.
     virtual void PollKeys(Machine& machine) = 0;
     // The program waits delay_ms milliseconds: show the model as it is now and let the time pass.
+    // A front end that keeps real time counts the waits from one running deadline, from the
+    // first wait after a wait for a key on, so that the time spent drawing and showing between
+    // waits is taken out of the next wait and a run of waits lasts what they add up to.
     virtual void Delay(Machine& machine, int delay_ms) = 0;
     // The machine spent elapsed_ms working (console output, which costs time on the PC): a
     // front end that keeps real time lets it pass, so that what was drawn meanwhile shows.
