@@ -250,20 +250,23 @@ public:
     void Delay(pc::Machine& machine, int delay_ms) override
     {
         Follow(machine);
-        if (m_showing) {
-            Present(machine);
-        }
         // The waits of a run count from one running deadline, so that the time spent drawing and
-        // presenting between them comes out of the next wait. A stop (Ctrl-Z) ends the run: the
-        // time stopped is not made up by racing. Sleeps in small steps that send what the
-        // terminal takes meanwhile.
+        // presenting between them comes out of the next wait. A run that is behind by more than
+        // this wait shows nothing now, so that it catches up; the next wait with time to spare
+        // (or the wait for a key) shows the screen. A stop (Ctrl-Z) ends the run: the time
+        // stopped is not made up by racing. Sleeps in small steps that send what the terminal
+        // takes meanwhile.
         const int wait_ms = std::max(delay_ms, 0);
+        const auto now = Clock::now();
         if (!m_deadline_valid || g_run_broken != 0) {
             g_run_broken = 0;
-            m_deadline = Clock::now();
+            m_deadline = now;
             m_deadline_valid = true;
         }
         m_deadline += std::chrono::milliseconds(wait_ms);
+        if (m_showing && now <= m_deadline) {
+            Present(machine);
+        }
         while (true) {
             const auto left =
                     std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now());

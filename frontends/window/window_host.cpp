@@ -137,12 +137,11 @@ public:
     void Delay(pc::Machine& machine, int delay_ms) override
     {
         Follow(machine);
-        if (m_shown) {
-            Present(machine);
-        }
         // The waits of a run count from one running deadline, so that the time spent drawing
         // and presenting between them comes out of the next wait and the run keeps the pace
-        // that its waits add up to.
+        // that its waits add up to. A run that is behind by more than this wait shows nothing
+        // now, so that it catches up; the next wait with time to spare (or the wait for a key)
+        // shows the screen.
         const auto wait_ms = static_cast<Uint32>(std::max(delay_ms, 0));
         const auto now = std::chrono::steady_clock::now();
         if (!m_deadline_valid) {
@@ -150,6 +149,9 @@ public:
             m_deadline_valid = true;
         }
         m_deadline += std::chrono::milliseconds(wait_ms);
+        if (m_shown && now <= m_deadline) {
+            Present(machine);
+        }
         while (true) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                     m_deadline - std::chrono::steady_clock::now());
