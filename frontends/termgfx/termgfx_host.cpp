@@ -22,6 +22,7 @@
 #include "pc/machine.h"
 #include "terminal_input.h"
 #include "terminal_writer.h"
+#include "wait_deadline.h"
 
 namespace frontends {
 
@@ -203,7 +204,7 @@ public:
     void WaitForKey(pc::Machine& machine) override
     {
         // A wait for a key ends a run of waits: the next one counts from its own start.
-        m_deadline_valid = false;
+        m_deadline.Break();
         Follow(machine);
         const bool was_raw = m_raw;
         EnterRawMode();
@@ -250,26 +251,21 @@ public:
     void Delay(pc::Machine& machine, int delay_ms) override
     {
         Follow(machine);
-        // The waits of a run count from one running deadline, so that the time spent drawing and
-        // presenting between them comes out of the next wait. A run that is behind by more than
-        // this wait shows nothing now, so that it catches up; the next wait with time to spare
-        // (or the wait for a key) shows the screen. A stop (Ctrl-Z) ends the run: the time
-        // stopped is not made up by racing. Sleeps in small steps that send what the terminal
-        // takes meanwhile.
+        // The waits of a run keep one running deadline (see WaitDeadline). A stop (Ctrl-Z) ends
+        // the run: the time stopped is not made up by racing. Sleeps in small steps that send
+        // what the terminal takes meanwhile.
         const int wait_ms = std::max(delay_ms, 0);
-        const auto now = Clock::now();
-        if (!m_deadline_valid || g_run_broken != 0) {
+        if (g_run_broken != 0) {
             g_run_broken = 0;
-            m_deadline = now;
-            m_deadline_valid = true;
+            m_deadline.Break();
         }
-        m_deadline += std::chrono::milliseconds(wait_ms);
-        if (m_showing && now <= m_deadline) {
+        const WaitDeadline::Wait wait = m_deadline.Next(Clock::now(), wait_ms);
+        if (m_showing && wait.show) {
             Present(machine);
         }
         while (true) {
             const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now());
+                    std::chrono::ceil<std::chrono::milliseconds>(wait.until - Clock::now());
             if (left.count() <= 0) {
                 break;
             }
@@ -675,8 +671,7 @@ private:
     bool m_have_shown = false;
     std::vector<std::string> m_shown_rows;
     Clock::time_point m_last_present{};
-    Clock::time_point m_deadline{};
-    bool m_deadline_valid = false;
+    WaitDeadline m_deadline;
 };
 
 } // namespace

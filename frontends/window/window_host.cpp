@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "termgfx/console_stream.h"
 #include "termgfx/frame_view.h"
+#include "termgfx/wait_deadline.h"
 
 namespace frontends {
 
@@ -109,7 +110,7 @@ public:
     void WaitForKey(pc::Machine& machine) override
     {
         // A wait for a key ends a run of waits: the next one counts from its own start.
-        m_deadline_valid = false;
+        m_deadline.Break();
         Follow(machine);
         Show();
         Present(machine);
@@ -137,24 +138,15 @@ public:
     void Delay(pc::Machine& machine, int delay_ms) override
     {
         Follow(machine);
-        // The waits of a run count from one running deadline, so that the time spent drawing
-        // and presenting between them comes out of the next wait and the run keeps the pace
-        // that its waits add up to. A run that is behind by more than this wait shows nothing
-        // now, so that it catches up; the next wait with time to spare (or the wait for a key)
-        // shows the screen.
-        const auto wait_ms = static_cast<Uint32>(std::max(delay_ms, 0));
-        const auto now = std::chrono::steady_clock::now();
-        if (!m_deadline_valid) {
-            m_deadline = now;
-            m_deadline_valid = true;
-        }
-        m_deadline += std::chrono::milliseconds(wait_ms);
-        if (m_shown && now <= m_deadline) {
+        // The waits of a run keep one running deadline (see WaitDeadline).
+        const int wait_ms = std::max(delay_ms, 0);
+        const WaitDeadline::Wait wait = m_deadline.Next(std::chrono::steady_clock::now(), wait_ms);
+        if (m_shown && wait.show) {
             Present(machine);
         }
         while (true) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                    m_deadline - std::chrono::steady_clock::now());
+                    wait.until - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 break;
             }
@@ -167,7 +159,7 @@ public:
                 Present(machine);
             }
         }
-        machine.clock.Advance(wait_ms);
+        machine.clock.Advance(static_cast<uint64_t>(wait_ms));
     }
 
     void ConsoleText(pc::Machine& machine, std::string_view text) override
@@ -319,8 +311,7 @@ private:
     Palette16 m_palette{};
     std::vector<Uint32> m_pixels;
     Uint32 m_last_present_ms = 0;
-    std::chrono::steady_clock::time_point m_deadline{};
-    bool m_deadline_valid = false;
+    WaitDeadline m_deadline;
 };
 
 // The default size, or the largest 4:3 size that fits the desktop's usable area when that is
