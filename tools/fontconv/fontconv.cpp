@@ -430,7 +430,7 @@ struct OutlineShape {
     double half_x = 2.5;   // half the width of a band, across vertical strokes
     double half_y = 1.5;   // half the height of a band, across horizontal strokes
     double trim = 1;       // taken off every advance
-    double dot_grow = 0.5; // how far a square dot reaches past the bands
+    double dot_grow = 0.5; // how much wider a square dot is than a stem, each side
 };
 
 // Letters whose bold spacing differs from the skeleton's: the advance grows by `advance` and the
@@ -514,7 +514,7 @@ Face OutlineFace(const Face& skeleton, const OutlineShape& shape)
         }
         if (any) {
             const double dot_x = radius + shape.dot_grow * fine;
-            const double dot_y = (shape.half_y + shape.dot_grow) * fine;
+            const double dot_y = shape.half_y * fine;
             const int margin_x = static_cast<int>(std::ceil(dot_x)) + 1;
             const int margin_y = static_cast<int>(std::ceil(dot_y)) + 1;
             const int x0 = min_x - margin_x;
@@ -767,6 +767,12 @@ int main(int argc, char** argv)
     // The bold period rests on the baseline; futural's floats three units above it.
     Face bold_skeleton = futural;
     RestOnBaseline(bold_skeleton[static_cast<size_t>('.' - FirstCode)]);
+    // A straight bold t, its crossbar centred on the stem, with no foot to run into the next
+    // letter.
+    bold_skeleton[static_cast<size_t>('t' - FirstCode)].strokes = {
+            {{5, 21},  {5, 0}},
+            {{2, 14}, {8, 14}}
+    };
     const Face rowmand = load("rowmand");
     Face futuram = load("futuram");
     // futuram has angle brackets where the braces belong; rowmand has the braces.
