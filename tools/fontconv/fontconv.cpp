@@ -304,16 +304,16 @@ Stroke ThinForSmallSizes(const Stroke& s)
 
 // True when (px, py) lies in the band of half width radius around the segment from a to b,
 // with square ends that reach radius past a and b.
-bool InBand(double px, double py, const Point& a, const Point& b, double radius)
+bool InBand(double px, double py, double ax, double ay, double bx, double by, double radius)
 {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
+    const double dx = bx - ax;
+    const double dy = by - ay;
     const double length = std::hypot(dx, dy);
     if (length == 0) {
-        return std::fabs(px - a.x) <= radius && std::fabs(py - a.y) <= radius;
+        return std::fabs(px - ax) <= radius && std::fabs(py - ay) <= radius;
     }
-    const double along = ((px - a.x) * dx + (py - a.y) * dy) / length;
-    const double across = std::fabs((px - a.x) * dy - (py - a.y) * dx) / length;
+    const double along = ((px - ax) * dx + (py - ay) * dy) / length;
+    const double across = std::fabs((px - ax) * dy - (py - ay) * dx) / length;
     return along >= -radius && along <= length + radius && across <= radius;
 }
 
@@ -423,20 +423,74 @@ Stroke SimplifyLoop(const Stroke& loop, double tolerance)
     return out;
 }
 
+// The bold face's proportions, in skeleton units. The bands are wider than they are tall, so that
+// the hollow inside a stem stays a few pixels wide even at size 1.
+struct OutlineShape {
+    int fine = 3;          // outline units per skeleton unit
+    double half_x = 2.5;   // half the width of a band, across vertical strokes
+    double half_y = 1.5;   // half the height of a band, across horizontal strokes
+    double trim = 1;       // taken off every advance
+    double dot_grow = 0.5; // how much wider a square dot is than a stem, each side
+};
+
+// Letters whose bold spacing differs from the skeleton's: the advance grows by `advance` and the
+// letter moves `right` along it (skeleton units). Real pictures fill these letters from seed points
+// that only fall inside letters placed this way.
+struct BoldSpacing {
+    char code;
+    double advance;
+    double right;
+};
+constexpr BoldSpacing BoldSpacings[] = {
+        {'A',  2, 0},
+        {'E', -2, 0},
+        {'e',  0, 1},
+        {'t',  0, 5},
+        {'u',  0, 3},
+        {'v', -2, 0},
+};
+
+// A stroke no larger than `extent` each way: a dot.
+bool IsDot(const Stroke& s, int extent)
+{
+    int x0 = s[0].x;
+    int x1 = s[0].x;
+    int y0 = s[0].y;
+    int y1 = s[0].y;
+    for (const Point& q : s) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return x1 - x0 <= extent && y1 - y0 <= extent;
+}
+
 // A heavy face with hollow letters: every stroke of the skeleton widened to a band and the band
 // drawn as its outline, so that the inside of each letter stroke is an area of its own, the
-// way pictures fill the insides of bold letters. The result has `fine` units per unit of the
-// skeleton, so that the outlines keep their shape; the band's outer edges take the place of
-// the skeleton's cap top, baseline and descender.
-Face OutlineFace(const Face& skeleton, int fine, double half_width)
+// way pictures fill the insides of bold letters. Dots become square blocks. The result has
+// `fine` units per unit of the skeleton, so that the outlines keep their shape; the band's outer
+// edges take the place of the skeleton's cap top, baseline and descender.
+Face OutlineFace(const Face& skeleton, const OutlineShape& shape)
 {
     constexpr double CapHeight = 21;
-    const double squeeze = (CapHeight - 2 * half_width) / CapHeight;
-    const double radius = half_width * fine;
+    const int fine = shape.fine;
+    const double squeeze = (CapHeight - 2 * shape.half_y) / CapHeight;
+    const double radius = shape.half_x * fine;
+    const double stretch = shape.half_x / shape.half_y; // y distances scaled to the x radius
     Face out;
-    for (const Glyph& glyph : skeleton) {
+    for (size_t code = 0; code < skeleton.size(); ++code) {
+        const Glyph& glyph = skeleton[code];
+        double advance = glyph.advance + 2 * shape.half_x - shape.trim;
+        double right = 0;
+        for (const BoldSpacing& spacing : BoldSpacings) {
+            if (static_cast<size_t>(spacing.code - FirstCode) == code) {
+                advance += spacing.advance;
+                right = spacing.right;
+            }
+        }
         Glyph outlined;
-        outlined.advance = static_cast<int>(std::lround((glyph.advance + 2 * half_width) * fine));
+        outlined.advance = static_cast<int>(std::lround(advance * fine));
         std::vector<Stroke> strokes;
         int min_x = 0;
         int max_x = 0;
@@ -447,8 +501,8 @@ Face OutlineFace(const Face& skeleton, int fine, double half_width)
             Stroke placed;
             for (const Point& p : s) {
                 placed.push_back(
-                        {static_cast<int>(std::lround(p.x * fine)),
-                         static_cast<int>(std::lround((p.y * squeeze + half_width) * fine))});
+                        {static_cast<int>(std::lround((p.x + right) * fine)),
+                         static_cast<int>(std::lround((p.y * squeeze + shape.half_y) * fine))});
                 const Point& q = placed.back();
                 min_x = any ? std::min(min_x, q.x) : q.x;
                 max_x = any ? std::max(max_x, q.x) : q.x;
@@ -459,11 +513,14 @@ Face OutlineFace(const Face& skeleton, int fine, double half_width)
             strokes.push_back(placed);
         }
         if (any) {
-            const int margin = static_cast<int>(std::ceil(radius)) + 1;
-            const int x0 = min_x - margin;
-            const int y0 = min_y - margin;
-            const int width = max_x - min_x + 2 * margin;
-            const int height = max_y - min_y + 2 * margin;
+            const double dot_x = radius + shape.dot_grow * fine;
+            const double dot_y = shape.half_y * fine;
+            const int margin_x = static_cast<int>(std::ceil(dot_x)) + 1;
+            const int margin_y = static_cast<int>(std::ceil(dot_y)) + 1;
+            const int x0 = min_x - margin_x;
+            const int y0 = min_y - margin_y;
+            const int width = max_x - min_x + 2 * margin_x;
+            const int height = max_y - min_y + 2 * margin_y;
             std::vector<std::vector<bool>> set(static_cast<size_t>(width),
                                                std::vector<bool>(static_cast<size_t>(height)));
             for (int i = 0; i < width; ++i) {
@@ -472,9 +529,30 @@ Face OutlineFace(const Face& skeleton, int fine, double half_width)
                     const double cy = y0 + j + 0.5;
                     bool inside = false;
                     for (const Stroke& s : strokes) {
+                        if (IsDot(s, 2 * fine)) {
+                            int dx0 = s[0].x;
+                            int dx1 = s[0].x;
+                            int dy0 = s[0].y;
+                            int dy1 = s[0].y;
+                            for (const Point& q : s) {
+                                dx0 = std::min(dx0, q.x);
+                                dx1 = std::max(dx1, q.x);
+                                dy0 = std::min(dy0, q.y);
+                                dy1 = std::max(dy1, q.y);
+                            }
+                            inside = inside || (cx >= dx0 - dot_x && cx <= dx1 + dot_x &&
+                                                cy >= dy0 - dot_y && cy <= dy1 + dot_y);
+                            continue;
+                        }
                         for (size_t k = 0; k < s.size() && !inside; ++k) {
                             const Point& b = s[k + 1 < s.size() ? k + 1 : k];
-                            inside = InBand(cx, cy, s[k], b, radius);
+                            inside = InBand(cx,
+                                            cy * stretch,
+                                            s[k].x,
+                                            s[k].y * stretch,
+                                            b.x,
+                                            b.y * stretch,
+                                            radius);
                         }
                     }
                     set[static_cast<size_t>(i)][static_cast<size_t>(j)] = inside;
@@ -487,6 +565,24 @@ Face OutlineFace(const Face& skeleton, int fine, double half_width)
         out.push_back(outlined);
     }
     return out;
+}
+
+// Moves a glyph down so that its lowest point rests on the baseline.
+void RestOnBaseline(Glyph& glyph)
+{
+    int lowest = 0;
+    bool any = false;
+    for (const Stroke& s : glyph.strokes) {
+        for (const Point& p : s) {
+            lowest = any ? std::min(lowest, p.y) : p.y;
+            any = true;
+        }
+    }
+    for (Stroke& s : glyph.strokes) {
+        for (Point& p : s) {
+            p.y -= lowest;
+        }
+    }
 }
 
 void TakeGlyphs(Face& into, const Face& from, const std::string& codes)
@@ -668,6 +764,15 @@ int main(int argc, char** argv)
         return *face;
     };
     const Face futural = load("futural");
+    // The bold period rests on the baseline; futural's floats three units above it.
+    Face bold_skeleton = futural;
+    RestOnBaseline(bold_skeleton[static_cast<size_t>('.' - FirstCode)]);
+    // A straight bold t, its crossbar centred on the stem, with no foot to run into the next
+    // letter.
+    bold_skeleton[static_cast<size_t>('t' - FirstCode)].strokes = {
+            {{5, 21},  {5, 0}},
+            {{2, 14}, {8, 14}}
+    };
     const Face rowmand = load("rowmand");
     Face futuram = load("futuram");
     // futuram has angle brackets where the braces belong; rowmand has the braces.
@@ -675,11 +780,12 @@ int main(int argc, char** argv)
 
     // The two triplex faces of the Hershey set are wider than most; their advances are
     // narrowed so that real pictures' size 1 notices and menus fit where they were laid out.
-    // The bold letters are twice as tall as the others but not twice as wide: a real picture's
-    // line of bold size 1 from x = 373 fills its letters up to x = 622 and ends on the screen.
+    // The bold letters are twice as tall as the others but not twice as wide: real pictures'
+    // lines of bold text fill their letters from seed points that fall inside letters at this
+    // width (a line of size 1 from x = 373 fills its letters up to x = 622).
     constexpr int Full = 100;
     constexpr int Narrow = 84;
-    constexpr int BoldWidth = 70;
+    constexpr int BoldWidth = 65;
     struct Output {
         const char* name;
         Face face;
@@ -697,7 +803,7 @@ int main(int argc, char** argv)
         {"TSCR", load("timesib"), TriplexScript, Narrow},
         {"LCOM", load("timesr"), Complex, Full},
         {"EURO", MapStrokes(futural, Square), European, Full},
-        {"BOLD", OutlineFace(futural, 3, 1.5), Bold, BoldWidth},
+        {"BOLD", OutlineFace(bold_skeleton, OutlineShape{}), Bold, BoldWidth},
     };
     // clang-format on
     for (const Output& output : outputs) {
