@@ -110,6 +110,51 @@ void HugeLine(benchmark::State& state)
 }
 BENCHMARK(HugeLine);
 
+// The floor for a line: a bare incremental loop writing the 640 pixels of the screen's diagonal.
+void PlainIncrementalLine(benchmark::State& state)
+{
+    pc::Machine& machine = Machine();
+    uint8_t* frame = machine.ega.Pixels();
+    for (auto _ : state) {
+        int y = 0;
+        int error = 639;
+        for (int x = 0; x <= 639; ++x) {
+            frame[y * 640 + x] = 15;
+            error += 2 * 349;
+            if (error >= 2 * 639) {
+                error -= 2 * 639;
+                ++y;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 640);
+}
+BENCHMARK(PlainIncrementalLine);
+
+// Lines of 640 pixels across the screen by thickness (1 or 3), write mode (copy or XOR) and
+// whether the ends lie far beyond the screen (100 screens along the line) or on it.
+void LineAcrossScreen(benchmark::State& state)
+{
+    Machine();
+    const int thickness = static_cast<int>(state.range(0));
+    graph::SetLineStyle(graph::SolidLn, 0, thickness);
+    graph::SetWriteMode(static_cast<int>(state.range(1)));
+    const int far = state.range(2) != 0 ? 100 : 0;
+    for (auto _ : state) {
+        graph::Line(-639 * far, -349 * far, 639 + 639 * far, 349 + 349 * far);
+        benchmark::ClobberMemory();
+    }
+    graph::SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
+    graph::SetWriteMode(graph::CopyPut);
+    state.SetItemsProcessed(state.iterations() * 640);
+}
+BENCHMARK(LineAcrossScreen)
+        ->ArgNames({
+                "thickness", "xor", "far"
+})
+        ->ArgsProduct({{1, 3}, {0, 1}, {0, 1}});
+
 } // namespace
 
 BENCHMARK_MAIN();
