@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -154,6 +155,33 @@ BENCHMARK(LineAcrossScreen)
                 "thickness", "xor", "far"
 })
         ->ArgsProduct({{1, 3}, {0, 1}, {0, 1}});
+
+// GetImage and PutImage of a 320 x 200 block (64,000 pixels), PutImage by write mode.
+void GetImage320x200(benchmark::State& state)
+{
+    Machine();
+    std::vector<uint8_t> image(graph::ImageSize(0, 0, 319, 199));
+    for (auto _ : state) {
+        graph::GetImage(13, 17, 332, 216, image.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 320 * 200);
+}
+BENCHMARK(GetImage320x200);
+
+void PutImage320x200(benchmark::State& state)
+{
+    Machine();
+    std::vector<uint8_t> image(graph::ImageSize(0, 0, 319, 199));
+    graph::GetImage(0, 0, 319, 199, image.data());
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        graph::PutImage(13, 17, image.data(), mode);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 320 * 200);
+}
+BENCHMARK(PutImage320x200)->Arg(graph::CopyPut)->Arg(graph::XORPut)->ArgName("mode");
 
 } // namespace
 
