@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -182,6 +183,27 @@ void PutImage320x200(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 320 * 200);
 }
 BENCHMARK(PutImage320x200)->Arg(graph::CopyPut)->Arg(graph::XORPut)->ArgName("mode");
+
+// FillPoly of a star with 'points' tips (twice as many vertices) of radius 170 in the middle of
+// the screen.
+void FillPolyStar(benchmark::State& state)
+{
+    Machine();
+    graph::SetFillStyle(7, 4);
+    const int tips = static_cast<int>(state.range(0));
+    std::vector<graph::PointType> points;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const double angle = 3.14159265358979 * i / tips;
+        const double radius = i % 2 == 0 ? 170 : 60;
+        points.push_back({static_cast<int16_t>(320 + radius * std::cos(angle)),
+                          static_cast<int16_t>(175 + radius * std::sin(angle))});
+    }
+    for (auto _ : state) {
+        graph::FillPoly(static_cast<int>(points.size()), points.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FillPolyStar)->Arg(3)->Arg(50)->ArgName("tips");
 
 } // namespace
 
