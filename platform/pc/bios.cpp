@@ -1,7 +1,6 @@
 #include "bios.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "machine.h"
 
@@ -49,22 +48,6 @@ void SetMode(Machine& machine, uint8_t mode)
     ++machine.graphics_generation;
 }
 
-// Copies a run of pixels between two rows, keeping colour indexes 0 to 15; eight at a time.
-void CopyPixels(uint8_t* to, const uint8_t* from, std::size_t count)
-{
-    constexpr uint64_t Low = 0x0F0F0F0F0F0F0F0Fu;
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t eight = 0;
-        std::memcpy(&eight, from + i, sizeof eight);
-        eight &= Low;
-        std::memcpy(to + i, &eight, sizeof eight);
-    }
-    for (; i < count; ++i) {
-        to[i] = static_cast<uint8_t>(from[i] & 15);
-    }
-}
-
 void ScrollWindow(Machine& machine, const Registers& regs, bool up)
 {
     int top = std::min<int>(regs.Ch(), Machine::TextRows - 1);
@@ -80,28 +63,26 @@ void ScrollWindow(Machine& machine, const Registers& regs, bool up)
     if (machine.InGraphicsMode()) {
         // Graphics mode: cells are 8 x 14 pixels; moved rows carry their pixels, blank rows take
         // the background colour of the blank attribute.
-        uint8_t* pixels = machine.ega.Pixels();
+        auto& ega = machine.ega;
         const int x0 = left * GraphicsCellWidth;
-        const auto width = static_cast<std::size_t>((right + 1 - left) * GraphicsCellWidth);
+        const int x1 = (right + 1) * GraphicsCellWidth;
         const int y_top = top * GraphicsCellHeight;
         const int y_bottom = (bottom + 1) * GraphicsCellHeight;
         const int shift = lines * GraphicsCellHeight;
         const auto fill = static_cast<uint8_t>((blank >> 4) & 7);
-        const auto row = [&](int y) { return pixels + y * EgaGraphics::Width + x0; };
-        const auto move = [&](int y, int from, bool inside) {
-            if (inside) {
-                CopyPixels(row(y), row(from), width);
-            } else {
-                std::memset(row(y), fill, width);
-            }
-        };
         if (up) {
             for (int y = y_top; y < y_bottom; ++y) {
-                move(y, y + shift, y + shift < y_bottom);
+                for (int x = x0; x < x1; ++x) {
+                    int from = y + shift;
+                    ega.SetPixel(x, y, from < y_bottom ? ega.Pixel(x, from) : fill);
+                }
             }
         } else {
             for (int y = y_bottom - 1; y >= y_top; --y) {
-                move(y, y - shift, y - shift >= y_top);
+                for (int x = x0; x < x1; ++x) {
+                    int from = y - shift;
+                    ega.SetPixel(x, y, from >= y_top ? ega.Pixel(x, from) : fill);
+                }
             }
         }
         ++machine.graphics_generation;
