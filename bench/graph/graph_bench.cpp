@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -130,6 +132,99 @@ void HugeLine(benchmark::State& state)
     }
 }
 BENCHMARK(HugeLine);
+
+// The floor for a line: a bare incremental loop writing the 640 pixels of the screen's diagonal.
+void PlainIncrementalLine(benchmark::State& state)
+{
+    pc::Machine& machine = Machine();
+    uint8_t* frame = machine.ega.Pixels();
+    for (auto _ : state) {
+        int y = 0;
+        int error = 639;
+        for (int x = 0; x <= 639; ++x) {
+            frame[y * 640 + x] = 15;
+            error += 2 * 349;
+            if (error >= 2 * 639) {
+                error -= 2 * 639;
+                ++y;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 640);
+}
+BENCHMARK(PlainIncrementalLine);
+
+// Lines of 640 pixels across the screen by thickness (1 or 3), write mode (copy or XOR) and
+// whether the ends lie far beyond the screen (100 screens along the line) or on it.
+void LineAcrossScreen(benchmark::State& state)
+{
+    Machine();
+    const int thickness = static_cast<int>(state.range(0));
+    graph::SetLineStyle(graph::SolidLn, 0, thickness);
+    graph::SetWriteMode(static_cast<int>(state.range(1)));
+    const int far = state.range(2) != 0 ? 100 : 0;
+    for (auto _ : state) {
+        graph::Line(-639 * far, -349 * far, 639 + 639 * far, 349 + 349 * far);
+        benchmark::ClobberMemory();
+    }
+    graph::SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
+    graph::SetWriteMode(graph::CopyPut);
+    state.SetItemsProcessed(state.iterations() * 640);
+}
+BENCHMARK(LineAcrossScreen)
+        ->ArgNames({
+                "thickness", "xor", "far"
+})
+        ->ArgsProduct({{1, 3}, {0, 1}, {0, 1}});
+
+// GetImage and PutImage of a 320 x 200 block (64,000 pixels), PutImage by write mode.
+void GetImage320x200(benchmark::State& state)
+{
+    Machine();
+    std::vector<uint8_t> image(graph::ImageSize(0, 0, 319, 199));
+    for (auto _ : state) {
+        graph::GetImage(13, 17, 332, 216, image.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 320 * 200);
+}
+BENCHMARK(GetImage320x200);
+
+void PutImage320x200(benchmark::State& state)
+{
+    Machine();
+    std::vector<uint8_t> image(graph::ImageSize(0, 0, 319, 199));
+    graph::GetImage(0, 0, 319, 199, image.data());
+    const int mode = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        graph::PutImage(13, 17, image.data(), mode);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 320 * 200);
+}
+BENCHMARK(PutImage320x200)->Arg(graph::CopyPut)->Arg(graph::XORPut)->ArgName("mode");
+
+// FillPoly of a star with 'points' tips (twice as many vertices) of radius 170 in the middle of
+// the screen.
+void FillPolyStar(benchmark::State& state)
+{
+    Machine();
+    graph::SetFillStyle(7, 4);
+    const int tips = static_cast<int>(state.range(0));
+    std::vector<graph::PointType> points;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const double angle = 3.14159265358979 * i / tips;
+        const double radius = i % 2 == 0 ? 170 : 60;
+        points.push_back({static_cast<int16_t>(320 + radius * std::cos(angle)),
+                          static_cast<int16_t>(175 + radius * std::sin(angle))});
+    }
+    for (auto _ : state) {
+        graph::FillPoly(static_cast<int>(points.size()), points.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FillPolyStar)->Arg(3)->Arg(50)->ArgName("tips");
 
 } // namespace
 

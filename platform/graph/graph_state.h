@@ -80,6 +80,24 @@ void FrameChanged();
 // changed once however often the primitive touches it (corners, joints, overlapping strokes).
 class Painter {
 public:
+    // Where and how the primitive writes: the frame, its colour, and under XOR the stamps that
+    // mark the pixels it has changed already.
+    struct Writer {
+        uint8_t* frame = nullptr;
+        uint32_t* stamps = nullptr;
+        uint32_t stamp = 0;
+        uint8_t color = 0;
+        void Copy(int32_t index) const { frame[index] = color; }
+        void Xor(int32_t index) const
+        {
+            if (stamps[index] == stamp) {
+                return;
+            }
+            stamps[index] = stamp;
+            frame[index] = static_cast<uint8_t>(frame[index] ^ color);
+        }
+    };
+
     Painter(int color, bool xor_mode, const ClipRect& clip);
     ~Painter();
     Painter(const Painter&) = delete;
@@ -87,27 +105,26 @@ public:
 
     void Put(int x, int y);
     // Put for a pixel that the caller knows to lie inside Bounds().
-    void PutInside(int x, int y)
+    void PutInside(int x, int y) { PutIndex(y * ScreenWidth + x); }
+    // PutInside for the pixel at y * ScreenWidth + x.
+    void PutIndex(int32_t index)
     {
-        const int32_t index = y * ScreenWidth + x;
-        if (!m_xor) {
-            m_frame[index] = m_color;
-            return;
+        if (m_xor) {
+            m_writer.Xor(index);
+        } else {
+            m_writer.Copy(index);
         }
-        PutXor(index);
     }
     // A 3 x 3 block centred on (x, y), for thick curves.
     void PutBlock(int x, int y);
     const ClipRect& Bounds() const { return m_clip; }
+    bool IsXor() const { return m_xor; }
+    const Writer& Pixels() const { return m_writer; }
 
 private:
-    void PutXor(int32_t index);
-
-    uint8_t* m_frame;
-    uint8_t m_color;
+    Writer m_writer;
     bool m_xor;
     ClipRect m_clip;
-    std::vector<int32_t> m_marked;
 };
 
 // A line in screen coordinates with a 16-bit pattern (MSB first from the start point) and

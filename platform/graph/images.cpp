@@ -8,7 +8,11 @@
 //   (width + 7) / 8 bytes each, bit 7 of a byte the leftmost of its eight pixels.
 // Pixels of the rectangle that lie off the screen are taken as colour 0.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "graph/graph_state.h"
 #include "pc/machine.h"
@@ -25,14 +29,84 @@ int64_t FullSize(int64_t width, int64_t height)
     return (width + 7) / 8 * Planes * height + HeaderBytes;
 }
 
-uint8_t Combine(int bit_blt, uint8_t source, uint8_t old)
+// Byte k of Spread(b) is bit 7 - k of b: the eight pixels of a plane byte, leftmost first.
+constexpr std::array<uint64_t, 256> SpreadTable()
 {
+    std::array<uint64_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned k = 0; k < 8; ++k) {
+            table[b] |= uint64_t{(b >> (7 - k)) & 1} << (8 * k);
+        }
+    }
+    return table;
+}
+constexpr std::array<uint64_t, 256> Spread = SpreadTable();
+
+// Bit p of each of eight pixels (byte k of 'pixels' the k-th from the left) as a plane byte.
+uint8_t PlaneByte(uint64_t pixels, int p)
+{
+    const uint64_t bits = (pixels >> p) & 0x0101010101010101u;
+    // Each bit lands on its own place; only the bit of pixel k reaches bit 63 - k.
+    return static_cast<uint8_t>((bits * 0x8040201008040201u) >> 56);
+}
+
+// Eight pixels as one word, byte k the k-th from the left.
+uint64_t Load8(const uint8_t* pixels)
+{
+    uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, pixels, sizeof v);
+    } else {
+        for (int k = 0; k < 8; ++k) {
+            v |= uint64_t{pixels[k]} << (8 * k);
+        }
+    }
+    return v;
+}
+
+void Store8(uint8_t* pixels, uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(pixels, &v, sizeof v);
+    } else {
+        for (int k = 0; k < 8; ++k) {
+            pixels[k] = static_cast<uint8_t>(v >> (8 * k));
+        }
+    }
+}
+
+// Applies a bytewise operation to a row of screen pixels and image colours, eight at a time.
+template<typename Op>
+void CombineRow(const uint8_t* source, uint8_t* screen, std::ptrdiff_t count, Op op)
+{
+    std::ptrdiff_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Store8(screen + i, op(Load8(source + i), Load8(screen + i)));
+    }
+    for (; i < count; ++i) {
+        screen[i] = static_cast<uint8_t>(op(source[i], screen[i]));
+    }
+}
+
+// Combines a row of image colours with screen pixels by the write mode; the screen keeps
+// colour indexes 0 to 15.
+void CombineRow(int bit_blt, const uint8_t* source, uint8_t* screen, std::ptrdiff_t count)
+{
+    constexpr uint64_t Low = 0x0F0F0F0F0F0F0F0Fu;
     switch (bit_blt) {
-    case XORPut: return static_cast<uint8_t>(source ^ old);
-    case OrPut: return static_cast<uint8_t>(source | old);
-    case AndPut: return static_cast<uint8_t>(source & old);
-    case NotPut: return static_cast<uint8_t>(~source & 15);
-    default: return source;
+    case XORPut:
+        CombineRow(source, screen, count, [](uint64_t a, uint64_t b) { return (a ^ b) & Low; });
+        break;
+    case OrPut:
+        CombineRow(source, screen, count, [](uint64_t a, uint64_t b) { return (a | b) & Low; });
+        break;
+    case AndPut:
+        CombineRow(source, screen, count, [](uint64_t a, uint64_t b) { return a & b & Low; });
+        break;
+    case NotPut:
+        CombineRow(source, screen, count, [](uint64_t a, uint64_t) { return ~a & Low; });
+        break;
+    default: std::memcpy(screen, source, static_cast<std::size_t>(count)); break;
     }
 }
 
@@ -52,8 +126,8 @@ void GetImage(int x1, int y1, int x2, int y2, void* bitmap)
         return;
     }
     const detail::State& s = detail::Lib();
-    const int left = s.viewport.x1 + std::min(x1, x2);
-    const int top = s.viewport.y1 + std::min(y1, y2);
+    const int64_t left = int64_t{s.viewport.x1} + std::min(x1, x2);
+    const int64_t top = int64_t{s.viewport.y1} + std::min(y1, y2);
     const int width = std::abs(x2 - x1) + 1;
     const int height = std::abs(y2 - y1) + 1;
     const int row_bytes = (width + 7) / 8;
@@ -64,21 +138,32 @@ void GetImage(int x1, int y1, int x2, int y2, void* bitmap)
     out[3] = static_cast<uint8_t>((height - 1) >> 8);
     out[4] = 0;
     out[5] = 0;
-    const pc::EgaGraphics& ega = pc::Current().ega;
-    const detail::ClipRect screen{};
     uint8_t* data = out + HeaderBytes;
     std::fill(data, data + static_cast<std::ptrdiff_t>(row_bytes) * Planes * height, uint8_t{0});
+    // The columns on the screen; pixels off it stay colour 0.
+    const int64_t c_lo = std::max<int64_t>(0, -left);
+    const int64_t c_hi = std::min<int64_t>(width - 1, detail::ScreenWidth - 1 - left);
+    if (c_lo > c_hi) {
+        return;
+    }
+    const uint8_t* frame = pc::Current().ega.Pixels();
+    const int64_t b_lo = c_lo / 8;
+    const int64_t b_hi = c_hi / 8;
+    // One row of colours, whole plane bytes wide, zero off the screen.
+    std::vector<uint8_t> colors(static_cast<std::size_t>(row_bytes) * 8, 0);
     for (int r = 0; r < height; ++r) {
+        const int64_t sy = top + r;
+        if (sy < 0 || sy >= detail::ScreenHeight) {
+            continue;
+        }
+        std::memcpy(colors.data() + c_lo,
+                    frame + sy * detail::ScreenWidth + left + c_lo,
+                    static_cast<std::size_t>(c_hi - c_lo + 1));
         uint8_t* row = data + static_cast<std::ptrdiff_t>(r) * row_bytes * Planes;
-        for (int c = 0; c < width; ++c) {
-            const int sx = left + c;
-            const int sy = top + r;
-            const uint8_t color = screen.Contains(sx, sy) ? ega.Pixel(sx, sy) : 0;
-            const uint8_t mask = static_cast<uint8_t>(0x80 >> (c & 7));
+        for (int64_t b = b_lo; b <= b_hi; ++b) {
+            const uint64_t pixels = Load8(colors.data() + 8 * b);
             for (int p = 0; p < Planes; ++p) {
-                if (((color >> p) & 1) != 0) {
-                    row[p * row_bytes + c / 8] |= mask;
-                }
+                row[p * row_bytes + b] = PlaneByte(pixels, p);
             }
         }
     }
@@ -97,30 +182,34 @@ void PutImage(int x, int y, const void* bitmap, int bit_blt)
     }
     const detail::State& s = detail::Lib();
     const detail::ClipRect clip = detail::Clip();
-    const int left = s.viewport.x1 + x;
-    const int top = s.viewport.y1 + y;
+    const int64_t left = int64_t{s.viewport.x1} + x;
+    const int64_t top = int64_t{s.viewport.y1} + y;
     const int row_bytes = (width + 7) / 8;
-    pc::EgaGraphics& ega = pc::Current().ega;
-    const uint8_t* data = in + HeaderBytes;
-    for (int r = 0; r < height; ++r) {
-        const int sy = top + r;
-        if (sy < std::max(clip.y1, 0) || sy > std::min(clip.y2, detail::ScreenHeight - 1)) {
-            continue;
-        }
-        const uint8_t* row = data + static_cast<std::ptrdiff_t>(r) * row_bytes * Planes;
-        for (int c = 0; c < width; ++c) {
-            const int sx = left + c;
-            if (sx < std::max(clip.x1, 0) || sx > std::min(clip.x2, detail::ScreenWidth - 1)) {
-                continue;
+    // The image columns and rows inside the clip rectangle and the screen.
+    const int64_t c_lo = std::max<int64_t>(0, std::max(clip.x1, 0) - left);
+    const int64_t c_hi =
+            std::min<int64_t>(width - 1, std::min(clip.x2, detail::ScreenWidth - 1) - left);
+    const int64_t r_lo = std::max<int64_t>(0, std::max(clip.y1, 0) - top);
+    const int64_t r_hi =
+            std::min<int64_t>(height - 1, std::min(clip.y2, detail::ScreenHeight - 1) - top);
+    if (c_lo <= c_hi && r_lo <= r_hi) {
+        uint8_t* frame = pc::Current().ega.Pixels();
+        const uint8_t* data = in + HeaderBytes;
+        const int64_t b_lo = c_lo / 8;
+        const int64_t b_hi = c_hi / 8;
+        std::vector<uint8_t> colors(static_cast<std::size_t>(row_bytes) * 8);
+        for (int64_t r = r_lo; r <= r_hi; ++r) {
+            const uint8_t* row = data + r * row_bytes * Planes;
+            for (int64_t b = b_lo; b <= b_hi; ++b) {
+                const uint64_t pixels = Spread[row[b]] | Spread[row[row_bytes + b]] << 1 |
+                                        Spread[row[2 * row_bytes + b]] << 2 |
+                                        Spread[row[3 * row_bytes + b]] << 3;
+                Store8(colors.data() + 8 * b, pixels);
             }
-            const uint8_t mask = static_cast<uint8_t>(0x80 >> (c & 7));
-            uint8_t color = 0;
-            for (int p = 0; p < Planes; ++p) {
-                if ((row[p * row_bytes + c / 8] & mask) != 0) {
-                    color = static_cast<uint8_t>(color | (1 << p));
-                }
-            }
-            ega.SetPixel(sx, sy, Combine(bit_blt, color, ega.Pixel(sx, sy)));
+            CombineRow(bit_blt,
+                       colors.data() + c_lo,
+                       frame + (top + r) * detail::ScreenWidth + left + c_lo,
+                       c_hi - c_lo + 1);
         }
     }
     detail::FrameChanged();

@@ -1,6 +1,7 @@
 // Pixel writing shared by every primitive: the clipped painter with its XOR bookkeeping, the
 // clipped pattern line and the pattern span.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "graph/graph_state.h"
@@ -10,12 +11,19 @@ namespace graph::detail {
 
 namespace {
 
-// One byte per screen pixel: set while an XOR primitive has already changed the pixel. Only the
-// marked entries are cleared afterwards, so a small primitive costs nothing extra.
-std::vector<uint8_t>& Marks()
+// One stamp per screen pixel: the number of the XOR primitive that last changed it, so that a
+// primitive changes each pixel once and nothing needs clearing afterwards. Gives the stamps and
+// the number of a new primitive.
+uint32_t* NewXorStamp(uint32_t& stamp)
 {
-    static std::vector<uint8_t> marks(static_cast<std::size_t>(ScreenWidth * ScreenHeight), 0);
-    return marks;
+    static std::vector<uint32_t> stamps(static_cast<std::size_t>(ScreenWidth * ScreenHeight), 0);
+    static uint32_t last = 0;
+    if (++last == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        last = 1;
+    }
+    stamp = last;
+    return stamps.data();
 }
 
 ClipRect Intersect(const ClipRect& a)
@@ -28,33 +36,71 @@ ClipRect Intersect(const ClipRect& a)
     return r;
 }
 
-// The minor-axis offset of step i of a line whose major axis runs 'major' steps and minor axis
-// 'minor': the nearest pixel, halves rounded up, the same pixels as the incremental form.
-int64_t MinorAt(int64_t i, int64_t major, int64_t minor)
+__extension__ typedef __int128 Wide;
+
+// Step i of a line running 'major' steps along its major axis and 'minor' across it lies
+// floor((2 i minor + major) / (2 major)) across: the nearest pixel, halves rounded up. The
+// first step whose offset is at least a (for minor > 0) is the least i with
+// 2 i minor >= major (2 a - 1), limited to [-1, major + 1].
+int64_t FirstStepAtLeast(int64_t a, int64_t major, int64_t minor)
 {
-    return (2 * i * minor + major) / (2 * major);
+    const Wide n = Wide{major} * (2 * Wide{a} - 1);
+    const Wide d = 2 * Wide{minor};
+    Wide q = n / d;
+    if (n > 0 && n % d != 0) {
+        ++q;
+    }
+    return static_cast<int64_t>(std::clamp<Wide>(q, -1, Wide{major} + 1));
 }
 
-// The first step in [lo, hi] whose minor offset is at least a (hi + 1 when none is).
-int64_t FirstAtLeast(int64_t lo, int64_t hi, int64_t a, int64_t major, int64_t minor)
+// A line from its first drawn step on, in the incremental form.
+struct LineWalk {
+    int64_t steps = 0;
+    int64_t index = 0; // the frame index of the step's pixel on the line
+    int64_t m = 0;     // its minor coordinate
+    int64_t error = 0; // 2 i minor + major modulo 2 major
+    int64_t twice_minor = 0;
+    int64_t twice_major = 1;
+    int64_t minor_step = 1;    // +1 or -1
+    int64_t major_stride = 1;  // index change of a step along the major axis
+    int64_t across_stride = 1; // index change of +1 on the minor axis
+    int64_t clip_lo = 0;       // the clip rectangle on the minor axis
+    int64_t clip_hi = 0;
+    uint16_t bits = 0xFFFF;
+    bool solid = true;
+    bool reversed = false;
+};
+
+// Plots the walk's steps whose pattern bit is set: one pixel each, or for thick lines the pixel
+// and its neighbours across that lie inside the clip rectangle.
+template<bool Thick, typename Put> void Walk(LineWalk w, Put put)
 {
-    int64_t l = lo;
-    int64_t h = hi + 1;
-    while (l < h) {
-        const int64_t mid = l + (h - l) / 2;
-        if (MinorAt(mid, major, minor) >= a) {
-            h = mid;
-        } else {
-            l = mid + 1;
+    const int64_t minor_stride = w.across_stride * w.minor_step;
+    for (int64_t n = 0; n < w.steps; ++n) {
+        if (w.solid || (w.bits & 0x8000) != 0) {
+            if constexpr (Thick) {
+                if (w.m - 1 >= w.clip_lo && w.m - 1 <= w.clip_hi) {
+                    put(w.index - w.across_stride);
+                }
+                if (w.m >= w.clip_lo && w.m <= w.clip_hi) {
+                    put(w.index);
+                }
+                if (w.m + 1 >= w.clip_lo && w.m + 1 <= w.clip_hi) {
+                    put(w.index + w.across_stride);
+                }
+            } else {
+                put(w.index);
+            }
+        }
+        w.bits = w.reversed ? std::rotr(w.bits, 1) : std::rotl(w.bits, 1);
+        w.index += w.major_stride;
+        w.error += w.twice_minor;
+        if (w.error >= w.twice_major) {
+            w.error -= w.twice_major;
+            w.m += w.minor_step;
+            w.index += minor_stride;
         }
     }
-    return l;
-}
-
-// The last step in [lo, hi] whose minor offset is at most b (lo - 1 when none is).
-int64_t LastAtMost(int64_t lo, int64_t hi, int64_t b, int64_t major, int64_t minor)
-{
-    return FirstAtLeast(lo, hi, b + 1, major, minor) - 1;
 }
 
 } // namespace
@@ -67,18 +113,18 @@ void FrameChanged()
 }
 
 Painter::Painter(int color, bool xor_mode, const ClipRect& clip)
-    : m_frame(pc::Current().ega.Pixels())
-    , m_color(static_cast<uint8_t>(color & 15))
-    , m_xor(xor_mode)
+    : m_xor(xor_mode)
     , m_clip(Intersect(clip))
-{}
+{
+    m_writer.frame = pc::Current().ega.Pixels();
+    m_writer.color = static_cast<uint8_t>(color & 15);
+    if (m_xor) {
+        m_writer.stamps = NewXorStamp(m_writer.stamp);
+    }
+}
 
 Painter::~Painter()
 {
-    std::vector<uint8_t>& marks = Marks();
-    for (const int32_t index : m_marked) {
-        marks[static_cast<std::size_t>(index)] = 0;
-    }
     FrameChanged();
 }
 
@@ -88,18 +134,6 @@ void Painter::Put(int x, int y)
         return;
     }
     PutInside(x, y);
-}
-
-void Painter::PutXor(int32_t index)
-{
-    uint8_t& pixel = m_frame[index];
-    uint8_t& mark = Marks()[static_cast<std::size_t>(index)];
-    if (mark != 0) {
-        return;
-    }
-    mark = 1;
-    m_marked.push_back(index);
-    pixel = static_cast<uint8_t>(pixel ^ m_color);
 }
 
 void Painter::PutBlock(int x, int y)
@@ -119,6 +153,10 @@ void DrawLine(Painter& painter,
               uint16_t pattern,
               int thickness)
 {
+    const ClipRect& clip = painter.Bounds();
+    if (clip.x1 > clip.x2 || clip.y1 > clip.y2) {
+        return;
+    }
     const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1;
     const int64_t dy = y1 > y0 ? y1 - y0 : y0 - y1;
     const bool x_major = dx >= dy;
@@ -134,80 +172,76 @@ void DrawLine(Painter& painter,
     // Major axis always increases now; the minor axis steps by +1 or -1.
     const int64_t major_start = x_major ? x0 : y0;
     const int64_t minor_start = x_major ? y0 : x0;
-    const int64_t minor_end = x_major ? y1 : x1;
-    const int64_t minor_step = minor_end >= minor_start ? 1 : -1;
+    const int64_t minor_step = (x_major ? y1 : x1) >= minor_start ? 1 : -1;
 
     // A thick line spreads one pixel either side across its minor axis.
     const int64_t spread = thickness >= 3 ? 1 : 0;
-    const ClipRect& clip = painter.Bounds();
-    if (clip.x1 > clip.x2 || clip.y1 > clip.y2) {
-        return;
-    }
-    // A thin line wholly inside the clip rectangle (most text strokes) needs no clipping: the
-    // same pixels by the incremental form, minor offset floor((2 i minor + major) / 2 major).
-    if (spread == 0 && std::min(x0, x1) >= clip.x1 && std::max(x0, x1) <= clip.x2 &&
-        std::min(y0, y1) >= clip.y1 && std::max(y0, y1) <= clip.y2) {
-        int64_t m = minor_start;
-        int64_t remainder = major; // 2 i minor + major, modulo 2 major
-        const int64_t twice_major = 2 * major;
-        const int64_t twice_minor = 2 * minor;
-        for (int64_t i = 0; i <= major; ++i) {
-            const int64_t along = reversed ? major - i : i;
-            if (pattern == 0xFFFF || ((pattern >> (15 - (along & 15))) & 1) != 0) {
-                const int64_t a = major_start + i;
-                painter.PutInside(static_cast<int>(x_major ? a : m),
-                                  static_cast<int>(x_major ? m : a));
-            }
-            remainder += twice_minor;
-            if (remainder >= twice_major) {
-                remainder -= twice_major;
-                m += minor_step;
-            }
+    const int64_t clip_minor_lo = x_major ? clip.y1 : clip.x1;
+    const int64_t clip_minor_hi = x_major ? clip.y2 : clip.x2;
+    // The steps to draw: all of them when the line lies inside the clip rectangle (most text
+    // strokes), otherwise those whose major coordinate lies inside it and whose minor
+    // coordinate lies inside it or, for thick lines, a pixel beyond.
+    int64_t first = 0;
+    int64_t last = major;
+    if (spread != 0 || std::min(x0, x1) < clip.x1 || std::max(x0, x1) > clip.x2 ||
+        std::min(y0, y1) < clip.y1 || std::max(y0, y1) > clip.y2) {
+        first = std::max<int64_t>(0, (x_major ? clip.x1 : clip.y1) - major_start);
+        last = std::min<int64_t>(major, (x_major ? clip.x2 : clip.y2) - major_start);
+        if (first > last) {
+            return;
         }
-        return;
+        const int64_t minor_lo = clip_minor_lo - spread;
+        const int64_t minor_hi = clip_minor_hi + spread;
+        if (minor > 0) {
+            // Offsets across grow with the step.
+            const int64_t need_lo =
+                    minor_step > 0 ? minor_lo - minor_start : minor_start - minor_hi;
+            const int64_t need_hi =
+                    minor_step > 0 ? minor_hi - minor_start : minor_start - minor_lo;
+            first = std::max(first, FirstStepAtLeast(need_lo, major, minor));
+            last = std::min(last, FirstStepAtLeast(need_hi + 1, major, minor) - 1);
+            if (first > last) {
+                return;
+            }
+        } else if (minor_start < minor_lo || minor_start > minor_hi) {
+            return;
+        }
     }
-    const int64_t major_lo = x_major ? clip.x1 : clip.y1;
-    const int64_t major_hi = x_major ? clip.x2 : clip.y2;
-    const int64_t minor_lo = (x_major ? clip.y1 : clip.x1) - spread;
-    const int64_t minor_hi = (x_major ? clip.y2 : clip.x2) + spread;
 
-    int64_t first = std::max<int64_t>(0, major_lo - major_start);
-    int64_t last = std::min<int64_t>(major, major_hi - major_start);
-    if (first > last) {
-        return;
+    // The incremental form from the first visible step on: 'error' is 2 i minor + major modulo
+    // 2 major, and the offset across grows by one each time it wraps.
+    LineWalk walk;
+    walk.steps = last - first + 1;
+    walk.twice_minor = 2 * minor;
+    walk.twice_major = std::max<int64_t>(2 * major, 1);
+    int64_t offset = 0;
+    walk.error = major;
+    if (first > 0) {
+        const Wide n = 2 * Wide{first} * minor + major;
+        offset = static_cast<int64_t>(n / walk.twice_major);
+        walk.error = static_cast<int64_t>(n % walk.twice_major);
     }
-    if (major > 0 && minor > 0) {
-        // Offsets along the minor axis grow with the step; keep the steps whose minor
-        // coordinate lies inside the clip rectangle.
-        int64_t need_lo = 0;
-        int64_t need_hi = 0;
-        if (minor_step > 0) {
-            need_lo = minor_lo - minor_start;
-            need_hi = minor_hi - minor_start;
-        } else {
-            need_lo = minor_start - minor_hi;
-            need_hi = minor_start - minor_lo;
-        }
-        first = FirstAtLeast(first, last, need_lo, major, minor);
-        last = LastAtMost(first, last, need_hi, major, minor);
-    } else if (minor_start < minor_lo || minor_start > minor_hi) {
-        return;
-    }
-    for (int64_t i = first; i <= last; ++i) {
-        const int64_t along = reversed ? major - i : i;
-        if (((pattern >> (15 - (along & 15))) & 1) == 0) {
-            continue;
-        }
-        const int64_t m =
-                major > 0 ? minor_start + minor_step * MinorAt(i, major, minor) : minor_start;
-        const int64_t a = major_start + i;
-        for (int64_t s = -spread; s <= spread; ++s) {
-            const int64_t px = x_major ? a : m + s;
-            const int64_t py = x_major ? m + s : a;
-            if (px >= clip.x1 && px <= clip.x2 && py >= clip.y1 && py <= clip.y2) {
-                painter.Put(static_cast<int>(px), static_cast<int>(py));
-            }
-        }
+    walk.minor_step = minor_step;
+    walk.m = minor_start + minor_step * offset;
+    walk.major_stride = x_major ? 1 : ScreenWidth;
+    walk.across_stride = x_major ? ScreenWidth : 1;
+    const int64_t a = major_start + first;
+    walk.index = x_major ? walk.m * ScreenWidth + a : a * ScreenWidth + walk.m;
+    walk.clip_lo = clip_minor_lo;
+    walk.clip_hi = clip_minor_hi;
+    // The pattern bit of step i sits at the top of 'bits', turned one place per step (the other
+    // way for a reversed line, whose pattern counts from its far end).
+    const int64_t phase = (reversed ? major - first : first) & 15;
+    walk.bits = static_cast<uint16_t>(std::rotl(pattern, static_cast<int>(phase)));
+    walk.solid = pattern == 0xFFFF;
+    walk.reversed = reversed;
+    const Painter::Writer out = painter.Pixels();
+    if (painter.IsXor()) {
+        const auto put = [out](int64_t index) { out.Xor(static_cast<int32_t>(index)); };
+        spread != 0 ? Walk<true>(walk, put) : Walk<false>(walk, put);
+    } else {
+        const auto put = [out](int64_t index) { out.Copy(static_cast<int32_t>(index)); };
+        spread != 0 ? Walk<true>(walk, put) : Walk<false>(walk, put);
     }
 }
 

@@ -68,23 +68,47 @@ void FillPoly(int num_points, const PointType* points)
     }
     const int top = std::max({s.viewport.y1 + min_y, clip.y1, 0});
     const int bottom = std::min({s.viewport.y1 + max_y, clip.y2, detail::ScreenHeight - 1});
+    // The edges that are not horizontal, by their upper end. Rows are sampled at pixel centres
+    // of y; an edge covers the half-open range of rows from its upper to its lower end, so
+    // shared vertices count once. Only the edges covering a row are tried on it.
+    struct Edge {
+        int upper;
+        int lower;
+        int ax;
+        int dx;
+        double ya;
+        double yb;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(static_cast<std::size_t>(num_points));
+    for (int i = 0; i < num_points; ++i) {
+        const PointType& a = points[i];
+        const PointType& b = points[i + 1 < num_points ? i + 1 : 0];
+        if (a.y != b.y) {
+            edges.push_back(Edge{std::min<int>(a.y, b.y),
+                                 std::max<int>(a.y, b.y),
+                                 a.x,
+                                 b.x - a.x,
+                                 static_cast<double>(a.y),
+                                 static_cast<double>(b.y)});
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) {
+        return e.upper < f.upper;
+    });
+    std::vector<const Edge*> active;
+    std::size_t next = 0;
     std::vector<double> crossings;
     for (int sy = top; sy <= bottom; ++sy) {
-        // Rows are sampled at pixel centres of y; an edge covers the half-open range of rows
-        // from its upper to its lower end, so shared vertices count once.
-        const double y = sy - s.viewport.y1;
+        const int row = sy - s.viewport.y1;
+        while (next < edges.size() && edges[next].upper <= row) {
+            active.push_back(&edges[next++]);
+        }
+        std::erase_if(active, [row](const Edge* e) { return e->lower <= row; });
+        const double y = row;
         crossings.clear();
-        for (int i = 0; i < num_points; ++i) {
-            const PointType& a = points[i];
-            const PointType& b = points[(i + 1) % num_points];
-            if (a.y == b.y) {
-                continue;
-            }
-            const double ya = a.y;
-            const double yb = b.y;
-            if ((y >= ya && y < yb) || (y >= yb && y < ya)) {
-                crossings.push_back(a.x + (y - ya) * (b.x - a.x) / (yb - ya));
-            }
+        for (const Edge* e : active) {
+            crossings.push_back(e->ax + (y - e->ya) * e->dx / (e->yb - e->ya));
         }
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {

@@ -186,6 +186,9 @@ std::optional<StrokedFont> StrokedFont::Parse(const std::vector<uint8_t>& bytes)
 
     Reader reader(bytes, HeaderBytes);
     font.m_glyphs.reserve(static_cast<size_t>(glyph_count));
+    // Every point takes two bytes: room for all of them at once.
+    font.m_points.reserve((bytes.size() - HeaderBytes) / 2);
+    font.m_stroke_ends.reserve((bytes.size() - HeaderBytes) / 3);
     for (int g = 0; g < glyph_count; ++g) {
         Glyph glyph;
         int stroke_count = 0;
@@ -200,12 +203,12 @@ std::optional<StrokedFont> StrokedFont::Parse(const std::vector<uint8_t>& bytes)
                 reader.Remaining() < static_cast<size_t>(point_count) * 2) {
                 return std::nullopt;
             }
-            for (int p = 0; p < point_count; ++p) {
-                Point point;
+            const size_t at = font.m_points.size();
+            font.m_points.resize(at + static_cast<size_t>(point_count));
+            for (size_t p = at; p < font.m_points.size(); ++p) {
                 // Cannot fail: the point bytes were counted above.
-                reader.SignedByte(point.x);
-                reader.SignedByte(point.y);
-                font.m_points.push_back(point);
+                reader.SignedByte(font.m_points[p].x);
+                reader.SignedByte(font.m_points[p].y);
             }
             font.m_stroke_ends.push_back(static_cast<int>(font.m_points.size()));
         }

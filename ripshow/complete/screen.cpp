@@ -1,5 +1,6 @@
 // The complete set's state and its pixel helpers in screen coordinates.
 #include <algorithm>
+#include <cstring>
 
 #include "complete.h"
 #include "graph/graph_state.h"
@@ -42,11 +43,14 @@ void FillRect(Rect r, int color, const Rect& clip)
     r.y0 = std::max({r.y0, clip.y0, 0});
     r.x1 = std::min({r.x1, clip.x1, ScreenWidth - 1});
     r.y1 = std::min({r.y1, clip.y1, ScreenHeight - 1});
-    pc::EgaGraphics& ega = pc::Current().ega;
+    if (r.x0 > r.x1) {
+        return;
+    }
+    uint8_t* pixels = pc::Current().ega.Pixels();
     for (int y = r.y0; y <= r.y1; ++y) {
-        for (int x = r.x0; x <= r.x1; ++x) {
-            ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
-        }
+        std::memset(pixels + y * ScreenWidth + r.x0,
+                    color & 15,
+                    static_cast<std::size_t>(r.x1 - r.x0 + 1));
     }
 }
 

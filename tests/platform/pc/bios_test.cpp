@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "pc/bios.h"
@@ -99,6 +103,57 @@ TEST(Bios, GraphicsScrollPaintsCellsInTheBackgroundColour)
     EXPECT_EQ(machine.ega.Pixel(7, 13), 2);
     EXPECT_EQ(machine.ega.Pixel(8, 0), 15);
     EXPECT_EQ(machine.ega.Pixel(0, 14), 15);
+}
+
+// Graphics scrolls over random windows, line counts and frames (fixed seed) against a
+// pixel-at-a-time reference: rows move by whole cells, the rest takes the background colour.
+TEST(Bios, GraphicsScrollMatchesThePixelReference)
+{
+    pc::Machine machine;
+    Call(machine, 0x0010);
+    std::mt19937 rng(1987);
+    const auto pick = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    uint8_t* pixels = machine.ega.Pixels();
+    for (int n = 0; n < 300; ++n) {
+        for (int i = 0; n % 20 == 0 && i < 640 * 350; ++i) {
+            pixels[i] = static_cast<uint8_t>(pick(0, 15));
+        }
+        const int top = pick(0, 27);
+        const int left = pick(0, 85);
+        const int bottom = pick(0, 27);
+        const int right = pick(0, 85);
+        const int lines = pick(0, 27);
+        const int attribute = pick(0, 255);
+        const bool up = pick(0, 1) == 1;
+        std::vector<uint8_t> expected(pixels, pixels + 640 * 350);
+        const int t = std::min(top, 24);
+        const int l = std::min(left, 79);
+        const int b = std::min(bottom, 24);
+        const int r = std::min(right, 79);
+        if (t <= b && l <= r) {
+            const int shift = (lines == 0 || lines >= b - t + 1 ? b - t + 1 : lines) * 14;
+            const std::vector<uint8_t> old = expected;
+            for (int y = t * 14; y < (b + 1) * 14; ++y) {
+                const int from = up ? y + shift : y - shift;
+                const bool inside = up ? from < (b + 1) * 14 : from >= t * 14;
+                for (int x = l * 8; x < (r + 1) * 8; ++x) {
+                    expected[static_cast<std::size_t>(y * 640 + x)] = static_cast<uint8_t>(
+                            inside ? old[static_cast<std::size_t>(from * 640 + x)]
+                                   : (attribute >> 4) & 7);
+                }
+            }
+        }
+        Call(machine,
+             static_cast<uint16_t>((up ? 0x0600 : 0x0700) | lines),
+             static_cast<uint16_t>(attribute << 8),
+             static_cast<uint16_t>(top << 8 | left),
+             static_cast<uint16_t>(bottom << 8 | right));
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), pixels))
+                << n << ": " << top << "," << left << "-" << bottom << "," << right << " lines "
+                << lines << (up ? " up" : " down");
+    }
 }
 
 TEST(Bios, KeyboardReadWithoutHostEndsInCtrlBreakInsteadOfHanging)
