@@ -20,8 +20,8 @@
 #include "console_stream.h"
 #include "frame_view.h"
 #include "pc/machine.h"
+#include "terminal/terminal_writer.h"
 #include "terminal_input.h"
-#include "terminal_writer.h"
 #include "wait_deadline.h"
 
 namespace frontends {

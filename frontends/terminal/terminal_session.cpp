@@ -273,8 +273,8 @@ void TerminalSession::Start(pc::Machine& machine)
     m_have_mode = tcgetattr(m_input_fd, &m_original) == 0;
     EnterRawMode();
     m_started = true;
-    m_writer.Append(m_renderer.Begin());
-    m_writer.Append(DeviceAttributesQuery);
+    m_writer.Send(m_renderer.Begin());
+    m_writer.Send(DeviceAttributesQuery);
     m_unanswered = 1;
     m_first_query_us = NowUs();
     m_oldest_query_us = m_first_query_us;
@@ -294,13 +294,13 @@ void TerminalSession::Finish(pc::Machine& machine)
         Abandon(machine);
         return;
     }
-    m_writer.Append(m_renderer.Finish(ShowMachine(machine)));
+    m_writer.Send(m_renderer.Finish(ShowMachine(machine)));
     // A normal end waits while the terminal keeps reading; an end by signal waits no longer
     // than the give-up time in all.
     int64_t last_progress_us = NowUs();
     const int64_t signal_deadline_us = last_progress_us + GiveUpMs * 1000;
     uint64_t written = m_writer.BytesWritten();
-    while (!m_writer.Flush()) {
+    while (!m_writer.Pump()) {
         const int64_t now_us = NowUs();
         if (m_writer.BytesWritten() != written) {
             written = m_writer.BytesWritten();
@@ -313,8 +313,8 @@ void TerminalSession::Finish(pc::Machine& machine)
             return;
         }
         std::array<pollfd, 2> fds{
-                pollfd{m_writer.Fd(), POLLOUT, 0},
-                pollfd{    m_wake_fd,  POLLIN, 0}
+                pollfd{m_writer.Descriptor(), POLLOUT, 0},
+                pollfd{            m_wake_fd,  POLLIN, 0}
         };
         const int timeout_ms = static_cast<int>((deadline_us - now_us + 999) / 1000);
         poll(fds.data(), m_wake_fd >= 0 ? 2 : 1, timeout_ms);
@@ -332,7 +332,7 @@ void TerminalSession::Abandon(pc::Machine& machine)
     // and whatever the terminal does not take at once is not waited for.
     const std::string leave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[" +
                               std::to_string(std::clamp(machine.CursorRow(), 0, 24) + 1) + "H";
-    m_writer.Append(std::string(CancelSequence) + leave);
+    m_writer.Send(std::string(CancelSequence) + leave);
     RestoreMode();
 }
 
@@ -340,16 +340,16 @@ void TerminalSession::Suspend(pc::Machine& machine)
 {
     g_suspend = 0;
     // Give the terminal back as at the end, with the cursor below the screen for the shell.
-    m_writer.Append(m_renderer.Finish(ShowMachine(machine)));
-    m_writer.Append("\x1b[25;1H\r\n");
+    m_writer.Send(m_renderer.Finish(ShowMachine(machine)));
+    m_writer.Send("\x1b[25;1H\r\n");
     const int64_t deadline_us = NowUs() + GiveUpMs * 1000;
-    while (!m_writer.Flush() && NowUs() < deadline_us) {
-        pollfd out{m_writer.Fd(), POLLOUT, 0};
+    while (!m_writer.Pump() && NowUs() < deadline_us) {
+        pollfd out{m_writer.Descriptor(), POLLOUT, 0};
         poll(&out, 1, 10);
     }
-    if (!m_writer.Idle()) {
+    if (m_writer.Pending()) {
         m_writer.Discard();
-        m_writer.Append(std::string(CancelSequence) + "\x1b[0m\x1b[?25h\x1b[?7h\r\n");
+        m_writer.Send(std::string(CancelSequence) + "\x1b[0m\x1b[?25h\x1b[?7h\r\n");
     }
     RestoreMode();
     struct sigaction stop {};
@@ -371,8 +371,8 @@ void TerminalSession::Resumed(pc::Machine& machine)
     g_continued = 0;
     EnterRawMode();
     // The shell drew over the screen: all of it is sent again, and the pacing starts afresh.
-    m_writer.DropPending();
-    m_writer.Append(m_renderer.Begin());
+    m_writer.DropQueued();
+    m_writer.Send(m_renderer.Begin());
     m_unanswered = 0;
     m_deadline_valid = false;
     Pump(machine);
@@ -389,7 +389,7 @@ void TerminalSession::TakeResize()
 
 bool TerminalSession::ReadyForFrame() const
 {
-    if (!m_writer.Idle()) {
+    if (m_writer.Pending()) {
         return false;
     }
     switch (m_answers) {
@@ -405,7 +405,7 @@ bool TerminalSession::Pump(pc::Machine& machine)
     if (m_display != Display::Terminal || !m_started) {
         return false;
     }
-    m_writer.Flush();
+    m_writer.Pump();
     const int64_t now_us = NowUs();
     if (m_answers == Answers::Unknown && now_us - m_first_query_us > AnswerTimeoutMs * 1000) {
         m_answers = Answers::No;
@@ -437,7 +437,7 @@ bool TerminalSession::Pump(pc::Machine& machine)
         }
         ++m_unanswered;
     }
-    m_writer.Append(frame);
+    m_writer.Send(frame);
     m_last_draw_us = now_us;
     ++m_frames_sent;
     return true;
@@ -453,8 +453,8 @@ void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
     if (m_wake_fd >= 0) {
         fds[static_cast<std::size_t>(count++)] = pollfd{m_wake_fd, POLLIN, 0};
     }
-    if (!m_writer.Idle()) {
-        fds[static_cast<std::size_t>(count++)] = pollfd{m_writer.Fd(), POLLOUT, 0};
+    if (m_writer.Pending()) {
+        fds[static_cast<std::size_t>(count++)] = pollfd{m_writer.Descriptor(), POLLOUT, 0};
     }
     std::optional<int> escape_ms = m_decoder.MsUntilTimeout(static_cast<uint64_t>(NowUs() / 1000));
     if (escape_ms) {
@@ -506,7 +506,7 @@ void TerminalSession::ReadInput(pc::Machine& machine, int64_t timeout_us)
     }
     m_decoder.Tick(static_cast<uint64_t>(NowUs() / 1000));
     DeliverKeys(machine);
-    m_writer.Flush();
+    m_writer.Pump();
 }
 
 void TerminalSession::DeliverKeys(pc::Machine& machine)
@@ -550,7 +550,7 @@ void TerminalSession::WaitForKey(pc::Machine& machine)
         }
         // While a frame waits for the terminal, the wait wakes now and then to look again.
         const bool waiting =
-                m_display == Display::Terminal && (m_unanswered > 0 || !m_writer.Idle());
+                m_display == Display::Terminal && (m_unanswered > 0 || m_writer.Pending());
         ReadInput(machine, waiting ? 50000 : -1);
         Pump(machine);
     }

@@ -1,92 +1,141 @@
 #include "terminal_writer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace frontends {
 
+namespace {
+
+// What poll's POLLOUT promises of a terminal's room: its wake-up threshold of 256 bytes.
+constexpr std::size_t SharedChunkBytes = 256;
+// Written bytes at the front of the queue are let go of in steps this large.
+constexpr std::size_t CompactBytes = 65536;
+
+bool IsPseudoTerminalMaster(int fd)
+{
+    unsigned int number = 0;
+    return ::ioctl(fd, TIOCGPTN, &number) == 0;
+}
+
+} // namespace
+
 TerminalWriter::TerminalWriter(int fd)
     : m_fd(fd)
-    , m_original_fd(fd)
+    , m_shared_fd(fd)
 {
-    if (fd < 0) {
+    if (fd < 0 || ::isatty(fd) != 1 || IsPseudoTerminalMaster(fd)) {
         return;
     }
     char name[256];
-    if (isatty(fd) == 1 && ttyname_r(fd, name, sizeof name) == 0) {
-        int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (::ttyname_r(fd, name, sizeof name) == 0) {
+        const int own = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (own >= 0) {
             m_fd = own;
-            m_own_fd = true;
-            return;
+            m_own = true;
         }
-    }
-    m_original_flags = fcntl(fd, F_GETFL);
-    if (m_original_flags >= 0) {
-        fcntl(fd, F_SETFL, m_original_flags | O_NONBLOCK);
     }
 }
 
 TerminalWriter::~TerminalWriter()
 {
-    if (m_own_fd) {
-        close(m_fd);
-    } else if (m_original_flags >= 0) {
-        fcntl(m_original_fd, F_SETFL, m_original_flags);
+    if (m_own) {
+        ::close(m_fd);
     }
 }
 
-void TerminalWriter::Append(std::string_view bytes)
+void TerminalWriter::Clear()
+{
+    m_queue.clear();
+    m_sent = 0;
+}
+
+void TerminalWriter::Send(std::string_view bytes)
 {
     if (m_broken || m_fd < 0) {
         return;
     }
-    m_pending.append(bytes);
-    Flush();
+    m_queue.append(bytes);
+    Pump();
 }
 
-bool TerminalWriter::Flush()
+bool TerminalWriter::Pump()
 {
-    while (!m_broken && m_sent < m_pending.size()) {
-        ssize_t written = write(m_fd, m_pending.data() + m_sent, m_pending.size() - m_sent);
+    while (Pending() && !m_broken) {
+        std::size_t count = m_queue.size() - m_sent;
+        if (!m_own) {
+            pollfd entry{m_fd, POLLOUT, 0};
+            if (::poll(&entry, 1, 0) <= 0) {
+                break;
+            }
+            if ((entry.revents & POLLOUT) == 0) {
+                m_broken = (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+                break;
+            }
+            count = std::min(count, SharedChunkBytes);
+        }
+        const ssize_t written = ::write(m_fd, m_queue.data() + m_sent, count);
         if (written > 0) {
             m_sent += static_cast<std::size_t>(written);
             m_bytes_written += static_cast<uint64_t>(written);
+            if (static_cast<std::size_t>(written) < count) {
+                break; // out of room, or a signal came: the caller looks again
+            }
             continue;
         }
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             break;
         }
-        m_broken = true; // the terminal went away (hang-up); nothing more can be shown
+        m_broken = true; // hung up or closed: nothing more can be shown
     }
-    if (m_broken || m_sent == m_pending.size()) {
-        m_pending.clear();
-        m_sent = 0;
-    } else if (m_sent > 65536) {
-        m_pending.erase(0, m_sent);
+    if (m_broken || !Pending()) {
+        Clear();
+    } else if (m_sent >= CompactBytes) {
+        m_queue.erase(0, m_sent);
         m_sent = 0;
     }
-    return m_pending.empty();
+    return !Pending();
 }
 
-void TerminalWriter::DropPending()
+bool TerminalWriter::Drain(int idle_ms)
 {
-    m_pending.clear();
-    m_sent = 0;
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(idle_ms);
+    Pump();
+    while (Pending()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd entry{m_fd, POLLOUT, 0};
+        ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+        const uint64_t before = m_bytes_written;
+        Pump();
+        if (m_bytes_written != before) {
+            deadline = Clock::now() + std::chrono::milliseconds(idle_ms);
+        }
+    }
+    return true;
 }
 
 void TerminalWriter::Discard()
 {
-    DropPending();
-    if (m_fd >= 0 && isatty(m_fd) == 1) {
-        tcflush(m_fd, TCOFLUSH);
+    Clear();
+    if (m_shared_fd >= 0 && ::isatty(m_shared_fd) == 1) {
+        ::tcflush(m_shared_fd, TCOFLUSH);
     }
+}
+
+void TerminalWriter::DropQueued()
+{
+    Clear();
 }
 
 } // namespace frontends
