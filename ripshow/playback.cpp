@@ -92,7 +92,6 @@ bool ViewerPacing::OnFrames(uint64_t count)
             while (KeyPressed()) {
                 (void)ReadKey();
             }
-            m_skipped = true;
             return false;
         }
     }

@@ -17,8 +17,6 @@ class PlaybackSchedule {
 public:
     PlaybackSchedule(long baud, uint64_t period_us);
 
-    long Baud() const { return m_baud; }
-    uint64_t PeriodUs() const { return m_period_us; }
     uint64_t TimeUs(uint64_t frame) const { return frame * m_period_us; }
     // The number of bytes that have arrived by frame k.
     uint64_t BytesAtFrame(uint64_t frame) const;
@@ -48,9 +46,6 @@ public:
     // arrived (at least frame 0), unless the pacing was stopped. Returns the number of the last
     // frame taken.
     uint64_t Finish(uint64_t bytes_read);
-    // The number of frames handed over so far.
-    uint64_t FramesTaken() const { return m_next_frame; }
-    bool Stopped() const { return m_stopped; }
 
 private:
     static void Observe(void* context, uint64_t bytes_read);
@@ -77,12 +72,9 @@ public:
     ViewerPacing(const ViewerPacing&) = delete;
     ViewerPacing& operator=(const ViewerPacing&) = delete;
 
-    bool Skipped() const { return m_skipped; }
-
 private:
     bool OnFrames(uint64_t count);
 
-    bool m_skipped = false;
     std::unique_ptr<FrameSampler> m_sampler;
 };
 

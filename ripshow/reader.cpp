@@ -45,11 +45,6 @@ char ReadPictureChar()
 
 namespace {
 
-char ReadChar()
-{
-    return ReadPictureChar();
-}
-
 void Append(char c)
 {
     // Characters past the capacity are dropped; the command keeps its first 2064.
@@ -83,17 +78,17 @@ uint64_t PictureBytesRead()
 
 bool HasRipMarker()
 {
-    if (ReadChar() != '!') {
+    if (ReadPictureChar() != '!') {
         return false;
     }
-    return ReadChar() == VerticalBar;
+    return ReadPictureChar() == VerticalBar;
 }
 
 bool ReadCommand()
 {
     CommandBuffer.Len = 0;
     bool more_on_line = true;
-    char c = ReadChar();
+    char c = ReadPictureChar();
     for (;;) {
         if (IsDelimiter(c)) {
             break;
@@ -103,11 +98,11 @@ bool ReadCommand()
         }
         if (c == '\\') {
             do {
-                c = ReadChar();
+                c = ReadPictureChar();
             } while (c == LineFeed || c == CarriageReturn);
         }
         Append(c);
-        c = ReadChar();
+        c = ReadPictureChar();
     }
     const bool at_end = Eof(PictureFile());
     if (c == CarriageReturn || at_end) {

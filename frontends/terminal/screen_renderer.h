@@ -78,7 +78,6 @@ public:
     explicit ScreenRenderer(TerminalCaps caps)
         : m_caps(caps)
     {}
-    TerminalCaps Caps() const { return m_caps; }
 
     // Prepares the terminal: line wrap off, so that nothing drawn in the last column moves
     // the screen. The first Draw clears the terminal and sends every cell.

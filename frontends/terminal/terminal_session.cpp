@@ -194,7 +194,6 @@ int RunOnInputStream(pc::Machine& machine, const std::function<int()>& program, 
 TerminalSession::TerminalSession(
         int input_fd, int output_fd, Display display, int wake_fd, TerminalCaps caps)
     : m_input_fd(input_fd)
-    , m_output_fd(output_fd)
     , m_display(display)
     , m_wake_fd(wake_fd)
     , m_renderer(caps)

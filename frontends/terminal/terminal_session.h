@@ -106,7 +106,6 @@ private:
     void Abandon(pc::Machine& machine);
 
     int m_input_fd;
-    int m_output_fd;
     Display m_display;
     int m_wake_fd;
     int64_t m_start_us = 0;

@@ -44,11 +44,6 @@ public:
               const std::function<void(int, int, int, int)>& line,
               int64_t along_fixed = 0) const;
 
-    // The font's metrics in its own units, for tools and tests.
-    int CapHeight() const { return m_cap_height; }
-    int XHeight() const { return m_x_height; }
-    int Ascent() const { return m_ascent; }
-    int Descender() const { return m_descender; }
     // Cap height in pixels at the design size 4.
     int DesignCapPixels() const { return m_metrics[4].base - m_metrics[4].top; }
     // True when the character code has a glyph of its own (otherwise it advances by a space).
