@@ -10,6 +10,7 @@
 
 #include "output_file.h"
 #include "pc/ega_colors.h"
+#include "png/png_writer.h"
 
 // libpng as Debian builds it writes no animation chunks, so the few chunks of an APNG are
 // written here: IHDR, PLTE, acTL, the still as IDAT, then fcTL and fdAT for each frame, IEND.
@@ -179,7 +180,7 @@ bool ApngWriter::Write(const DeltaFrame& frame, std::string& error)
 bool ApngWriter::Close(std::string& error)
 {
     State& s = *m_state;
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> out(PngSignature.begin(), PngSignature.end());
     std::vector<uint8_t> header;
     Put32(header, AnimationWidth);
     Put32(header, AnimationHeight);

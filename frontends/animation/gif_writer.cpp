@@ -12,6 +12,13 @@ namespace frontends {
 
 namespace {
 
+// giflib's sentence for an error code; it has none for codes it does not know.
+const char* GifErrorText(int code)
+{
+    const char* text = GifErrorString(code);
+    return text != nullptr ? text : "giflib error";
+}
+
 // A GIF delay is a 16-bit count of hundredths of a second.
 constexpr uint64_t MaxDelayCs = 65535;
 
@@ -60,8 +67,7 @@ struct GifWriter::State {
         const int code = gif != nullptr ? gif->Error : 0;
         error = "cannot write " + path + ": " + what;
         if (code != 0) {
-            const char* text = GifErrorString(code);
-            error += std::string(" (") + (text != nullptr ? text : "giflib error") + ")";
+            error += std::string(" (") + GifErrorText(code) + ")";
         }
         return false;
     }
@@ -118,7 +124,7 @@ bool GifWriter::Open(const std::string& path, std::string& error)
     m_state->gif = EGifOpenFileHandle(fd, &code);
     if (m_state->gif == nullptr) {
         ::close(fd);
-        error = "cannot create " + path + ": " + GifErrorString(code);
+        error = "cannot create " + path + ": " + GifErrorText(code);
         return false;
     }
     EGifSetGifVersion(m_state->gif, true);
@@ -207,7 +213,7 @@ bool GifWriter::Close(std::string& error)
     const int closed = EGifCloseFile(s.gif, &code);
     s.gif = nullptr;
     if (closed == GIF_ERROR) {
-        error = "cannot write " + s.path + ": " + GifErrorString(code);
+        error = "cannot write " + s.path + ": " + GifErrorText(code);
         s.file.Discard();
         return false;
     }

@@ -60,8 +60,11 @@ void Rectangle(int x1, int y1, int x2, int y2)
     const detail::State& s = detail::Lib();
     for (const auto& [x, y] :
          {std::pair(x1, y1), std::pair(x2, y1), std::pair(x2, y2), std::pair(x1, y2)}) {
-        detail::ThickCorner(
-                painter, s.viewport.x1 + x, s.viewport.y1 + y, detail::LinePattern(), s.thickness);
+        detail::ThickCorner(painter,
+                            int64_t{s.viewport.x1} + x,
+                            int64_t{s.viewport.y1} + y,
+                            detail::LinePattern(),
+                            s.thickness);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "animation/gif_writer.h"
 #include "headless/headless_host.h"
 #include "pc/machine.h"
+#include "png/png_writer.h"
 #include "ripshow/playback.h"
 #include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
@@ -192,9 +193,8 @@ std::optional<std::string> RefuseOutput(const std::string& input, const std::str
     unsigned char head[8] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
-    static const unsigned char Png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const bool gif = got >= 6 && std::memcmp(head, "GIF8", 4) == 0;
-    const bool png = got == 8 && std::memcmp(head, Png, 8) == 0;
+    const bool png = got == 8 && std::memcmp(head, frontends::PngSignature.data(), 8) == 0;
     if (got == 0 || gif || png) {
         return std::nullopt;
     }
