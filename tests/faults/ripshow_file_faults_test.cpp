@@ -71,12 +71,13 @@ protected:
 
     faults::ChildResult Show(const std::string& picture,
                              int time_limit_s = 30,
-                             std::optional<uid_t> run_as = std::nullopt) const
+                             std::optional<uid_t> run_as = std::nullopt,
+                             const std::string& program = Ripshow) const
     {
         faults::ChildOptions options;
         options.time_limit_s = time_limit_s;
         options.run_as = run_as;
-        return faults::RunChild({Ripshow, picture}, options);
+        return faults::RunChild({program, picture}, options);
     }
     faults::ChildResult
     Render(const std::string& picture, const std::string& png, int time_limit_s = 30) const
@@ -127,9 +128,16 @@ TEST_F(RipshowFileFaults, UnreadableFile)
         EXPECT_FALSE(as_root.timed_out) << faults::Describe(as_root);
         EXPECT_EQ(as_root.exit_code, 0) << faults::Describe(as_root);
         EXPECT_EQ(as_root.out, ClosingLines) << faults::Describe(as_root);
-        // Anyone else is refused at the open: access denied, run-time error 5.
+        // Anyone else is refused at the open: access denied, run-time error 5. The viewer runs
+        // from a copy in the test's own folder, since a build tree under root's home cannot be
+        // reached by nobody.
         if (::access(Ripshow.c_str(), X_OK) == 0) {
-            const faults::ChildResult as_nobody = Show(picture, 30, NobodyUid);
+            const fs::path copy = m_dir / "ripshow";
+            fs::copy_file(Ripshow, copy);
+            fs::permissions(copy,
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+            const faults::ChildResult as_nobody = Show(picture, 30, NobodyUid, copy.string());
             ASSERT_NE(as_nobody.exit_code, 126)
                     << "cannot run the viewer as nobody: " << faults::Describe(as_nobody);
             EXPECT_EQ(as_nobody.exit_code, 5) << faults::Describe(as_nobody);
