@@ -108,6 +108,15 @@ struct FillSettingsType {
     int pattern = 1;
     int color = 15;
 };
+// Where text of the font and size in force stands: the rows, counted down from the top of the
+// character cell, of the top of the capitals, the top of the lower case, the baseline and the
+// lowest pixel of a descender.
+struct TextRowsType {
+    int top = 0;
+    int bow = 0;
+    int base = 0;
+    int drop = 0;
+};
 struct TextSettingsType {
     int font = 0;
     int direction = 0;
@@ -216,6 +225,9 @@ void OutText(std::string_view text);
 void OutTextXY(int x, int y, std::string_view text);
 int TextWidth(std::string_view text);
 int TextHeight(std::string_view text);
+// The rows of the font as it draws now: a stroked font's rows at its size, or the 8 x 8 font's
+// (also when a stroked font could not be read).
+TextRowsType GetTextRows();
 
 // Bytes that GetImage needs for the rectangle: ((|x2 - x1| + 1 + 7) div 8) * 4 * (|y2 - y1| + 1)
 // + 6, or 0 when that does not fit in 16 bits.

@@ -44,6 +44,15 @@ public:
               const std::function<void(int, int, int, int)>& line,
               int64_t along_fixed = 0) const;
 
+    // The rows at a size from 1 to 10 (see SizeMetrics).
+    void Rows(int size, int& top, int& bow, int& base, int& drop) const
+    {
+        const SizeMetrics& m = m_metrics[size];
+        top = m.top;
+        bow = m.bow;
+        base = m.base;
+        drop = m.drop;
+    }
     // Cap height in pixels at the design size 4.
     int DesignCapPixels() const { return m_metrics[4].base - m_metrics[4].top; }
     // True when the character code has a glyph of its own (otherwise it advances by a space).

@@ -344,6 +344,24 @@ int TextHeight(std::string_view text)
     return 8 * BitmapSize();
 }
 
+TextRowsType GetTextRows()
+{
+    TextRowsType rows;
+#if defined(GRAPH_STROKED)
+    if (const StrokedFont* font = SelectedFont()) {
+        font->Rows(StrokedSize(), rows.top, rows.bow, rows.base, rows.drop);
+        return rows;
+    }
+#endif
+    // The 8 x 8 font: capitals from the top row, lower case from row 2, the baseline on row 6
+    // and descenders to row 7, each row n pixels tall.
+    const int n = BitmapSize();
+    rows.bow = 2 * n;
+    rows.base = 7 * n - 1;
+    rows.drop = 8 * n - 1;
+    return rows;
+}
+
 TextSettingsType GetTextSettings()
 {
     const detail::State& s = detail::Lib();

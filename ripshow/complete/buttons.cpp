@@ -16,7 +16,7 @@
 //   corners still place its effects and label.
 // - A label outside the button keeps two blank pixels from everything drawn (bevel and recess
 //   included): above and beneath it is centred across, left and right it is centred up and
-//   down. Vertical centring spans the capitals (top to baseline of the metric table), down to
+//   down. Vertical centring spans the capitals (top to baseline of the font's rows), down to
 //   the lowest descender pixel when the style asks for it and the label has a descender.
 // - The label is always written across, in copy mode, whatever the text direction and write
 //   mode in force; the hot key matches its character without regard to case; code 255 (any
@@ -146,7 +146,7 @@ void DrawLabel(const ButtonStyle& style,
     lib.write_mode = graph::CopyPut;
     lib.direction = graph::HorizDir;
 
-    const Metric m = FontMetric(lib.font, lib.char_size);
+    const graph::TextRowsType m = graph::GetTextRows();
     const int width = graph::TextWidth(label);
     const bool descends = std::any_of(label.begin(), label.end(), [](char c) {
         return HasDescender(static_cast<uint8_t>(c));

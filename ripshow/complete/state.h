@@ -183,11 +183,7 @@ void ExecuteComplete(std::string_view level, char letter);
 // The reader (reader.cpp): runs the lines of a scene held in memory.
 void RunSceneText(const std::string& text);
 
-// Font metrics (metrics.cpp): top, bow, base, drop of the font and size.
-struct Metric {
-    int top, bow, base, drop;
-};
-Metric FontMetric(int font, int size);
+// Characters with a descender (descenders.cpp).
 bool HasDescender(uint8_t c);
 
 } // namespace ripshow::complete

@@ -3,8 +3,10 @@
 // polyline; the text window and raw text; the viewport and the commands that 1.54 draws
 // differently; icons, scenes and the file rules.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -253,6 +255,29 @@ TEST_F(CompleteTest, StrokedLabelIsCentredBetweenItsCapitalTopAndBaseline)
     ASSERT_EQ(Draw(font + "!|S0107|B2S2S3V3B|c0E|@" + M(100 + (40 - width) / 2) + M(97) + "H\r\n"),
               0);
     EXPECT_EQ(OfColor(14), label);
+}
+
+// A label is centred on the rows its font is drawn with, at every size: the gaps above its
+// capitals and below its baseline differ by rounding only. Small 7, Sans Serif 10 and
+// European 6 are the sizes whose rows differ most from a plain reading of the tables.
+TEST_F(CompleteTest, StrokedLabelsAreCentredOnTheRowsTheyAreDrawnWith)
+{
+    for (const auto& [font, size] : {std::pair(2, 7), std::pair(3, 10), std::pair(9, 6)}) {
+        SCOPED_TRACE("font " + std::to_string(font) + " size " + std::to_string(size));
+        SetUp();
+        const std::string style = "!|Y" + M(font) + "00" + M(size) + "00\r\n" + Style(PlainFlag);
+        ASSERT_EQ(Draw(style + Button(50, 100, 449, 299, 0, "<>H")), 0);
+        const std::set<Pixel> label = OfColor(14);
+        ASSERT_FALSE(label.empty());
+        int top = 349;
+        int bottom = 0;
+        for (const auto& [x, y] : label) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        EXPECT_LE(std::abs((top - 100) - (299 - bottom)), 3)
+                << "ink from " << top << " to " << bottom;
+    }
 }
 
 TEST_F(CompleteTest, DropShadowIsTheLabelOnePixelRightAndDown)
