@@ -8,37 +8,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <string>
-#include <string_view>
 
 #include "../common/fuzz_entry.h"
 #include "../common/scratch_dir.h"
-#include "dos/dos.h"
-#include "headless/headless_host.h"
-#include "pc/machine.h"
-#include "ripshow/ripshow.h"
+#include "../common/viewer_run.h"
 
 namespace {
 
 // Files beyond this are cut: the reader's cost grows with the length, not its paths.
 constexpr std::size_t MaxInputBytes = 64 * 1024;
 constexpr const char* PictureFileName = "FUZZ.RIP";
-
-const std::string& ProgramPath()
-{
-    // The running executable, so that the fonts are looked for in FONTS beside it.
-    static const std::string path = [] {
-        std::string running = dos::RunningProgramPath();
-        return running.empty() ? std::string("ripshow") : running;
-    }();
-    return path;
-}
-
-bool EndsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
 
 } // namespace
 
@@ -53,25 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         __builtin_trap();
     }
 
-    auto machine = std::make_unique<pc::Machine>();
-    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
-    machine->host = &host;
-    // ".\" keeps the name in the current directory instead of the default RIP directory.
-    const int code = ripshow::Run(*machine, {ProgramPath(), std::string(".\\") + PictureFileName});
-    machine->host = nullptr;
-
-    if (fuzz_support::Verbose()) {
-        std::fprintf(stderr,
-                     "exit code %d, %zu bytes of console output\n",
-                     code,
-                     host.ConsoleOutput().size());
-    }
-    if (code != 0) {
-        std::fprintf(stderr, "console output: %s\n", host.ConsoleOutput().c_str());
-    }
-    FUZZ_CHECK(code == 0);
-    const std::string closing = std::string(65, ' ') + "\r\n" + std::string(32, ' ') + "\r\n";
-    FUZZ_CHECK(EndsWith(host.ConsoleOutput(), closing));
-    FUZZ_CHECK(!machine->InGraphicsMode());
+    fuzz_support::ShowAndCheckTheEnd(PictureFileName, {});
     return 0;
 }
