@@ -166,17 +166,6 @@ Rendered Render(const std::string& stem, ripshow::CommandSet set)
     return out;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::string>& info)
-{
-    std::string name = info.param.empty() ? "no_corpus" : info.param;
-    for (char& c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
-            c = '_';
-        }
-    }
-    return name;
-}
-
 class CompleteGolden : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CompleteGolden, MatchesGoldenImage)
@@ -189,7 +178,10 @@ TEST_P(CompleteGolden, MatchesGoldenImage)
             << "  or draw every golden again: scripts/update-goldens.sh";
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CompleteGolden, ::testing::ValuesIn(Stems(true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus,
+                         CompleteGolden,
+                         ::testing::ValuesIn(Stems(true)),
+                         test_support::CorpusCaseName);
 
 class BothSetsAgree : public ::testing::TestWithParam<std::string> {};
 
@@ -209,22 +201,18 @@ TEST_P(BothSetsAgree, SamePixelsInBothCommandSets)
     EXPECT_EQ(differing, 0u) << stem << " draws differently in the complete command set";
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, BothSetsAgree, ::testing::ValuesIn(Stems(false)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus,
+                         BothSetsAgree,
+                         ::testing::ValuesIn(Stems(false)),
+                         test_support::CorpusCaseName);
 
 TEST(CompleteGoldenSet, OneGoldenForEachDifferingPicture)
 {
     if (test_support::UpdatingGoldens()) {
         GTEST_SKIP() << "goldens are being written";
     }
-    std::vector<std::string> goldens;
-    std::error_code error;
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(PROJECT_SOURCE_DIR) / GoldenRelativeDir, error)) {
-        if (entry.path().extension() == ".png") {
-            goldens.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(goldens.begin(), goldens.end());
+    const std::vector<std::string> goldens =
+            test_support::FileStems(fs::path(PROJECT_SOURCE_DIR) / GoldenRelativeDir, ".png");
     EXPECT_EQ(goldens, Stems(true)) << "run scripts/update-goldens.sh";
 }
 

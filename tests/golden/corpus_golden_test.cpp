@@ -24,31 +24,9 @@ const fs::path GoldenDir = fs::path(PROJECT_SOURCE_DIR) / "tests/golden/corpus";
 const fs::path OutputDir = fs::path(PROJECT_BINARY_DIR) / "golden-output/corpus";
 const std::string GoldenRelativeDir = "tests/golden/corpus/";
 
-// The stems of the corpus pictures, in name order; none when the folder is missing.
 std::vector<std::string> CorpusStems()
 {
-    std::vector<std::string> stems;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(CorpusDir, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".rip") {
-            stems.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(stems.begin(), stems.end());
-    return stems;
-}
-
-std::vector<std::string> GoldenStems()
-{
-    std::vector<std::string> stems;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(GoldenDir, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".png") {
-            stems.push_back(entry.path().stem().string());
-        }
-    }
-    std::sort(stems.begin(), stems.end());
-    return stems;
+    return test_support::FileStems(CorpusDir, ".rip");
 }
 
 class CorpusGolden : public ::testing::TestWithParam<std::string> {};
@@ -85,18 +63,10 @@ std::vector<std::string> Cases()
     return stems;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::string>& info)
-{
-    std::string name = info.param.empty() ? "no_corpus" : info.param;
-    for (char& c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
-            c = '_';
-        }
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusGolden, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus,
+                         CorpusGolden,
+                         ::testing::ValuesIn(Cases()),
+                         test_support::CorpusCaseName);
 
 TEST(CorpusGoldenSet, OneGoldenForEachPicture)
 {
@@ -107,8 +77,9 @@ TEST(CorpusGoldenSet, OneGoldenForEachPicture)
     if (test_support::UpdatingGoldens()) {
         GTEST_SKIP() << "goldens are being written";
     }
-    EXPECT_EQ(GoldenStems(), pictures) << "the goldens under " << GoldenDir.string()
-                                       << " do not match the corpus; run scripts/update-goldens.sh";
+    EXPECT_EQ(test_support::FileStems(GoldenDir, ".png"), pictures)
+            << "the goldens under " << GoldenDir.string()
+            << " do not match the corpus; run scripts/update-goldens.sh";
 }
 
 } // namespace

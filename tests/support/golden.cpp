@@ -1,5 +1,6 @@
 #include "golden.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,30 @@ bool UpdatingGoldens()
     message << "  actual: " << actual_file.string() << "\n";
     message << "  to accept the actual image: " << update_command;
     return ::testing::AssertionFailure() << message.str();
+}
+
+std::vector<std::string> FileStems(const std::filesystem::path& dir, const std::string& extension)
+{
+    std::vector<std::string> stems;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == extension) {
+            stems.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(stems.begin(), stems.end());
+    return stems;
+}
+
+std::string CorpusCaseName(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param.empty() ? "no_corpus" : info.param;
+    for (char& c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            c = '_';
+        }
+    }
+    return name;
 }
 
 } // namespace test_support

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,5 +22,13 @@ namespace test_support {
 
 // True when goldens are to be rewritten instead of compared.
 bool UpdatingGoldens();
+
+// The names, without extension, of the regular files in dir that end in extension (".rip"),
+// in name order; none when dir cannot be read.
+std::vector<std::string> FileStems(const std::filesystem::path& dir, const std::string& extension);
+
+// A corpus picture's stem as a test case name: letters and digits kept, anything else "_";
+// "no_corpus" for the empty stem that stands for a missing corpus.
+std::string CorpusCaseName(const ::testing::TestParamInfo<std::string>& info);
 
 } // namespace test_support
