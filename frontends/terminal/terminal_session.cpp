@@ -581,6 +581,16 @@ void TerminalSession::WaitUntil(pc::Machine& machine, int64_t deadline_us)
     SyncClock(machine);
 }
 
+void TerminalSession::ExtendDeadline(int wait_ms)
+{
+    // A wait for a key breaks the run of waits; the next one starts afresh.
+    if (!m_deadline_valid) {
+        m_deadline_us = NowUs();
+    }
+    m_deadline_valid = true;
+    m_deadline_us += static_cast<int64_t>(std::max(wait_ms, 0)) * 1000;
+}
+
 void TerminalSession::Delay(pc::Machine& machine, int delay_ms)
 {
     if (m_display == Display::None) {
@@ -588,13 +598,7 @@ void TerminalSession::Delay(pc::Machine& machine, int delay_ms)
         return;
     }
     CheckSignals(machine);
-    int64_t now_us = NowUs();
-    // A wait for a key breaks the run of delays; the next one starts afresh.
-    if (!m_deadline_valid) {
-        m_deadline_us = now_us;
-    }
-    m_deadline_valid = true;
-    m_deadline_us += static_cast<int64_t>(std::max(delay_ms, 0)) * 1000;
+    ExtendDeadline(delay_ms);
     if (Pump(machine)) {
         ++m_delays_drawn;
     } else {
@@ -611,11 +615,7 @@ void TerminalSession::Elapse(pc::Machine& machine, int elapsed_ms)
         return;
     }
     CheckSignals(machine);
-    if (!m_deadline_valid) {
-        m_deadline_us = NowUs();
-    }
-    m_deadline_valid = true;
-    m_deadline_us += static_cast<int64_t>(std::max(elapsed_ms, 0)) * 1000;
+    ExtendDeadline(elapsed_ms);
     Pump(machine);
     WaitUntil(machine, m_deadline_us);
 }

@@ -104,6 +104,8 @@ private:
     void Resumed(pc::Machine& machine);
     // Gives up pending output and leaves the terminal in good order at once.
     void Abandon(pc::Machine& machine);
+    // Moves the running deadline of delays and elapsed work on by wait_ms, starting a run at now.
+    void ExtendDeadline(int wait_ms);
 
     int m_input_fd;
     Display m_display;
