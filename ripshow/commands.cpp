@@ -12,16 +12,10 @@ namespace ripshow {
 
 namespace {
 
-// Parameters are 16-bit values; the library takes them as signed 16-bit integers.
-int Coordinate(uint16_t value)
-{
-    return static_cast<int16_t>(value);
-}
-
-// Parameter k: the two-character field right after the letter's 2k characters.
+// Parameter k, as every drawing command takes it.
 int P(int k)
 {
-    return Coordinate(ReadParam(2 * k, 2));
+    return ReadCoordinate(k);
 }
 
 uint8_t LowByte(uint16_t value)
@@ -121,8 +115,7 @@ template<typename Library> void ExecuteLevel0(Library& library, char letter)
     case '@': {
         const int x = P(0);
         const int y = P(1);
-        const std::string text =
-                CommandBuffer.Len > 4 ? BufferText(5, CommandBuffer.Len - 4) : std::string();
+        const std::string text = BufferTextFrom(5);
         library.OutTextXY(x, y, text);
         break;
     }

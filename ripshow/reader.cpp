@@ -171,6 +171,17 @@ std::string BufferText(int first, int count)
     return std::string(CommandBuffer.text.data() + (first - 1), static_cast<std::size_t>(taken));
 }
 
+std::string BufferTextFrom(int first)
+{
+    return CommandBuffer.Len >= first ? BufferText(first, CommandBuffer.Len - first + 1)
+                                      : std::string();
+}
+
+int ReadCoordinate(int k)
+{
+    return static_cast<int16_t>(ReadParam(2 * k, 2));
+}
+
 void DropLeading(int k)
 {
     const int len = CommandBuffer.Len;

@@ -54,6 +54,12 @@ uint16_t DecodeMegaNum(std::string_view text);
 uint16_t ReadParam(int k, int w);
 // Characters first to first+count-1 of the buffer, at most 255 of them.
 std::string BufferText(int first, int count);
+// The buffer's text from character first to its end (at most 255 characters); empty when the
+// command is shorter.
+std::string BufferTextFrom(int first);
+// Parameter k as a coordinate: the two-character field after the letter's first 2k characters,
+// taken as the signed 16-bit value the library is given.
+int ReadCoordinate(int k);
 // Removes the first k characters of the buffer's text; the leftovers past the new Len stay.
 void DropLeading(int k);
 

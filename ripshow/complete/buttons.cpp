@@ -41,11 +41,6 @@ namespace {
 constexpr int LabelGap = 2;
 constexpr int MissingIconSize = 32;
 
-int P(int k)
-{
-    return static_cast<int16_t>(ReadParam(2 * k, 2));
-}
-
 struct Inset {
     int below_height;
     int x;
@@ -209,9 +204,9 @@ void DrawLabel(const ButtonStyle& style,
 void SetButtonStyle()
 {
     ButtonStyle& b = S().button;
-    b.width = P(0);
-    b.height = P(1);
-    b.orientation = P(2);
+    b.width = ReadCoordinate(0);
+    b.height = ReadCoordinate(1);
+    b.orientation = ReadCoordinate(2);
     b.flags = ReadParam(6, 4);
     b.bevel_size = ReadParam(10, 2);
     b.label_color = ReadParam(12, 2);
@@ -228,14 +223,13 @@ void SetButtonStyle()
 void DrawButton()
 {
     ButtonStyle& style = S().button;
-    const int x0 = P(0);
-    const int y0 = P(1);
-    const int x1 = P(2);
-    const int y1 = P(3);
-    const int hotkey = P(4);
+    const int x0 = ReadCoordinate(0);
+    const int y0 = ReadCoordinate(1);
+    const int x1 = ReadCoordinate(2);
+    const int y1 = ReadCoordinate(3);
+    const int hotkey = ReadCoordinate(4);
     const int selected = ReadParam(10, 1) & 1;
-    const std::string text =
-            CommandBuffer.Len > 12 ? BufferText(13, CommandBuffer.Len - 12) : std::string();
+    const std::string text = BufferTextFrom(13);
     const ButtonText parts = SplitText(text);
     const Rect vp = ViewportRect();
     const Rect clip = ClipRect();

@@ -15,11 +15,6 @@ namespace ripshow::complete {
 
 namespace {
 
-int P(int k)
-{
-    return static_cast<int16_t>(ReadParam(2 * k, 2));
-}
-
 // Level-0 letters that draw through the viewport: while it is 0,0,0,0 they are read and
 // ignored.
 bool UsesViewport0(char letter)
@@ -65,10 +60,10 @@ bool UsesViewport1(char letter)
 
 void SetViewport()
 {
-    const int x0 = P(0);
-    const int y0 = P(1);
-    const int x1 = P(2);
-    const int y1 = P(3);
+    const int x0 = ReadCoordinate(0);
+    const int y0 = ReadCoordinate(1);
+    const int x1 = ReadCoordinate(2);
+    const int y1 = ReadCoordinate(3);
     if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
         S().viewport_disabled = true;
         return;
@@ -83,10 +78,10 @@ void SetViewport()
 
 void GetImage()
 {
-    const int x0 = P(0);
-    const int y0 = P(1);
-    const int x1 = P(2);
-    const int y1 = P(3);
+    const int x0 = ReadCoordinate(0);
+    const int y0 = ReadCoordinate(1);
+    const int x1 = ReadCoordinate(2);
+    const int y1 = ReadCoordinate(3);
     // The corners must be upper-left then lower-right, on the screen; anything else is ignored.
     const Rect vp = ViewportRect();
     if (x0 < 0 || y0 < 0 || x0 > x1 || y0 > y1 || vp.x0 + x1 >= ScreenWidth ||
@@ -102,9 +97,9 @@ void PutImage()
     if (!ClipboardHeld) {
         return;
     }
-    const int x = P(0);
-    const int y = P(1);
-    const int mode = P(2);
+    const int x = ReadCoordinate(0);
+    const int y = ReadCoordinate(1);
+    const int mode = ReadCoordinate(2);
     const int width = std::abs(ClipboardRect.x1 - ClipboardRect.x0) + 1;
     // A paste whose right edge would leave the screen is ignored.
     if (ViewportRect().x0 + x + width - 1 >= ScreenWidth) {
@@ -118,11 +113,11 @@ void PutImage()
 // always copied, and the copy ends at the last pixel of x1's byte (38 gives 39, 40 gives 47).
 void CopyRegion()
 {
-    const int x0 = P(0);
-    const int y0 = P(1);
-    const int x1 = P(2);
-    const int y1 = P(3);
-    const int dest = P(5);
+    const int x0 = ReadCoordinate(0);
+    const int y0 = ReadCoordinate(1);
+    const int x1 = ReadCoordinate(2);
+    const int y1 = ReadCoordinate(3);
+    const int dest = ReadCoordinate(5);
     if (x0 < 0 || y0 < 0 || x0 > x1 || y0 > y1 || x1 >= ScreenWidth || y1 >= ScreenHeight) {
         return;
     }
@@ -151,7 +146,14 @@ void CopyRegion()
 void Level0(std::string_view level, char letter)
 {
     switch (letter) {
-    case 'w': DefineTextWindow(P(0), P(1), P(2), P(3), ReadParam(8, 1), ReadParam(9, 1)); break;
+    case 'w':
+        DefineTextWindow(ReadCoordinate(0),
+                         ReadCoordinate(1),
+                         ReadCoordinate(2),
+                         ReadCoordinate(3),
+                         ReadParam(8, 1),
+                         ReadParam(9, 1));
+        break;
     case 'v': SetViewport(); break;
     case '*': ResetWindows(); break;
     case 'e': EraseTextWindow(); break;
@@ -161,16 +163,16 @@ void Level0(std::string_view level, char letter)
             graph::ClearViewPort();
         }
         break;
-    case 'g': TextGotoXY(P(0), P(1)); break;
+    case 'g': TextGotoXY(ReadCoordinate(0), ReadCoordinate(1)); break;
     case 'H': TextHome(); break;
     case '>': EraseToEndOfLine(); break;
     case 'X':
         // One pixel in the drawing colour; the write mode does not apply.
-        graph::PutPixel(P(0), P(1), graph::GetColor());
+        graph::PutPixel(ReadCoordinate(0), ReadCoordinate(1), graph::GetColor());
         break;
     case 'W':
         // The library's write mode only: nothing here writes through the adapter directly.
-        graph::SetWriteMode(P(0));
+        graph::SetWriteMode(ReadCoordinate(0));
         break;
     case 'l': DrawPolyline(); break;
     case '#': break; // end of a scene: nothing is drawn
@@ -190,7 +192,7 @@ void Level1(char letter)
     case 'P': PutImage(); break;
     case 'G': CopyRegion(); break;
     case 'I': LoadIcon(); break;
-    case 'R': PlayScene(BufferText(9, CommandBuffer.Len > 8 ? CommandBuffer.Len - 8 : 0)); break;
+    case 'R': PlayScene(BufferTextFrom(9)); break;
     case 27: RunQuery(); break;
     // 1M mouse fields, 1K, 1W (never writes a file), 1D, 1F and every other letter draw
     // nothing.

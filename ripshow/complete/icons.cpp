@@ -278,12 +278,11 @@ void StoreClipboard(const Icon& icon, int x, int y)
 
 void LoadIcon()
 {
-    const int x = static_cast<int16_t>(ReadParam(0, 2));
-    const int y = static_cast<int16_t>(ReadParam(2, 2));
+    const int x = ReadCoordinate(0);
+    const int y = ReadCoordinate(1);
     const int mode = ReadParam(4, 2);
     const int to_clipboard = ReadParam(6, 1);
-    std::string name =
-            CommandBuffer.Len > 9 ? BufferText(10, CommandBuffer.Len - 9) : std::string();
+    std::string name = BufferTextFrom(10);
     while (!name.empty() && name.back() == ' ') {
         name.pop_back();
     }

@@ -19,10 +19,10 @@ namespace ripshow::complete {
 void BeginTextBlock()
 {
     State& s = S();
-    const int x0 = static_cast<int16_t>(ReadParam(0, 2));
-    const int y0 = static_cast<int16_t>(ReadParam(2, 2));
-    const int x1 = static_cast<int16_t>(ReadParam(4, 2));
-    const int y1 = static_cast<int16_t>(ReadParam(6, 2));
+    const int x0 = ReadCoordinate(0);
+    const int y0 = ReadCoordinate(1);
+    const int x1 = ReadCoordinate(2);
+    const int y1 = ReadCoordinate(3);
     s.in_text_block = true;
     s.text_block = Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     s.text_block_y = s.text_block.y0;
@@ -35,8 +35,7 @@ void RegionText()
         return;
     }
     const int justify = ReadParam(0, 1);
-    const std::string text =
-            CommandBuffer.Len > 1 ? BufferText(2, CommandBuffer.Len - 1) : std::string();
+    const std::string text = BufferTextFrom(2);
     graph::detail::State& lib = graph::detail::Lib();
     const int saved_direction = lib.direction;
     lib.direction = graph::HorizDir;

@@ -169,8 +169,7 @@ void RunQuery()
     if (mode != 0) {
         return; // queries on a click: no click ever comes
     }
-    const std::string text =
-            CommandBuffer.Len > 4 ? BufferText(5, CommandBuffer.Len - 4) : std::string();
+    const std::string text = BufferTextFrom(5);
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t open = text.find('$', at);
