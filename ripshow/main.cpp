@@ -8,7 +8,7 @@
 #include "pc/machine.h"
 #include "ripshow/ripshow.h"
 #ifdef RIPSHOW_HAS_WINDOW
-#include "window/window_host.h"
+#include "window/window_loader.h"
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX
 #include "termgfx/termgfx_host.h"
@@ -77,8 +77,12 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
             title = name;
         }
     }
-    if (std::unique_ptr<pc::Host> window = frontends::MakeWindowHost(title)) {
-        return window;
+    frontends::LoadedWindow window = frontends::LoadWindowHost(title, arguments[0]);
+    if (window.host) {
+        return std::move(window.host);
+    }
+    if (!window.error.empty()) {
+        std::fprintf(stderr, "ripshow: no window: %s\n", window.error.c_str());
     }
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -19,7 +21,6 @@ namespace frontends {
 namespace {
 
 constexpr uint64_t MaxDelayCs = 65535;
-constexpr int CompressionLevel = 9;
 
 uint64_t Centiseconds(uint64_t us)
 {
@@ -40,25 +41,18 @@ void Put16(std::vector<uint8_t>& out, uint16_t value)
     out.push_back(static_cast<uint8_t>(value));
 }
 
-// Rows of EGA colours, each behind the filter byte 0, compressed as one zlib stream.
+// Rows of EGA colours compressed as the still PNGs are (see DeflateRows).
 bool Compress(const uint8_t* pixels, int width, int height, int stride, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const uint8_t* row =
-                pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        raw.insert(raw.end(), row, row + width);
-    }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    out.resize(size);
-    if (compress2(
-                out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), CompressionLevel) !=
-        Z_OK) {
+    std::optional<std::vector<uint8_t>> stream = DeflateRows(pixels,
+                                                             static_cast<std::size_t>(width),
+                                                             height,
+                                                             static_cast<std::size_t>(stride),
+                                                             PngOptions{}.zlib_level);
+    if (!stream) {
         return false;
     }
-    out.resize(size);
+    out = std::move(*stream);
     return true;
 }
 

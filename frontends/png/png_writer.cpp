@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 
+#include <libdeflate.h>
 #include <png.h>
 
 namespace frontends {
@@ -55,7 +56,9 @@ struct EncodedRows {
     std::size_t row_bytes = 0;
     const uint8_t* rows = nullptr;
     const std::array<pc::Rgb888, 16>* palette = nullptr;
-    bool filters = true;
+    // The rows as the finished IDAT stream (see DeflateRows); none when libpng filters and
+    // compresses the rows itself.
+    const std::vector<uint8_t>* idat = nullptr;
 };
 
 bool Encode(const EncodedRows& image,
@@ -76,10 +79,7 @@ bool Encode(const EncodedRows& image,
     }
     bytes.reserve(64 * 1024);
     png_set_write_fn(png, &bytes, AppendBytes, FlushNothing);
-    png_set_compression_level(png, options.zlib_level);
-    if (!image.filters) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    }
+    png_set_compression_level(png, std::clamp(options.zlib_level, 0, 9));
     png_set_IHDR(png,
                  info,
                  static_cast<png_uint_32>(image.width),
@@ -104,10 +104,20 @@ bool Encode(const EncodedRows& image,
         png_set_pHYs(png, info, ppu[0], ppu[1], PNG_RESOLUTION_UNKNOWN);
     }
     png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        png_write_row(png, image.rows + static_cast<std::size_t>(y) * image.row_bytes);
+    if (image.idat != nullptr) {
+        // libpng carries a stream compressed elsewhere as chunks of its own; png_write_end
+        // would refuse to end a file whose IDAT it did not write, so IEND goes the same way.
+        png_write_chunk(png,
+                        reinterpret_cast<png_const_bytep>("IDAT"),
+                        image.idat->data(),
+                        image.idat->size());
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    } else {
+        for (int y = 0; y < image.height; ++y) {
+            png_write_row(png, image.rows + static_cast<std::size_t>(y) * image.row_bytes);
+        }
+        png_write_end(png, nullptr);
     }
-    png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
 }
@@ -344,6 +354,37 @@ std::array<uint32_t, 2> PixelsPerUnit(int width, int height, int display_width, 
 }
 
 std::optional<std::vector<uint8_t>>
+DeflateRows(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride, int level)
+{
+    // Filter type 0 (none) before every row: on palette indexes the other filters make the
+    // corpus a fifth larger at every level (bench/png).
+    const auto row_count = static_cast<std::size_t>(std::max(height, 0));
+    std::vector<uint8_t> raw((row_bytes + 1) * row_count, 0);
+    for (std::size_t y = 0; y < row_count; ++y) {
+        std::memcpy(&raw[y * (row_bytes + 1) + 1], rows + y * stride, row_bytes);
+    }
+    struct CompressorFree {
+        void operator()(libdeflate_compressor* compressor) const
+        {
+            libdeflate_free_compressor(compressor);
+        }
+    };
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+            libdeflate_alloc_compressor(std::clamp(level, 0, 12)));
+    if (!compressor) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    const std::size_t size = libdeflate_zlib_compress(
+            compressor.get(), raw.data(), raw.size(), stream.data(), stream.size());
+    if (size == 0) {
+        return std::nullopt;
+    }
+    stream.resize(size);
+    return stream;
+}
+
+std::optional<std::vector<uint8_t>>
 EncodePng(const IndexedImage& image, const PngOptions& options, std::string* error)
 {
     // Two pixels a byte, the first in the high nibble.
@@ -381,8 +422,13 @@ EncodePng(const IndexedImage& image, const PngOptions& options, std::string* err
     rows.row_bytes = row_bytes;
     rows.rows = packed.data();
     rows.palette = &image.palette;
-    // Filters never pay on palette indexes: their differences are not smaller than the indexes.
-    rows.filters = false;
+    const std::optional<std::vector<uint8_t>> idat =
+            DeflateRows(packed.data(), row_bytes, image.height, row_bytes, options.zlib_level);
+    if (!idat) {
+        SetError(error, "compression failed");
+        return std::nullopt;
+    }
+    rows.idat = &*idat;
     std::vector<uint8_t> bytes;
     std::string message;
     if (!Encode(rows, options, bytes, message)) {

@@ -14,6 +14,7 @@
 #include "termgfx/console_stream.h"
 #include "termgfx/frame_view.h"
 #include "termgfx/wait_deadline.h"
+#include "window_loader.h"
 
 namespace frontends {
 
@@ -335,11 +336,11 @@ Size InitialSize()
 
 std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
 {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) {
+    if (!DesktopDisplayNamed()) {
         return nullptr;
     }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
     // Ctrl-C in the terminal that started the viewer ends it as it ends any program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only a desktop counts: SDL would otherwise fall back to the console's frame buffer or to

@@ -14,7 +14,11 @@ namespace {
 // lines on standard output and takes its key from standard input.
 class ProgramTest : public ::testing::Test {
 protected:
-    int Run(const std::string& arguments, const std::string& input)
+    // The environment is the test's without a display unless display names one.
+    int Run(const std::string& arguments,
+            const std::string& input,
+            const std::string& display = "",
+            const std::string& program = RIPSHOW_PATH)
     {
         const std::filesystem::path dir = std::filesystem::temp_directory_path();
         const std::string stem = "ripshow-program-" + std::to_string(getpid());
@@ -22,8 +26,9 @@ protected:
         const std::filesystem::path out = dir / (stem + ".out");
         std::ofstream(in, std::ios::binary) << input;
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
-                                    std::string(RIPSHOW_PATH) + " " + arguments + " <" +
-                                    in.string() + " >" + out.string() + " 2>&1";
+                                    (display.empty() ? std::string() : "DISPLAY=" + display + " ") +
+                                    program + " " + arguments + " <" + in.string() + " >" +
+                                    out.string() + " 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream result(out, std::ios::binary);
         std::ostringstream text;
@@ -45,6 +50,36 @@ TEST_F(ProgramTest, ShowsTheDemoAndEndsWithTheTwoLinesOfSpaces)
     // End of input counts as the key.
     EXPECT_EQ(Run("DEMO.RIP", ""), 0);
     EXPECT_EQ(output, closing);
+}
+
+// The window module is loaded only when a display is named; a missing module is reported then,
+// and the viewer goes on without a window. A module that finds no display says nothing.
+TEST_F(ProgramTest, AMissingWindowModuleIsReportedOnlyWhenAWindowIsWanted)
+{
+    namespace fs = std::filesystem;
+    const std::string closing = std::string(65, ' ') + "\n" + std::string(32, ' ') + "\n";
+    const fs::path bin = fs::path(RIPSHOW_PATH).parent_path();
+    if (!fs::exists(bin / "ripshow-window.so")) {
+        GTEST_SKIP() << "built without the window";
+    }
+    // A copy of the program with its pictures and fonts but without the module.
+    const fs::path alone =
+            fs::temp_directory_path() / ("ripshow-alone-" + std::to_string(getpid()));
+    fs::create_directories(alone);
+    fs::copy_file(RIPSHOW_PATH, alone / "ripshow");
+    fs::create_directory_symlink(bin / "RIP", alone / "RIP");
+    fs::create_directory_symlink(bin / "FONTS", alone / "FONTS");
+    const std::string copy = (alone / "ripshow").string();
+
+    EXPECT_EQ(Run("demo", "x", "", copy), 0);
+    EXPECT_EQ(output, closing);
+    EXPECT_EQ(Run("demo", "x", ":9999", copy), 0);
+    EXPECT_EQ(output.rfind("ripshow: no window: ", 0), 0u) << output;
+    EXPECT_NE(output.find("ripshow-window.so"), std::string::npos) << output;
+    EXPECT_EQ(output.substr(output.find('\n') + 1), closing);
+    EXPECT_EQ(Run("demo", "x", ":9999"), 0);
+    EXPECT_EQ(output, closing);
+    fs::remove_all(alone);
 }
 
 TEST_F(ProgramTest, MissingPictureNamesTheFileAsFormed)

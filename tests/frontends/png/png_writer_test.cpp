@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "png/png_writer.h"
 
@@ -86,6 +87,25 @@ TEST(PngWriter, PaletteImageKeepsEveryIndexAndColourInFourBitsWithThePixelAspect
     EXPECT_TRUE(read->indexes == image.indexes);
     EXPECT_TRUE(read->palette == image.palette);
     EXPECT_TRUE(rgb->rgb == frontends::IndexedToRgb(image).rgb);
+}
+
+TEST(PngWriter, DeflateRowsPutsFilterNoneBeforeEachRowOfAStridedImageAtEveryLevel)
+{
+    // Three rows of five bytes, seven bytes apart: the last two bytes of each row stay out.
+    const std::vector<uint8_t> pixels = {
+            1, 2, 3, 4, 5, 99, 99, 6, 7, 8, 9, 10, 99, 99, 11, 12, 13, 14, 15};
+    const std::vector<uint8_t> expected = {
+            0, 1, 2, 3, 4, 5, 0, 6, 7, 8, 9, 10, 0, 11, 12, 13, 14, 15};
+    for (int level = 0; level <= 12; ++level) {
+        const auto stream = frontends::DeflateRows(pixels.data(), 5, 3, 7, level);
+        ASSERT_TRUE(stream) << "level " << level;
+        std::vector<uint8_t> raw(64);
+        uLongf size = raw.size();
+        ASSERT_EQ(uncompress(raw.data(), &size, stream->data(), stream->size()), Z_OK)
+                << "level " << level;
+        raw.resize(size);
+        EXPECT_TRUE(raw == expected) << "level " << level;
+    }
 }
 
 TEST(PngWriter, PixelsPerUnitGiveTheDisplayAspect)
