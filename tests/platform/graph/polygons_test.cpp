@@ -23,7 +23,7 @@ TEST_F(PolygonsTest, DrawPolyClosesTheOutline)
             {20, 10},
             {10, 20}
     });
-    graph::DrawPoly(3, triangle.data());
+    graphics.DrawPoly(3, triangle.data());
     PixelSet expected;
     for (int i = 0; i <= 10; ++i) {
         expected.insert({10 + i, 10});
@@ -35,7 +35,7 @@ TEST_F(PolygonsTest, DrawPolyClosesTheOutline)
 
 TEST_F(PolygonsTest, XorOutlineChangesSharedVerticesOnce)
 {
-    graph::SetWriteMode(graph::XORPut);
+    graphics.SetWriteMode(graph::XORPut);
     const auto square = Points({
             {10, 10},
             {20, 10},
@@ -43,25 +43,25 @@ TEST_F(PolygonsTest, XorOutlineChangesSharedVerticesOnce)
             {10, 20},
             {10, 10}
     });
-    graph::DrawPoly(5, square.data());
+    graphics.DrawPoly(5, square.data());
     EXPECT_EQ(Lit().size(), 40u);
     EXPECT_EQ(At(10, 10), 15);
     EXPECT_EQ(At(20, 20), 15);
-    graph::DrawPoly(5, square.data());
+    graphics.DrawPoly(5, square.data());
     EXPECT_TRUE(Lit().empty());
 }
 
 TEST_F(PolygonsTest, FillPolyFillsTheInsideAndOutlinesInTheLineColour)
 {
-    graph::SetColor(15);
-    graph::SetFillStyle(graph::SolidFill, 4);
+    graphics.SetColor(15);
+    graphics.SetFillStyle(graph::SolidFill, 4);
     const auto square = Points({
             {10, 10},
             {30, 10},
             {30, 30},
             {10, 30}
     });
-    graph::FillPoly(4, square.data());
+    graphics.FillPoly(4, square.data());
     for (int y = 11; y <= 29; ++y) {
         for (int x = 11; x <= 29; ++x) {
             ASSERT_EQ(At(x, y), 4) << x << "," << y;
@@ -87,9 +87,9 @@ TEST_F(PolygonsTest, SelfIntersectingStarLeavesItsCentreByTheEvenOddRule)
                 graph::PointType{static_cast<int16_t>(std::lround(100 + 50 * std::cos(a))),
                                  static_cast<int16_t>(std::lround(100 - 50 * std::sin(a)))});
     }
-    graph::SetColor(15);
-    graph::SetFillStyle(graph::SolidFill, 4);
-    graph::FillPoly(5, points.data());
+    graphics.SetColor(15);
+    graphics.SetFillStyle(graph::SolidFill, 4);
+    graphics.FillPoly(5, points.data());
     EXPECT_EQ(At(100, 100), 0); // inside twice: not filled
     EXPECT_EQ(At(100, 95), 0);
     EXPECT_EQ(At(100, 60), 4); // the top point, inside once
@@ -98,9 +98,9 @@ TEST_F(PolygonsTest, SelfIntersectingStarLeavesItsCentreByTheEvenOddRule)
 
 TEST_F(PolygonsTest, FillPolyIsClippedAndIgnoresWriteModeForItsInside)
 {
-    graph::SetViewPort(0, 0, 49, 49, true);
-    graph::SetWriteMode(graph::XORPut);
-    graph::SetFillStyle(graph::SolidFill, 6);
+    graphics.SetViewPort(0, 0, 49, 49, true);
+    graphics.SetWriteMode(graph::XORPut);
+    graphics.SetFillStyle(graph::SolidFill, 6);
     const auto big = Points({
             {-1000, -1000},
             { 1000, -1000},
@@ -108,7 +108,7 @@ TEST_F(PolygonsTest, FillPolyIsClippedAndIgnoresWriteModeForItsInside)
             {-1000,  1000}
     });
     Fill(1);
-    graph::FillPoly(4, big.data());
+    graphics.FillPoly(4, big.data());
     for (int y = 0; y < 350; ++y) {
         for (int x = 0; x < 640; ++x) {
             ASSERT_EQ(At(x, y), (x < 50 && y < 50) ? 6 : 1) << x << "," << y;
@@ -118,8 +118,8 @@ TEST_F(PolygonsTest, FillPolyIsClippedAndIgnoresWriteModeForItsInside)
 
 TEST_F(PolygonsTest, NoPointsDrawNothing)
 {
-    graph::DrawPoly(0, nullptr);
-    graph::FillPoly(0, nullptr);
+    graphics.DrawPoly(0, nullptr);
+    graphics.FillPoly(0, nullptr);
     EXPECT_TRUE(Lit().empty());
 }
 
