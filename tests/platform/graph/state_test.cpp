@@ -1,4 +1,5 @@
 #include <functional>
+#include <tuple>
 
 #include "graph_fixture.h"
 #include "pc/bios.h"
@@ -163,6 +164,63 @@ TEST_F(StateTest, RefusedValuesLeaveEveryStateAsItWas)
         graphics.Line(1, 1, 1, 1);
         EXPECT_EQ(At(11, 21), 0);
     }
+}
+
+TEST_F(StateTest, StateSaverPutsBackTheSettingsButNotTheFrameThePaletteOrGraphResult)
+{
+    graphics.SetViewPort(10, 20, 300, 200, false);
+    graphics.SetLineStyle(graph::UserBitLn, 0x1234, graph::ThickWidth);
+    graphics.SetFillPattern({1, 2, 3, 4, 5, 6, 7, 8}, 9);
+    graphics.SetTextStyle(graph::DefaultFont, graph::VertDir, 3);
+    graphics.SetTextJustify(graph::CenterText, graph::BottomText);
+    graphics.SetWriteMode(graph::XORPut);
+    graphics.SetColor(3);
+    graphics.MoveTo(7, 8);
+    ASSERT_EQ(graphics.GraphResult(), graph::grOk);
+    const Settings before = Capture(graphics);
+    {
+        const graph::Graph::StateSaver saver(graphics);
+        graphics.SetViewPort(0, 0, 639, 349, true);
+        graphics.SetLineStyle(graph::DashedLn, 0, graph::NormWidth);
+        graphics.SetFillStyle(graph::SolidFill, 2);
+        graphics.SetTextStyle(graph::DefaultFont, graph::HorizDir, 1);
+        graphics.SetTextJustify(graph::LeftText, graph::TopText);
+        graphics.SetWriteMode(graph::CopyPut);
+        graphics.SetColor(12);
+        graphics.SetBkColor(4);
+        graphics.MoveTo(100, 100);
+        graphics.PutPixel(5, 5, 12);
+        graphics.SetWriteMode(7);
+        {
+            // Savers nest.
+            const graph::Graph::StateSaver inner(graphics);
+            graphics.SetColor(1);
+        }
+        EXPECT_EQ(graphics.GetColor(), 12);
+    }
+    ExpectSame(before, Capture(graphics));
+    EXPECT_EQ(graphics.GetColor(), 3);
+    EXPECT_EQ(graphics.GetTextSettings().horiz, graph::CenterText);
+    EXPECT_EQ(graphics.GetTextSettings().vert, graph::BottomText);
+    EXPECT_EQ(At(5, 5), 12);
+    EXPECT_EQ(machine.attribute.PaletteRegister(0), 4);
+    EXPECT_EQ(graphics.GraphResult(), graph::grError);
+    // Still XOR: a point drawn twice leaves the frame as it was.
+    graphics.Line(1, 1, 1, 1);
+    graphics.Line(1, 1, 1, 1);
+    EXPECT_EQ(At(11, 21), 0);
+}
+
+TEST_F(StateTest, ClipIsTheViewportWhenClippingIsOnElseTheScreen)
+{
+    const auto corners = [](const graph::ClipRect& r) {
+        return std::make_tuple(r.x1, r.y1, r.x2, r.y2);
+    };
+    EXPECT_EQ(corners(graphics.Clip()), std::make_tuple(0, 0, 639, 349));
+    graphics.SetViewPort(10, 20, 300, 200, true);
+    EXPECT_EQ(corners(graphics.Clip()), std::make_tuple(10, 20, 300, 200));
+    graphics.SetViewPort(10, 20, 300, 200, false);
+    EXPECT_EQ(corners(graphics.Clip()), std::make_tuple(0, 0, 639, 349));
 }
 
 TEST_F(StateTest, SetViewPortMovesThePositionAndDrawingIsRelative)

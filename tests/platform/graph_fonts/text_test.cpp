@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -70,6 +71,21 @@ protected:
         return lit;
     }
     void Clear() { m_machine.ega.Clear(0); }
+    void WriteFile(const fs::path& path, const std::string& bytes)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    // The frame of "Quick {RIP} 42" drawn in a font at size 3.
+    std::vector<uint8_t> Sample(int font)
+    {
+        Clear();
+        m_graphics.SetTextStyle(font, graph::HorizDir, 3);
+        m_graphics.OutTextXY(20, 30, "Quick {RIP} 42");
+        return Frame();
+    }
 
     pc::Machine m_machine;
     graph::Graph m_graphics{m_machine};
@@ -186,10 +202,7 @@ TEST_F(StrokedText, DamagedFontFileFallsBackToTheBitmapFont)
             {"SANS.CHR",  header}
     };
     for (const auto& [name, bytes] : files) {
-        std::FILE* file = std::fopen((m_empty_dir / name).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        WriteFile(m_empty_dir / name, bytes);
     }
     for (const int font : {graph::TriplexFont, graph::SmallFont, graph::SansSerifFont}) {
         SCOPED_TRACE("font " + std::to_string(font));
@@ -197,6 +210,102 @@ TEST_F(StrokedText, DamagedFontFileFallsBackToTheBitmapFont)
         EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
         EXPECT_EQ(m_graphics.TextWidth("abc"), 24);
     }
+}
+
+TEST_F(StrokedText, FontSourceHandsFontsFromMemoryInPlaceOfTheFiles)
+{
+    Start(true, "FONTS");
+    const std::vector<uint8_t> triplex = Sample(graph::TriplexFont);
+    ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
+
+    // From a folder without fonts: the source alone supplies them, by file name.
+    Start(false, "NOFONTS");
+    const std::optional<std::vector<uint8_t>> bytes =
+            graph::StrokedFont::ReadFile(std::string(FONTS_DIR) + "/TRIP.CHR");
+    ASSERT_TRUE(bytes.has_value());
+    std::vector<std::string> asked;
+    m_graphics.SetFontSource([&](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+        asked.emplace_back(name);
+        if (name == "TRIP.CHR") {
+            return bytes;
+        }
+        if (name == "SANS.CHR") {
+            return std::vector<uint8_t>{'S', 'T', 'R', 'K'}; // damaged
+        }
+        return std::nullopt;
+    });
+    EXPECT_EQ(Sample(graph::TriplexFont), triplex);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+    for (const int font : {graph::SmallFont, graph::SansSerifFont}) {
+        SCOPED_TRACE("font " + std::to_string(font));
+        m_graphics.SetTextStyle(font, graph::HorizDir, 1);
+        EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
+        EXPECT_EQ(m_graphics.TextWidth("abc"), 24);
+    }
+    // Each font is asked for once until InitGraph forgets them.
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 1);
+    m_graphics.SetTextStyle(graph::SmallFont, graph::HorizDir, 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{"TRIP.CHR", "LITT.CHR", "SANS.CHR"}));
+
+    // An empty source goes back to the files, which this folder lacks.
+    m_graphics.SetFontSource({});
+    int driver = graph::EGA;
+    int mode = graph::EGAHi;
+    m_graphics.InitGraph(driver, mode, "NOFONTS");
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 1);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
+}
+
+TEST_F(StrokedText, FontFoldersAreSearchedAfterTheInitGraphFolder)
+{
+    Start(true, "FONTS");
+    const std::vector<uint8_t> gothic = Sample(graph::GothicFont);
+    const std::vector<uint8_t> triplex = Sample(graph::TriplexFont);
+    ASSERT_NE(gothic, triplex);
+
+    // MINE holds the gothic font under the triplex font's name, and a damaged small font.
+    Start(false, "MINE");
+    fs::create_directories(m_empty_dir / "MINE");
+    const std::optional<std::vector<uint8_t>> bytes =
+            graph::StrokedFont::ReadFile(std::string(FONTS_DIR) + "/GOTH.CHR");
+    ASSERT_TRUE(bytes.has_value());
+    WriteFile(m_empty_dir / "MINE" / "TRIP.CHR", std::string(bytes->begin(), bytes->end()));
+    WriteFile(m_empty_dir / "MINE" / "LITT.CHR", "STRK");
+    m_graphics.SetFontFolders({FONTS_DIR});
+    EXPECT_EQ(Sample(graph::TriplexFont), gothic);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+    // A file that holds no font is passed over for the next folder's.
+    m_graphics.SetTextStyle(graph::SmallFont, graph::HorizDir, 1);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+}
+
+TEST_F(StrokedText, ContextsSharingAFontCacheParseEachFontOnce)
+{
+    Start(true, "FONTS");
+    const auto cache = std::make_shared<graph::FontCache>();
+    m_graphics.SetFontCache(cache);
+    pc::Machine other_machine;
+    graph::Graph other(other_machine);
+    other.SetFontCache(cache);
+    int driver = graph::EGA;
+    int mode = graph::EGAHi;
+    other.InitGraph(driver, mode, "FONTS");
+    for (graph::Graph* graphics : {&m_graphics, &other}) {
+        for (const int font : {graph::TriplexFont, graph::GothicFont}) {
+            graphics->SetTextStyle(font, graph::HorizDir, 2);
+            EXPECT_EQ(graphics->GraphResult(), graph::grOk);
+            graphics->OutTextXY(10, 10 + 60 * (font - 1), "Shared");
+        }
+    }
+    EXPECT_EQ(cache->Size(), 2);
+    EXPECT_EQ(Frame(),
+              std::vector<uint8_t>(other_machine.ega.Pixels(),
+                                   other_machine.ega.Pixels() + WidthPx * HeightPx));
+    // InitGraph reads the font files again, and the cache knows their bytes.
+    m_graphics.InitGraph(driver, mode, "FONTS");
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 2);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+    EXPECT_EQ(cache->Size(), 2);
 }
 
 TEST_F(StrokedText, OutTextMovesThePositionByTheWidthAndOutTextXYLeavesIt)
