@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace pc {
-class Machine;
+struct Machine;
 }
 
 // The BGI-style graphics library: the EGA 640 x 350, 16-colour mode, drawn into a machine's EGA
