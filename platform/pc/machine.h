@@ -96,7 +96,8 @@ struct Machine {
     void ScreenChanged();
 };
 
-// The machine that the platform's procedures act on. Programs' entry points bind theirs.
+// FIXME: removed with the free-function shims of console, dos and graph, the only callers left:
+// the machine those shims act on, bound by the entry points that still use them.
 Machine& Current();
 void Bind(Machine* machine);
 

@@ -103,3 +103,28 @@ TEST_F(KeysTest, DelayWaitsThroughTheMachineClock)
 }
 
 } // namespace
+
+namespace {
+
+// The break action that InitConsole installs must not reach a console that has gone: the
+// machine then ends the program by itself, with nothing written.
+TEST(ConsoleLifetime, MachineOutlivingItsConsoleStillEndsAtABreak)
+{
+    pc::Machine machine;
+    const auto screen = machine.ActiveText();
+    {
+        console::Console console(machine);
+        console.InitConsole();
+    }
+    machine.keyboard.PressCtrlBreak();
+    int code = -1;
+    try {
+        machine.InputEnded();
+    } catch (const pc::ProgramExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(machine.ActiveText(), screen);
+}
+
+} // namespace

@@ -319,6 +319,16 @@ TEST_F(TextFileTest, EndingTheRunTimeDropsOpenFilesWithoutWritingThem)
 
 namespace {
 
+// Leaves a file open at exit, with a line in its buffer.
+[[noreturn]] void
+ExitWithFileOpen(dos::RunTime& run_time, dos::TextFile& file, const std::string& path)
+{
+    run_time.Assign(file, path);
+    run_time.Rewrite(file);
+    run_time.Write(file, "never written out");
+    std::exit(0);
+}
+
 // No fixture: a file in static storage, opened through a run time in static storage, is still
 // open when the process ends; either may be destroyed first.
 TEST(TextFileAtExit, FileInStaticStorageMayStillBeOpenWhenTheProcessEnds)
@@ -327,29 +337,21 @@ TEST(TextFileAtExit, FileInStaticStorageMayStillBeOpenWhenTheProcessEnds)
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("dos_test_static_" + std::to_string(getpid())))
                                      .string();
+    static pc::Machine machine;
+    static console::Console console(machine);
     EXPECT_EXIT(
             {
                 static dos::TextFile file; // destroyed after the run time
-                static pc::Machine machine;
-                static console::Console console(machine);
                 static dos::RunTime run_time(machine, console);
-                run_time.Assign(file, path);
-                run_time.Rewrite(file);
-                run_time.Write(file, "never written out");
-                std::exit(0);
+                ExitWithFileOpen(run_time, file, path);
             },
             ::testing::ExitedWithCode(0),
             "");
     EXPECT_EXIT(
             {
-                static pc::Machine machine;
-                static console::Console console(machine);
                 static dos::RunTime run_time(machine, console);
                 static dos::TextFile file; // destroyed before the run time
-                run_time.Assign(file, path);
-                run_time.Rewrite(file);
-                run_time.Write(file, "never written out");
-                std::exit(0);
+                ExitWithFileOpen(run_time, file, path);
             },
             ::testing::ExitedWithCode(0),
             "");
