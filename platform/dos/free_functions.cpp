@@ -11,7 +11,7 @@ namespace dos {
 namespace {
 
 struct Bound {
-    pc::Machine* machine = nullptr;
+    pc::Machine* machine = nullptr; // null while the spare machine stands in
     std::unique_ptr<RunTime> run_time;
 };
 
@@ -21,13 +21,25 @@ Bound& TheBound()
     return bound;
 }
 
+// What the run time works over while no machine is bound, so that the procedures that never
+// reach the machine (the command line, the heap, Round, the file names) work then too.
+struct Spare {
+    pc::Machine machine;
+    console::Console console{machine};
+};
+
+Spare& TheSpare()
+{
+    static Spare spare;
+    return spare;
+}
+
 } // namespace
 
 RunTime& BoundRunTime()
 {
-    pc::Machine& machine = pc::Current();
     Bound& bound = TheBound();
-    if (!bound.run_time || bound.machine != &machine) {
+    if (!bound.run_time || bound.machine != pc::Bound()) {
         ResetRunTime();
     }
     return *bound.run_time;
@@ -35,13 +47,17 @@ RunTime& BoundRunTime()
 
 void ResetRunTime()
 {
-    pc::Machine& machine = pc::Current();
-    // The bound console first: it is made again when the machine changed, at the same address.
-    console::Console& console = console::BoundConsole();
+    pc::Machine* machine = pc::Bound();
     Bound& bound = TheBound();
     bound.run_time.reset();
-    bound.run_time = std::make_unique<RunTime>(machine, console);
-    bound.machine = &machine;
+    if (machine != nullptr) {
+        // The bound console is made again when the machine changed, at the same address.
+        bound.run_time = std::make_unique<RunTime>(*machine, console::BoundConsole());
+    } else {
+        Spare& spare = TheSpare();
+        bound.run_time = std::make_unique<RunTime>(spare.machine, spare.console);
+    }
+    bound.machine = machine;
 }
 
 void Halt(int exit_code)

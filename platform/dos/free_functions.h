@@ -17,8 +17,8 @@ namespace dos {
 class RunTime;
 struct TextFile;
 
-// The run time of the bound machine: made on first use, made again (fresh) when another machine
-// has been bound since, and by ResetRunTime.
+// The run time of the bound machine (of a spare one while none is bound): made on first use, made
+// again (fresh) when another machine has been bound since, and by ResetRunTime.
 RunTime& BoundRunTime();
 
 // A fresh run time for the bound machine: the files still open through the old one are dropped,
