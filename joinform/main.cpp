@@ -45,8 +45,7 @@ int main(int argc, char** argv)
     if (!arguments.empty() && !program_path.empty()) {
         arguments[0] = program_path;
     }
-    dos::SetCommandLine(arguments);
-    auto program = [&machine]() { return joinform::Run(machine); };
+    auto program = [&machine, &arguments]() { return joinform::Run(machine, arguments); };
 #if JOINFORM_HAS_TERMINAL
     if (frontends::StandardStreamsAreTerminal()) {
         return frontends::RunInTerminal(machine, program);

@@ -109,7 +109,7 @@ std::string ResolvePath(std::string_view dos_name)
     return path;
 }
 
-std::optional<uint16_t> GetFileAttributes(std::string_view name)
+std::optional<uint16_t> RunTime::GetFileAttributes(std::string_view name)
 {
     const std::string path = ResolvePath(name);
     if (path.empty()) {

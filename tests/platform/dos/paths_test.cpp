@@ -44,7 +44,7 @@ TEST_F(PathsTest, AWholeUpperCasedAbsoluteNameIsFound)
         }
     }
     EXPECT_EQ(dos::ResolvePath(dos_name), dir.string() + "/Rip/castle.rip");
-    EXPECT_EQ(dos::GetFileAttributes(dos_name), uint16_t{0x20});
+    EXPECT_EQ(run_time->GetFileAttributes(dos_name), uint16_t{0x20});
 }
 
 TEST_F(PathsTest, ExactMatchFirstThenTheFirstInSortedOrder)
@@ -93,9 +93,9 @@ TEST_F(PathsTest, FileAttributes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(dos::GetFileAttributes(dir.string() + "\\" + c.name), c.attributes);
+        EXPECT_EQ(run_time->GetFileAttributes(dir.string() + "\\" + c.name), c.attributes);
     }
-    EXPECT_EQ(dos::GetFileAttributes(""), std::nullopt);
+    EXPECT_EQ(run_time->GetFileAttributes(""), std::nullopt);
 }
 
 } // namespace
