@@ -20,6 +20,7 @@
 #include "console_stream.h"
 #include "frame_view.h"
 #include "pc/machine.h"
+#include "terminal/key_decoder.h"
 #include "terminal/terminal_writer.h"
 #include "terminal_input.h"
 #include "wait_deadline.h"
@@ -183,7 +184,9 @@ public:
         , m_charset(m_caps.charset)
         , m_writer(OutputFd)
         , m_console(m_charset)
-    {}
+    {
+        m_decoder.SetCharset(m_charset);
+    }
     TerminalGraphicsHost(const TerminalGraphicsHost&) = delete;
     TerminalGraphicsHost& operator=(const TerminalGraphicsHost&) = delete;
 
@@ -220,10 +223,11 @@ public:
                     {m_writer.Descriptor(), POLLOUT, 0}
             };
             const int count = m_writer.Pending() ? 2 : 1;
-            const int ready = ::poll(entries, static_cast<nfds_t>(count), 100);
+            const int ready = ::poll(entries, static_cast<nfds_t>(count), PollTimeoutMs(100));
             Pump(machine);
             if (ready <= 0) {
-                continue; // a signal (resize, continue) or the time-out
+                PushPendingKeys(machine); // a lone Esc whose time is up
+                continue;                 // a signal (resize, continue) or the time-out
             }
             if ((entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !ReadInput(machine)) {
                 // The terminal has gone without a hang-up signal: no key can come.
@@ -334,8 +338,9 @@ private:
         g_restore.raw = g_restore.saved;
         // No line editing and no echo. Ctrl-C comes in as a key, the PC's Ctrl-Break; the other
         // signal keys (Ctrl-Z, Ctrl-\) keep their meaning.
+        // CR stays CR, so that the key decoder tells Enter from Ctrl-J.
         g_restore.raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        g_restore.raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
+        g_restore.raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
         g_restore.raw.c_cc[VMIN] = 0;
         g_restore.raw.c_cc[VTIME] = 0;
         g_restore.raw.c_cc[VINTR] = _POSIX_VDISABLE;
@@ -396,31 +401,37 @@ private:
         if (n < 0) {
             return errno == EINTR || errno == EAGAIN;
         }
-        m_pending_input.append(buffer, static_cast<std::size_t>(n));
+        m_decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
         PushPendingKeys(machine);
         return true;
     }
 
+    // Moves what the decoder has made of the input into the keyboard queue; an Esc that no
+    // sequence followed in time becomes the Esc key here.
     void PushPendingKeys(pc::Machine& machine)
     {
-        if (m_pending_input.empty()) {
-            return;
-        }
-        for (char byte : m_pending_input) {
-            if (byte == '\x03') {
-                machine.keyboard.PressCtrlBreak();
+        m_decoder.Tick(NowMs());
+        for (const DecodedKey& key : m_decoder.TakeKeys()) {
+            switch (key.kind) {
+            case DecodedKey::Kind::Stroke: machine.keyboard.Push(key.stroke); break;
+            case DecodedKey::Kind::CtrlBreak: machine.keyboard.PressCtrlBreak(); break;
+            case DecodedKey::Kind::TerminalAnswer: break; // a late reply to the query
             }
         }
-        std::string keys;
-        for (char byte : m_pending_input) {
-            if (byte != '\x03') {
-                keys.push_back(byte);
-            }
-        }
-        for (const pc::KeyStroke& key : DecodeTerminalKeys(keys, m_charset)) {
-            machine.keyboard.Push(key);
-        }
-        m_pending_input.clear();
+    }
+
+    // How long a key wait may sleep: no longer than the decoder needs to decide on an Esc.
+    int PollTimeoutMs(int longest_ms) const
+    {
+        const std::optional<int> decide_ms = m_decoder.MsUntilTimeout(NowMs());
+        return decide_ms ? std::min(longest_ms, *decide_ms) : longest_ms;
+    }
+
+    static uint64_t NowMs()
+    {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             Clock::now().time_since_epoch())
+                                             .count());
     }
 
     // Asks once what the terminal draws and, when the kernel does not know, how many pixels
@@ -468,7 +479,7 @@ private:
         facts.attributes_sixel = replies.sixel;
         m_protocol = ChoosePictureProtocol(m_options.protocol, facts);
         m_text_area_px = replies.text_area_px;
-        m_pending_input += replies.typed;
+        m_decoder.Feed(replies.typed, NowMs());
     }
 
     void Layout()
@@ -655,7 +666,7 @@ private:
     Charset m_charset = Charset::Utf8;
     TerminalWriter m_writer;
     ConsoleStream m_console;
-    std::string m_pending_input;
+    KeyDecoder m_decoder;
     bool m_raw = false;
     bool m_showing = false;
     bool m_queried = false;
