@@ -68,18 +68,25 @@ void SetChildEnvironment()
         ::_exit(90);
     }
     machine.host = host.get();
-    machine.ConsoleText("starting\r\n");
-    DrawKnownFrame(machine);
-    machine.ScreenChanged();
-    machine.WaitForKey();
-    const pc::KeyStroke key = machine.keyboard.Pop();
-    pc::Registers regs;
-    regs.ax = 0x0003;
-    pc::VideoInterrupt(machine, regs);
-    machine.ConsoleText("done\r\n");
+    int code = 0;
+    // A signal ends the program as pc::ProgramExit, caught where the program's main does.
+    try {
+        machine.ConsoleText("starting\r\n");
+        DrawKnownFrame(machine);
+        machine.ScreenChanged();
+        machine.WaitForKey();
+        const pc::KeyStroke key = machine.keyboard.Pop();
+        pc::Registers regs;
+        regs.ax = 0x0003;
+        pc::VideoInterrupt(machine, regs);
+        machine.ConsoleText("done\r\n");
+        code = key.character == 'x' ? 0 : 91;
+    } catch (const pc::ProgramExit& exit) {
+        code = exit.code;
+    }
     machine.host = nullptr;
     host.reset();
-    ::_exit(key.character == 'x' ? 0 : 91);
+    ::_exit(code);
 }
 
 bool SameModes(const termios& a, const termios& b)
