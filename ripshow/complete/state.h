@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
+
 // The state that the complete command set keeps between commands, beside what the graphics
 // library, the palette and the clipboard hold, and the operations its files share.
 namespace ripshow::complete {
@@ -119,7 +121,7 @@ struct State {
     std::map<std::string, std::optional<Icon>> icons;
     std::set<std::string> warned;
     // The files of each folder searched, by upper-cased name.
-    std::map<std::string, std::map<std::string, std::filesystem::path>> listings;
+    std::map<std::string, dos::FolderNames> listings;
 };
 
 State& S();
