@@ -24,7 +24,7 @@ pc::Machine& Machine()
     return machine;
 }
 
-constexpr std::size_t FrameBytes = 640 * 350;
+constexpr std::size_t FrameBytes = std::size_t{pc::EgaGraphics::Width} * pc::EgaGraphics::Height;
 
 // The floor: every pixel of the 224,000-pixel frame written once, as memset does it.
 void PlainFrameFill(benchmark::State& state)
@@ -142,7 +142,7 @@ void PlainIncrementalLine(benchmark::State& state)
         int y = 0;
         int error = 639;
         for (int x = 0; x <= 639; ++x) {
-            frame[y * 640 + x] = 15;
+            frame[y * pc::EgaGraphics::Width + x] = 15;
             error += 2 * 349;
             if (error >= 2 * 639) {
                 error -= 2 * 639;

@@ -599,9 +599,9 @@ private:
             m_have_shown = false;
             UpdateRestoreBytes();
         }
-        FrameImage frame = CaptureFrame(machine.ega);
-        const Palette16 palette = CurrentPalette(machine);
-        if (m_have_shown && frame == m_shown_frame && palette == m_shown_palette) {
+        IndexedImage frame = CaptureFrame(machine);
+        const Palette16 palette = frame.palette;
+        if (m_have_shown && frame == m_shown_frame) {
             m_writer.Send(out);
             return;
         }
@@ -633,7 +633,6 @@ private:
         }
         m_writer.Send(out);
         m_shown_frame = std::move(frame);
-        m_shown_palette = palette;
         m_have_shown = true;
     }
 
@@ -659,8 +658,7 @@ private:
     int m_picture_columns = 1;
     int m_picture_rows = 1;
     int m_reserved_rows = 1;
-    FrameImage m_shown_frame;
-    Palette16 m_shown_palette{};
+    IndexedImage m_shown_frame; // with its palette
     bool m_have_shown = false;
     std::vector<std::string> m_shown_rows;
     Clock::time_point m_last_present{};

@@ -60,7 +60,7 @@ int CountCommands(pc::Machine& machine, const std::string& path)
 std::optional<std::vector<uint8_t>>
 Encode(const pc::Machine& machine, const Settings& settings, std::string& error)
 {
-    frontends::IndexedImage frame = frontends::FrameToIndexed(machine);
+    frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     frontends::PngOptions options;
     options.display_width = 4;
     options.display_height = 3;

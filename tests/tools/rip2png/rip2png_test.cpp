@@ -178,7 +178,7 @@ TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDrawsAsA16ColourPalettePng)
     machine.host = &host;
     ASSERT_EQ(ripshow::RenderPicture(machine, RIP2PNG_PATH, input), 0);
     machine.host = nullptr;
-    const frontends::IndexedImage frame = frontends::FrameToIndexed(machine);
+    const frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     EXPECT_TRUE(frame.indexes == image->indexes);
     EXPECT_TRUE(frame.palette == image->palette);
     // Yellow (EGA 62) at the line's end, red (EGA 4) inside the bar.
@@ -510,7 +510,7 @@ TEST_F(Rip2PngTest, EveryCorpusPictureIsThePaletteOfItsFrameAndMatchesItsGolden)
                           *machine, RIP2PNG_PATH, std::string(CORPUS_DIR) + "/" + name + ".rip"),
                   0);
         machine->host = nullptr;
-        const frontends::IndexedImage frame = frontends::FrameToIndexed(*machine);
+        const frontends::IndexedImage frame = frontends::CaptureFrame(*machine);
         EXPECT_TRUE(image->indexes == frame.indexes);
         EXPECT_TRUE(image->palette == frame.palette);
 
