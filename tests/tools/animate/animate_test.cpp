@@ -21,6 +21,7 @@
 #include "rip2png/animate.h"
 #include "ripshow/playback.h"
 #include "ripshow/ripshow.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -197,19 +198,7 @@ TEST_F(AnimateTest, CommandLine)
     }
 }
 
-std::string Slurp(const fs::path& path)
-{
-    std::string bytes;
-    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-        char chunk[65536];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-            bytes.append(chunk, got);
-        }
-        std::fclose(in);
-    }
-    return bytes;
-}
+using test_support::ReadFileBytes;
 
 // Runs rip2png with arguments through the shell in folder; what it prints goes to err.
 int RunIn(const fs::path& folder, const std::string& arguments, std::string* err = nullptr)
@@ -218,7 +207,7 @@ int RunIn(const fs::path& folder, const std::string& arguments, std::string* err
                                 " 2>" + (folder / "err.txt").string();
     const int status = std::system(command.c_str());
     if (err != nullptr) {
-        *err = Slurp(folder / "err.txt");
+        *err = ReadFileBytes(folder / "err.txt");
     }
     fs::remove(folder / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -256,9 +245,9 @@ TEST_F(AnimateTest, OptionsAreSpelledAsInTheStillMode)
     ASSERT_EQ(RunIn(dir, "--animate p.rip fps5.gif --fps 5"), 0);
     ASSERT_EQ(RunIn(dir, "--animate p.rip baud2400.gif --baud 2400"), 0);
     ASSERT_EQ(RunIn(dir, "--animate p.rip plain.gif"), 0);
-    const std::string fps5 = Slurp(dir / "fps5.gif");
-    const std::string baud2400 = Slurp(dir / "baud2400.gif");
-    const std::string plain = Slurp(dir / "plain.gif");
+    const std::string fps5 = ReadFileBytes(dir / "fps5.gif");
+    const std::string baud2400 = ReadFileBytes(dir / "baud2400.gif");
+    const std::string plain = ReadFileBytes(dir / "plain.gif");
     ASSERT_NE(fps5, plain);
     ASSERT_NE(baud2400, plain);
     struct Case {
@@ -283,17 +272,17 @@ TEST_F(AnimateTest, OptionsAreSpelledAsInTheStillMode)
         SCOPED_TRACE(c.arguments);
         std::string err;
         EXPECT_EQ(RunIn(dir, c.arguments, &err), 0) << err;
-        EXPECT_EQ(Slurp(dir / "out.gif"), c.expected);
+        EXPECT_EQ(ReadFileBytes(dir / "out.gif"), c.expected);
         fs::remove(dir / "out.gif");
     }
     // -n keeps an existing animation.
     fs::copy_file(dir / "fps5.gif", dir / "kept.gif");
     EXPECT_EQ(RunIn(dir, "--animate -n p.rip kept.gif"), 0);
-    EXPECT_EQ(Slurp(dir / "kept.gif"), fps5);
+    EXPECT_EQ(ReadFileBytes(dir / "kept.gif"), fps5);
     // A name starting with a dash, after "--".
     fs::copy_file(dir / "p.rip", dir / "-dash.rip");
     EXPECT_EQ(RunIn(dir, "--animate -- -dash.rip out.gif"), 0);
-    EXPECT_EQ(Slurp(dir / "out.gif"), plain);
+    EXPECT_EQ(ReadFileBytes(dir / "out.gif"), plain);
 }
 
 TEST_F(AnimateTest, RatesAreBoundedAtTheirLimits)
@@ -387,7 +376,7 @@ TEST_F(AnimateTest, AnOutputThatIsASymbolicLinkIsWrittenThrough)
     std::string err;
     EXPECT_EQ(RunIn(dir, "--animate p.rip link.gif", &err), 0) << err;
     EXPECT_TRUE(fs::is_symlink(dir / "link.gif"));
-    EXPECT_EQ(Slurp(dir / "store" / "old.gif"), Slurp(dir / "expected.gif"));
+    EXPECT_EQ(ReadFileBytes(dir / "store" / "old.gif"), ReadFileBytes(dir / "expected.gif"));
     EXPECT_EQ(NamesIn(dir / "store"), std::vector<std::string>{"old.gif"});
     // A link to nothing is not followed into a new file.
     fs::create_symlink("store/none.gif", dir / "dangling.gif");
@@ -406,11 +395,11 @@ TEST_F(AnimateTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing)
                                     ProgramPath + " --animate bars.rip " + name +
                                     " --fps 50 --baud 2400 2>err.txt";
         const int status = std::system(command.c_str());
-        const std::string err = Slurp(dir / "err.txt");
+        const std::string err = ReadFileBytes(dir / "err.txt");
         fs::remove(dir / "err.txt");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << " " << err;
         EXPECT_EQ(err, std::string("rip2png: cannot write ") + name + ": File too large\n");
-        EXPECT_EQ(Slurp(dir / name), "GIF89a old");
+        EXPECT_EQ(ReadFileBytes(dir / name), "GIF89a old");
         EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"bars.rip", name}));
         fs::remove(dir / name);
     }
@@ -453,7 +442,7 @@ TEST_F(AnimateTest, ASignalDuringTheAnimationLeavesNoTemporaryFile)
             EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"bars.rip", "old.gif"}))
                     << "attempt " << attempt;
             if (interrupted) {
-                EXPECT_EQ(Slurp(dir / "old.gif"), "GIF89a old");
+                EXPECT_EQ(ReadFileBytes(dir / "old.gif"), "GIF89a old");
             } else {
                 std::ofstream(dir / "old.gif", std::ios::binary) << "GIF89a old";
             }

@@ -19,6 +19,7 @@
 #include "pc/machine.h"
 #include "png/png_writer.h"
 #include "ripshow/ripshow.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -52,19 +53,7 @@ protected:
         return path.string();
     }
 
-    static std::string Slurp(const fs::path& path)
-    {
-        std::string bytes;
-        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-            char chunk[65536];
-            std::size_t got = 0;
-            while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-                bytes.append(chunk, got);
-            }
-            std::fclose(in);
-        }
-        return bytes;
-    }
+    static std::string Slurp(const fs::path& path) { return test_support::ReadFileBytes(path); }
 
     // Runs in the test folder; arguments go through the shell as they are: quote what needs
     // it. Standard output goes to out, or to stdout_to when it is given.
