@@ -27,7 +27,7 @@ Screen& TheScreen()
     return screen;
 }
 
-constexpr std::size_t FrameBytes = 640 * 350;
+constexpr std::size_t FrameBytes = std::size_t{pc::EgaGraphics::Width} * pc::EgaGraphics::Height;
 
 // The floor: every pixel of the 224,000-pixel frame written once, as memset does it.
 void PlainFrameFill(benchmark::State& state)
@@ -145,7 +145,7 @@ void PlainIncrementalLine(benchmark::State& state)
         int y = 0;
         int error = 639;
         for (int x = 0; x <= 639; ++x) {
-            frame[y * 640 + x] = 15;
+            frame[y * pc::EgaGraphics::Width + x] = 15;
             error += 2 * 349;
             if (error >= 2 * 639) {
                 error -= 2 * 639;

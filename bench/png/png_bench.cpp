@@ -35,7 +35,7 @@ const std::vector<frontends::IndexedImage>& CorpusFrames()
         for (const std::string& path : paths) {
             machine->host = &host;
             if (ripshow::RenderPicture(*machine, PROJECT_BINARY_DIR "/bin/rip2png", path) == 0) {
-                drawn.push_back(frontends::FrameToIndexed(*machine));
+                drawn.push_back(frontends::CaptureFrame(*machine));
             }
             machine->host = nullptr;
         }

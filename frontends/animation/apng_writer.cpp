@@ -1,16 +1,11 @@
 #include "apng_writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 #include <zlib.h>
 
-#include "output_file.h"
 #include "pc/ega_colors.h"
 #include "png/png_writer.h"
 
@@ -60,20 +55,12 @@ bool Compress(const uint8_t* pixels, int width, int height, int stride, std::vec
 
 struct ApngWriter::State {
     std::string path;
-    OutputFile file;
-    int fd = -1;
+    ByteSink sink;
     // The chunks of the frames, kept until the frame count is known for acTL.
     std::vector<uint8_t> frames;
     std::vector<uint8_t> shown; // the screen in EGA colours, as the frames so far leave it
     uint32_t sequence = 0;
     int images = 0;
-
-    ~State()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 
     void Chunk(std::vector<uint8_t>& out, const char type[5], const std::vector<uint8_t>& data)
     {
@@ -125,15 +112,12 @@ struct ApngWriter::State {
 ApngWriter::ApngWriter() = default;
 ApngWriter::~ApngWriter() = default;
 
-bool ApngWriter::Open(const std::string& path, std::string& error)
+bool ApngWriter::Open(ByteSink sink, const std::string& name, std::string& /*error*/)
 {
     m_state = std::make_unique<State>();
-    m_state->path = path;
+    m_state->path = name;
     // Everything is written at Close, once the frame count is known.
-    m_state->fd = m_state->file.Create(path, error);
-    if (m_state->fd < 0) {
-        return false;
-    }
+    m_state->sink = std::move(sink);
     m_state->shown.assign(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0xFF);
     return true;
 }
@@ -200,22 +184,11 @@ bool ApngWriter::Close(std::string& error)
     out.insert(out.end(), s.frames.begin(), s.frames.end());
     s.Chunk(out, "IEND", {});
 
-    std::FILE* file = ::fdopen(s.fd, "wb");
-    if (file != nullptr) {
-        s.fd = -1; // closed with the stream
-    } else {
-        error = "cannot write " + s.path + ": " + std::strerror(errno);
+    if (!s.sink(out.data(), out.size())) {
+        error = "cannot write " + s.path;
         return false;
     }
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    const int write_errno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + s.path + ": " + std::strerror(written ? errno : write_errno);
-        s.file.Discard();
-        return false;
-    }
-    return s.file.Commit(error);
+    return true;
 }
 
 int ApngWriter::Images() const

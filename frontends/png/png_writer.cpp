@@ -223,24 +223,7 @@ bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path, std:
 
 RgbImage FrameToRgb(const pc::Machine& machine)
 {
-    return IndexedToRgb(FrameToIndexed(machine));
-}
-
-IndexedImage FrameToIndexed(const pc::Machine& machine)
-{
-    IndexedImage image;
-    image.width = pc::EgaGraphics::Width;
-    image.height = pc::EgaGraphics::Height;
-    const uint8_t* pixels = machine.ega.Pixels();
-    image.indexes.assign(pixels, pixels + static_cast<std::size_t>(image.width * image.height));
-    for (uint8_t& index : image.indexes) {
-        index &= 15;
-    }
-    for (int i = 0; i < 16; ++i) {
-        image.palette[static_cast<std::size_t>(i)] = pc::EgaColorToRgb888(
-                static_cast<uint8_t>(machine.attribute.PaletteRegister(i) & 0x3F));
-    }
-    return image;
+    return IndexedToRgb(CaptureFrame(machine));
 }
 
 RgbImage IndexedToRgb(const IndexedImage& image)
@@ -473,7 +456,7 @@ bool WritePng(const pc::Machine& machine, const std::string& path, std::string* 
     options.display_height = 3;
     std::string message;
     const std::optional<std::vector<uint8_t>> bytes =
-            EncodePng(FrameToIndexed(machine), options, &message);
+            EncodePng(CaptureFrame(machine), options, &message);
     if (!bytes) {
         SetError(error, "cannot write " + path + ": " + message);
         return false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame.h"
 #include "pc/ega_colors.h"
 #include "pc/machine.h"
 
@@ -16,15 +17,6 @@ struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;
-};
-
-// A 16-colour picture as the adapter holds it: one colour index (0 to 15) a pixel, row by row
-// from the top-left pixel, and the colour that each index shows.
-struct IndexedImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> indexes;
-    std::array<pc::Rgb888, 16> palette{};
 };
 
 // How an image is stored.
@@ -42,10 +34,8 @@ struct PngOptions {
     int display_height = 0;
 };
 
-// The machine's 640 x 350 graphics frame in the colours its palette registers show now.
+// The machine's graphics frame (CaptureFrame) in the colours its palette registers show now.
 RgbImage FrameToRgb(const pc::Machine& machine);
-// The same frame as indexes with the 16 colours of the palette registers as they are now.
-IndexedImage FrameToIndexed(const pc::Machine& machine);
 RgbImage IndexedToRgb(const IndexedImage& image);
 
 // The image with each row repeated or dropped to make height rows: each new row is the old row

@@ -251,8 +251,8 @@ private:
         if (!m_shown) {
             return;
         }
-        FrameImage frame = CaptureFrame(machine.ega);
-        const Palette16 palette = CurrentPalette(machine);
+        IndexedImage frame = CaptureFrame(machine);
+        const Palette16 palette = frame.palette;
         if (!m_dirty && m_have_frame && frame == m_frame && palette == m_palette) {
             return;
         }
@@ -286,7 +286,7 @@ private:
             Uint32* out = &m_pixels[static_cast<std::size_t>(rect.y + y) *
                                             static_cast<std::size_t>(width) +
                                     static_cast<std::size_t>(rect.x)];
-            const uint8_t* row = &m_frame.pixels[static_cast<std::size_t>(
+            const uint8_t* row = &m_frame.indexes[static_cast<std::size_t>(
                     rows[static_cast<std::size_t>(y)] * m_frame.width)];
             for (int x = 0; x < rect.width; ++x) {
                 out[x] = colors[row[columns[static_cast<std::size_t>(x)]] & 15];
@@ -308,7 +308,7 @@ private:
     bool m_was_graphics = false;
     bool m_dirty = true;
     bool m_have_frame = false;
-    FrameImage m_frame;
+    IndexedImage m_frame;
     Palette16 m_palette{};
     std::vector<Uint32> m_pixels;
     Uint32 m_last_present_ms = 0;

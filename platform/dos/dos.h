@@ -56,8 +56,22 @@ struct TextFile {
     std::unique_ptr<State> state;
 };
 
-// The Linux path that a DOS name stands for: each existing component found without regard to
-// case (an exact match first); components that do not exist are kept as written.
+// The names in a folder, looked up as a DOS name is: the name as written when the folder holds
+// it, else the first in byte order of those that match it without regard to ASCII case, so
+// that the choice between twins (TWIN.ICN, twin.icn) never depends on the folder's order.
+// Fonts, pictures and icons are all found this way.
+class FolderNames {
+public:
+    // Lists folder once ("" is the current folder); an unreadable folder holds no names.
+    explicit FolderNames(const std::string& folder);
+    std::optional<std::string> Find(std::string_view name) const;
+
+private:
+    std::vector<std::string> m_names; // in byte order
+};
+
+// The Linux path that a DOS name stands for: each existing component found as FolderNames
+// finds it; components that do not exist are kept as written.
 std::string ResolvePath(std::string_view dos_name);
 
 // The full path of the running executable (from /proc/self/exe), for a program's entry to pass

@@ -8,14 +8,15 @@
 
 #include "graph/graph.h"
 #include "graph/stroked_font.h"
+#include "pc/ega_graphics.h"
 #include "pc/machine.h"
 
 // The library's own state and the drawing helpers that its files share. Not part of the
 // interface: only the library's sources include it.
 namespace graph::detail {
 
-inline constexpr int ScreenWidth = 640;
-inline constexpr int ScreenHeight = 350;
+inline constexpr int ScreenWidth = pc::EgaGraphics::Width;
+inline constexpr int ScreenHeight = pc::EgaGraphics::Height;
 // Font numbers 0 to 10: the bitmap font, the library's four stroked fonts and six added ones.
 inline constexpr int MaxFontNumber = 10;
 

@@ -590,6 +590,33 @@ TEST_F(CompleteTest, IconsComeOnlyFromThePictureFolderAndTheIconFolder)
     }
 }
 
+TEST_F(CompleteTest, IconTwinsDifferingInCaseAreChosenExactNameFirstThenByteOrder)
+{
+    // Two 2 x 2 icons whose names differ only in case: colour 15, and colour 1 (plane 0 only).
+    WriteFile("TWIN.ICN", std::string("\x01\x00\x01\x00\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0", 12));
+    WriteFile("twin.icn", std::string("\x01\x00\x01\x00\xC0\x00\x00\x00\xC0\x00\x00\x00", 12));
+    ASSERT_EQ(Draw("!|1I0A0A00010twin.icn\r\n"), 0);
+    const int lower = At(10, 10);
+    ASSERT_NE(lower, 15);
+    ASSERT_NE(lower, 0);
+    const struct {
+        const char* name;
+        int color;
+    } cases[] = {
+            {"TWIN.ICN",    15},
+            {"twin.icn", lower},
+            {    "TWIN",    15}, // the default extension is .ICN: the exact name
+            {    "twin",    15}, // twin.ICN is neither: the first in byte order
+            {"Twin.icn",    15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Draw(std::string("!|1I0A0A00010") + c.name + "\r\n"), 0);
+        EXPECT_EQ(At(10, 10), c.color);
+        EXPECT_EQ(At(11, 11), c.color);
+    }
+}
+
 TEST_F(CompleteTest, IconNamedByAFifoIsPassedOverWithoutWaiting)
 {
     ASSERT_EQ(mkfifo((dir / "PIPE.ICN").c_str(), 0600), 0);

@@ -11,6 +11,7 @@
 #include "headless/headless_host.h"
 #include "output_file.h"
 #include "png/png_writer.h"
+#include "rip2png/animate.h"
 #include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
@@ -59,7 +60,7 @@ int CountCommands(pc::Machine& machine, const std::string& path)
 std::optional<std::vector<uint8_t>>
 Encode(const pc::Machine& machine, const Settings& settings, std::string& error)
 {
-    frontends::IndexedImage frame = frontends::FrameToIndexed(machine);
+    frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     frontends::PngOptions options;
     options.display_width = 4;
     options.display_height = 3;
@@ -120,6 +121,24 @@ JobResult ConvertJob(const Job& job,
                         " holds no RIPscrip command; its image is the empty screen");
         result.warned = true;
     }
+    const ExistingTarget existing =
+            settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace;
+    if (settings.animate) {
+        AnimationOptions options;
+        options.render = settings.render;
+        options.baud = settings.baud;
+        options.fps = settings.fps;
+        options.existing = existing;
+        options.input_name = job.input_name;
+        AnimationStats stats;
+        std::string error;
+        if (!WriteAnimation(program_path, job.input, job.output, options, &stats, error)) {
+            AddLine(result, error);
+            return result;
+        }
+        result.outcome = stats.kept ? Outcome::Kept : Outcome::Written;
+        return result;
+    }
 
     std::string error;
     const std::optional<std::vector<uint8_t>> png = Encode(machine, settings, error);
@@ -135,8 +154,7 @@ JobResult ConvertJob(const Job& job,
         result.outcome = Outcome::Written;
         return result;
     }
-    const FileWriteResult written = WriteFileSafely(
-            job.output, *png, settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace);
+    const FileWriteResult written = WriteFileSafely(job.output, *png, existing);
     if (!written.error.empty()) {
         AddLine(result, written.error);
         return result;

@@ -376,7 +376,7 @@ TEST_F(WindowTest, RipshowShowsTheDemoPictureAsRenderedAndEndsOnAKey)
     machine.host = &headless;
     ASSERT_EQ(ripshow::RenderPicture(machine, ripshow, demo), 0);
     machine.host = nullptr;
-    const frontends::FrameImage frame = frontends::CaptureFrame(machine.ega);
+    const frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     const frontends::Palette16 palette = frontends::CurrentPalette(machine);
     auto expected = [&](int x, int y) { return Packed(palette[frame.At(x, y)]); };
 

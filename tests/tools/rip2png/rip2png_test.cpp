@@ -19,6 +19,7 @@
 #include "pc/machine.h"
 #include "png/png_writer.h"
 #include "ripshow/ripshow.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -52,19 +53,7 @@ protected:
         return path.string();
     }
 
-    static std::string Slurp(const fs::path& path)
-    {
-        std::string bytes;
-        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-            char chunk[65536];
-            std::size_t got = 0;
-            while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-                bytes.append(chunk, got);
-            }
-            std::fclose(in);
-        }
-        return bytes;
-    }
+    static std::string Slurp(const fs::path& path) { return test_support::ReadFileBytes(path); }
 
     // Runs in the test folder; arguments go through the shell as they are: quote what needs
     // it. Standard output goes to out, or to stdout_to when it is given.
@@ -178,7 +167,7 @@ TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDrawsAsA16ColourPalettePng)
     machine.host = &host;
     ASSERT_EQ(ripshow::RenderPicture(machine, RIP2PNG_PATH, input), 0);
     machine.host = nullptr;
-    const frontends::IndexedImage frame = frontends::FrameToIndexed(machine);
+    const frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     EXPECT_TRUE(frame.indexes == image->indexes);
     EXPECT_TRUE(frame.palette == image->palette);
     // Yellow (EGA 62) at the line's end, red (EGA 4) inside the bar.
@@ -510,7 +499,7 @@ TEST_F(Rip2PngTest, EveryCorpusPictureIsThePaletteOfItsFrameAndMatchesItsGolden)
                           *machine, RIP2PNG_PATH, std::string(CORPUS_DIR) + "/" + name + ".rip"),
                   0);
         machine->host = nullptr;
-        const frontends::IndexedImage frame = frontends::FrameToIndexed(*machine);
+        const frontends::IndexedImage frame = frontends::CaptureFrame(*machine);
         EXPECT_TRUE(image->indexes == frame.indexes);
         EXPECT_TRUE(image->palette == frame.palette);
 
