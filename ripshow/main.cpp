@@ -1,12 +1,15 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
 #include "headless/stdio_host.h"
 #include "pc/machine.h"
+#include "ripshow/missing_picture.h"
 #include "ripshow/ripshow.h"
+#include "ripshow/startup.h"
 #ifdef RIPSHOW_HAS_WINDOW
 #include "window/window_host.h"
 #endif
@@ -99,9 +102,9 @@ int main(int argc, char** argv)
     if (arguments.empty()) {
         arguments.emplace_back();
     }
-    // --help and --version count only alone, so that "ripshow --help" is not a picture name
+    // -h, --help and --version count only alone, so that "ripshow --help" is not a picture name
     // while every command line with a picture keeps its meaning.
-    if (arguments.size() == 2 && arguments[1] == "--help") {
+    if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
         std::fputs(ripshow::ViewerUsage, stdout);
         return 0;
     }
@@ -118,10 +121,19 @@ int main(int argc, char** argv)
         return 2;
     }
     arguments[0] = dos::RunningProgramPath();
+    const std::string picture_argument = arguments.size() > 1 ? arguments[1] : std::string();
+    const std::string program_dir = ripshow::SplitPath(arguments[0]).dir;
     auto machine = std::make_unique<pc::Machine>();
     std::unique_ptr<pc::Host> host = ChooseHost(arguments, parsed.options);
     machine->host = host.get();
     const int exit_code = ripshow::Run(*machine, std::move(arguments), parsed.options);
     machine->host = nullptr;
+    // Ctrl-Break ends with the same code, so the file is asked about once more.
+    if (exit_code == ripshow::ExitFileMissing && !ripshow::FileExists(ripshow::PictureName)) {
+        if (const std::optional<std::string> hint = ripshow::MissingPictureHint(
+                    picture_argument, program_dir, dos::InstalledDataDirectory())) {
+            std::fprintf(stderr, "ripshow: %s\n", hint->c_str());
+        }
+    }
     return exit_code;
 }

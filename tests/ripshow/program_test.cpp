@@ -20,21 +20,30 @@ protected:
         const std::string stem = "ripshow-program-" + std::to_string(getpid());
         const std::filesystem::path in = dir / (stem + ".in");
         const std::filesystem::path out = dir / (stem + ".out");
+        const std::filesystem::path err = dir / (stem + ".err");
         std::ofstream(in, std::ios::binary) << input;
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
                                     std::string(RIPSHOW_PATH) + " " + arguments + " <" +
-                                    in.string() + " >" + out.string() + " 2>&1";
+                                    in.string() + " >" + out.string() + " 2>" + err.string();
         const int status = std::system(command.c_str());
-        std::ifstream result(out, std::ios::binary);
-        std::ostringstream text;
-        text << result.rdbuf();
-        output = text.str();
+        output = ReadAll(out);
+        errors = ReadAll(err);
         std::filesystem::remove(in);
         std::filesystem::remove(out);
+        std::filesystem::remove(err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string output;
+    static std::string ReadAll(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string output; // standard output: the console lines
+    std::string errors; // standard error
 };
 
 TEST_F(ProgramTest, ShowsTheDemoAndEndsWithTheTwoLinesOfSpaces)
@@ -42,6 +51,7 @@ TEST_F(ProgramTest, ShowsTheDemoAndEndsWithTheTwoLinesOfSpaces)
     const std::string closing = std::string(65, ' ') + "\n" + std::string(32, ' ') + "\n";
     EXPECT_EQ(Run("demo", "x"), 0);
     EXPECT_EQ(output, closing);
+    EXPECT_EQ(errors, "");
     // End of input counts as the key.
     EXPECT_EQ(Run("DEMO.RIP", ""), 0);
     EXPECT_EQ(output, closing);
@@ -56,8 +66,10 @@ TEST_F(ProgramTest, MissingPictureNamesTheFileAsFormed)
     }
     EXPECT_EQ(Run("nothere", ""), 255);
     EXPECT_EQ(output, "Error: " + upper + "RIP\\NOTHERE.RIP does not exist.\n");
+    EXPECT_NE(errors.find("looked for NOTHERE.RIP"), std::string::npos) << errors;
     EXPECT_EQ(Run("", ""), 253);
     EXPECT_EQ(output, "Error: No filename specified on the Command Line.\n");
+    EXPECT_EQ(errors, "");
 }
 
 } // namespace

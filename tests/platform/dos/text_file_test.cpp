@@ -332,6 +332,9 @@ TEST(TextFileAtExit, FileInStaticStorageMayStillBeOpenWhenTheProcessEnds)
                 dos::Assign(file, path);
                 dos::Rewrite(file);
                 dos::Write(file, "never written out");
+                // The child of a death test has a process id of its own, so the parent below
+                // cannot name its file; it is removed here, still open, as Linux allows.
+                std::filesystem::remove(path);
                 std::exit(0);
             },
             ::testing::ExitedWithCode(0),
