@@ -11,6 +11,8 @@
 #include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
 #ifdef RIPSHOW_HAS_WINDOW
+#include "ripshow/sauce.h"
+#include "terminal/cp437.h"
 #include "window/window_host.h"
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX
@@ -48,7 +50,8 @@ std::unique_ptr<pc::Host> MakeTerminalHost(const ripshow::ViewerOptions& options
 // display can be opened, else the terminal's own graphics when standard input and output are a
 // terminal, else console text on standard output and one key from standard input. A terminal
 // output or size given on the command line puts the terminal before the window. The window is
-// titled with the picture's file name as the viewer forms it (default extension, upper case).
+// titled with the picture's file name as the viewer forms it (default extension, upper case),
+// after the title and author of its SAUCE record when it has one.
 std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
                                      const ripshow::ViewerOptions& options)
 {
@@ -80,7 +83,14 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
             title = name;
         }
     }
-    if (std::unique_ptr<pc::Host> window = frontends::MakeWindowHost(title)) {
+    // Once the picture is open, a SAUCE record's title and author go before the file name.
+    auto title_with_sauce = [title]() {
+        const std::optional<ripshow::SauceRecord> sauce =
+                ripshow::ReadSauceOfFile(dos::ResolvePath(ripshow::PictureName));
+        const std::string byline = sauce ? ripshow::SauceByline(*sauce) : std::string();
+        return byline.empty() ? std::string() : frontends::Cp437ToUtf8(byline) + " - " + title;
+    };
+    if (std::unique_ptr<pc::Host> window = frontends::MakeWindowHost(title, title_with_sauce)) {
         return window;
     }
 #endif
