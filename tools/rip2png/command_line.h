@@ -28,10 +28,15 @@ struct Settings {
     int thumbnail_height = 0;
     bool strict = false;
     bool quiet = false;
+    // Text chunks with the SAUCE record and the input's name in each image.
+    bool metadata = true;
+    // --info: one JSON object a picture instead of text lines.
+    bool json = false;
     ripshow::RenderOptions render;
 };
 
-enum class Action { Convert, Help, Version };
+// Info reports on the inputs (--info) and writes no image.
+enum class Action { Convert, Info, Help, Version };
 
 struct ParsedCommandLine {
     Action action = Action::Convert;
