@@ -61,10 +61,31 @@ struct EncodedRows {
     const std::vector<uint8_t>* idat = nullptr;
 };
 
-bool Encode(const EncodedRows& image,
-            const PngOptions& options,
-            std::vector<uint8_t>& bytes,
-            std::string& message)
+// A tEXt keyword as PNG allows it: 1 to 79 printable Latin-1 characters (32 to 126, 161 to 255),
+// without a space at either end or two spaces in a row.
+bool IsPngKeyword(const std::string& key)
+{
+    if (key.empty() || key.size() > 79 || key.front() == ' ' || key.back() == ' ' ||
+        key.find("  ") != std::string::npos) {
+        return false;
+    }
+    for (const char c : key) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 32 || (byte > 126 && byte < 161)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The encoding itself, between libpng's setjmp and its longjmp on error: nothing here owns
+// memory that a longjmp would leave behind.
+bool EncodeRows(const EncodedRows& image,
+                const PngOptions& options,
+                png_text* texts,
+                int text_count,
+                std::vector<uint8_t>& bytes,
+                std::string& message)
 {
     png_structp png =
             png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
@@ -103,6 +124,9 @@ bool Encode(const EncodedRows& image,
                 image.width, image.height, options.display_width, options.display_height);
         png_set_pHYs(png, info, ppu[0], ppu[1], PNG_RESOLUTION_UNKNOWN);
     }
+    if (text_count > 0) {
+        png_set_text(png, info, texts, text_count);
+    }
     png_write_info(png, info);
     if (image.idat != nullptr) {
         // libpng carries a stream compressed elsewhere as chunks of its own; png_write_end
@@ -120,6 +144,30 @@ bool Encode(const EncodedRows& image,
     }
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool Encode(const EncodedRows& image,
+            const PngOptions& options,
+            std::vector<uint8_t>& bytes,
+            std::string& message)
+{
+    for (const auto& [key, text] : options.text) {
+        if (!IsPngKeyword(key) || text.find('\0') != std::string::npos) {
+            message = "the text chunk \"" + key + "\" has no valid keyword or holds a zero byte";
+            return false;
+        }
+    }
+    // libpng takes the texts as mutable C strings.
+    std::vector<std::pair<std::string, std::string>> texts = options.text;
+    std::vector<png_text> chunks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = texts[i].first.data();
+        chunks[i].text = texts[i].second.data();
+        chunks[i].text_length = texts[i].second.size();
+    }
+    return EncodeRows(
+            image, options, chunks.data(), static_cast<int>(chunks.size()), bytes, message);
 }
 
 bool ReadRows(std::FILE* file, RgbImage& image, std::string& message)
@@ -314,6 +362,7 @@ RgbImage ScaleByArea(const RgbImage& image, int width, int height)
                                  static_cast<std::size_t>(x)) *
                                 3];
             for (int c = 0; c < 3; ++c) {
+                // NOLINTNEXTLINE(bugprone-incorrect-roundings): the sums are never negative.
                 out[c] = static_cast<uint8_t>(sum[c] / total + 0.5);
             }
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/frame.h"
@@ -32,6 +33,10 @@ struct PngOptions {
     // (4:3 for the EGA screen, whose pixels are 35:48); 0 for none.
     int display_width = 0;
     int display_height = 0;
+    // Text chunks (tEXt) written before the image data, in this order: a keyword ("Title",
+    // "Author", "Description", "Comment", "Source", ...) of 1 to 79 Latin-1 characters and its
+    // Latin-1 text without zero bytes. Any other pair fails the encoding.
+    std::vector<std::pair<std::string, std::string>> text;
 };
 
 // The machine's graphics frame (CaptureFrame) in the colours its palette registers show now.

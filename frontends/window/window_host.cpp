@@ -95,8 +95,9 @@ std::optional<pc::KeyStroke> KeyForEvent(const SDL_KeyboardEvent& event)
 
 class WindowHost final : public pc::Host {
 public:
-    explicit WindowHost(SDL_Window* window)
+    WindowHost(SDL_Window* window, std::function<std::string()> title_when_shown)
         : m_window(window)
+        , m_title_when_shown(std::move(title_when_shown))
     {}
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -199,6 +200,13 @@ private:
     {
         if (m_shown) {
             return;
+        }
+        if (m_title_when_shown) {
+            const std::string title = m_title_when_shown();
+            if (!title.empty()) {
+                SDL_SetWindowTitle(m_window, title.c_str());
+            }
+            m_title_when_shown = nullptr;
         }
         SDL_ShowWindow(m_window);
         SDL_RaiseWindow(m_window);
@@ -303,6 +311,7 @@ private:
     }
 
     SDL_Window* m_window;
+    std::function<std::string()> m_title_when_shown;
     ConsoleStream m_console;
     bool m_shown = false;
     bool m_was_graphics = false;
@@ -334,7 +343,8 @@ Size InitialSize()
 
 } // namespace
 
-std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
+std::unique_ptr<pc::Host> MakeWindowHost(std::string title,
+                                         std::function<std::string()> title_when_shown)
 {
     if (!DesktopDisplayNamed()) {
         return nullptr;
@@ -379,7 +389,7 @@ std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, 160, 120);
-    return std::make_unique<WindowHost>(window);
+    return std::make_unique<WindowHost>(window, std::move(title_when_shown));
 }
 
 } // namespace frontends

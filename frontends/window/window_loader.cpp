@@ -14,7 +14,9 @@ bool DesktopDisplayNamed()
     return (x11 != nullptr && *x11 != 0) || (wayland != nullptr && *wayland != 0);
 }
 
-LoadedWindow LoadWindowHost(const std::string& title, const std::string& program_path)
+LoadedWindow LoadWindowHost(const std::string& title,
+                            const std::string& program_path,
+                            const std::function<std::string()>& title_when_shown)
 {
     LoadedWindow loaded;
     if (!DesktopDisplayNamed()) {
@@ -43,7 +45,7 @@ LoadedWindow LoadWindowHost(const std::string& title, const std::string& program
             loaded.error = path + ": no " + WindowModuleEntry;
             continue;
         }
-        loaded.host.reset(make(title.c_str()));
+        loaded.host.reset(make(title.c_str(), title_when_shown ? &title_when_shown : nullptr));
         loaded.error.clear();
         return loaded;
     }

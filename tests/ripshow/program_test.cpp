@@ -24,22 +24,31 @@ protected:
         const std::string stem = "ripshow-program-" + std::to_string(getpid());
         const std::filesystem::path in = dir / (stem + ".in");
         const std::filesystem::path out = dir / (stem + ".out");
+        const std::filesystem::path err = dir / (stem + ".err");
         std::ofstream(in, std::ios::binary) << input;
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " +
                                     (display.empty() ? std::string() : "DISPLAY=" + display + " ") +
                                     program + " " + arguments + " <" + in.string() + " >" +
-                                    out.string() + " 2>&1";
+                                    out.string() + " 2>" + err.string();
         const int status = std::system(command.c_str());
-        std::ifstream result(out, std::ios::binary);
-        std::ostringstream text;
-        text << result.rdbuf();
-        output = text.str();
+        output = ReadAll(out);
+        errors = ReadAll(err);
         std::filesystem::remove(in);
         std::filesystem::remove(out);
+        std::filesystem::remove(err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string output;
+    static std::string ReadAll(const std::filesystem::path& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string output; // standard output: the console lines
+    std::string errors; // standard error
 };
 
 TEST_F(ProgramTest, ShowsTheDemoAndEndsWithTheTwoLinesOfSpaces)
@@ -47,6 +56,7 @@ TEST_F(ProgramTest, ShowsTheDemoAndEndsWithTheTwoLinesOfSpaces)
     const std::string closing = std::string(65, ' ') + "\n" + std::string(32, ' ') + "\n";
     EXPECT_EQ(Run("demo", "x"), 0);
     EXPECT_EQ(output, closing);
+    EXPECT_EQ(errors, "");
     // End of input counts as the key.
     EXPECT_EQ(Run("DEMO.RIP", ""), 0);
     EXPECT_EQ(output, closing);
@@ -73,12 +83,14 @@ TEST_F(ProgramTest, AMissingWindowModuleIsReportedOnlyWhenAWindowIsWanted)
 
     EXPECT_EQ(Run("demo", "x", "", copy), 0);
     EXPECT_EQ(output, closing);
+    EXPECT_EQ(errors, "");
     EXPECT_EQ(Run("demo", "x", ":9999", copy), 0);
-    EXPECT_EQ(output.rfind("ripshow: no window: ", 0), 0u) << output;
-    EXPECT_NE(output.find("ripshow-window.so"), std::string::npos) << output;
-    EXPECT_EQ(output.substr(output.find('\n') + 1), closing);
+    EXPECT_EQ(errors.rfind("ripshow: no window: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("ripshow-window.so"), std::string::npos) << errors;
+    EXPECT_EQ(output, closing);
     EXPECT_EQ(Run("demo", "x", ":9999"), 0);
     EXPECT_EQ(output, closing);
+    EXPECT_EQ(errors, "");
     fs::remove_all(alone);
 }
 
@@ -91,8 +103,10 @@ TEST_F(ProgramTest, MissingPictureNamesTheFileAsFormed)
     }
     EXPECT_EQ(Run("nothere", ""), 255);
     EXPECT_EQ(output, "Error: " + upper + "RIP\\NOTHERE.RIP does not exist.\n");
+    EXPECT_NE(errors.find("looked for NOTHERE.RIP"), std::string::npos) << errors;
     EXPECT_EQ(Run("", ""), 253);
     EXPECT_EQ(output, "Error: No filename specified on the Command Line.\n");
+    EXPECT_EQ(errors, "");
 }
 
 } // namespace

@@ -10,6 +10,7 @@ const char* const Usage =
         "usage: rip2png [OPTION]... INPUT OUTPUT.png\n"
         "       rip2png [OPTION]... INPUT... -o DIR\n"
         "       rip2png --animate [OPTION]... INPUT OUTPUT.gif|OUTPUT.png\n"
+        "       rip2png --info [--json] INPUT...\n"
         "       rip2png --help | --version\n"
         "\n"
         "Draws each RIPscrip file as the ripshow viewer does and writes the 640 x 350\n"
@@ -30,6 +31,12 @@ const char* const Usage =
         "                    the screen area it covers (1 to 4096 each way)\n"
         "      --complete    draw every RIPscrip 1.54 command, as ripshow --complete\n"
         "      --icon-dir DIR  look for icons in DIR after the picture's own folder\n"
+        "      --no-metadata  leave out the text chunks: the SAUCE title, author, group\n"
+        "                    and comments (as Title, Author, Description and Comment)\n"
+        "                    and the input's file name (as Source)\n"
+        "      --info        write no image; print for each INPUT its SAUCE record, size,\n"
+        "                    command count, RIPscrip 1.54 commands and warnings\n"
+        "      --json        with --info, one JSON object a line for each INPUT\n"
         "      --strict      end with exit code 1 when a warning was given\n"
         "      --animate     write the picture as it drew itself when its bytes came over\n"
         "                    a modem, as an animated GIF (an OUTPUT ending in .png or\n"
@@ -123,6 +130,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     std::vector<std::string> names;
     bool aspect = false;
     bool size = false;
+    bool info = false;
     bool options_end = false;
     std::optional<std::string> rate_option; // --baud or --fps, which need --animate
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -208,6 +216,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 return fail("--icon-dir needs a folder");
             }
             settings.render.icon_dir = text;
+        } else if (argument == "--no-metadata" && takes_no_value()) {
+            settings.metadata = false;
+        } else if (argument == "--info" && takes_no_value()) {
+            info = true;
+        } else if (argument == "--json" && takes_no_value()) {
+            settings.json = true;
         } else if (argument == "--strict" && takes_no_value()) {
             settings.strict = true;
         } else if (argument == "-q" || (argument == "--quiet" && takes_no_value())) {
@@ -240,6 +254,25 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
     }
     if (parsed.action != Action::Convert) {
+        return parsed;
+    }
+    if (settings.json && !info) {
+        return fail("--json goes with --info");
+    }
+    if (info) {
+        if (names.empty()) {
+            return fail("no input given");
+        }
+        if (settings.output_dir) {
+            return fail("--info writes no image; leave out -o");
+        }
+        for (const std::string& name : names) {
+            if (name == "-" || name.empty()) {
+                return fail("--info reads files; \"" + name + "\" is none");
+            }
+        }
+        parsed.action = Action::Info;
+        settings.inputs = names;
         return parsed;
     }
     if (aspect && size) {

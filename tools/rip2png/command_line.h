@@ -28,6 +28,10 @@ struct Settings {
     int thumbnail_height = 0;
     bool strict = false;
     bool quiet = false;
+    // Text chunks with the SAUCE record and the input's name in each image.
+    bool metadata = true;
+    // --info: one JSON object a picture instead of text lines.
+    bool json = false;
     ripshow::RenderOptions render;
     // --animate: one picture as an animation at this modem speed and frame rate.
     bool animate = false;
@@ -35,7 +39,8 @@ struct Settings {
     double fps = 10;
 };
 
-enum class Action { Convert, Help, Version };
+// Info reports on the inputs (--info) and writes no image.
+enum class Action { Convert, Info, Help, Version };
 
 struct ParsedCommandLine {
     Action action = Action::Convert;

@@ -16,6 +16,7 @@
 #include "convert.h"
 #include "dos/dos.h"
 #include "fonts.h"
+#include "info.h"
 #include "output_file.h"
 #include "pc/machine.h"
 #include "plan.h"
@@ -136,7 +137,8 @@ int main(int argc, char** argv)
     switch (parsed.action) {
     case Action::Help: std::fputs(rip2png::Usage, stdout); return ExitWritten;
     case Action::Version: std::printf("rip2png %s\n", PROJECT_VERSION); return ExitWritten;
-    case Action::Convert: break;
+    case Action::Convert:
+    case Action::Info: break;
     }
     if (parsed.error) {
         std::fprintf(stderr,
@@ -146,6 +148,9 @@ int main(int argc, char** argv)
                      "Try 'rip2png --help' for more.\n",
                      parsed.error->c_str());
         return ExitCommandLine;
+    }
+    if (parsed.action == Action::Info) {
+        return rip2png::ShowInfo(parsed.settings, dos::RunningProgramPath());
     }
     return Convert(parsed.settings);
 }

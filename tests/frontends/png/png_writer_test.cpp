@@ -168,3 +168,86 @@ TEST(PngWriter, StretchRowsTakesTheRowUnderEachNewRowsCentre)
 }
 
 } // namespace
+
+namespace {
+
+// The types and data of every chunk, in file order.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Chunks(const std::vector<uint8_t>& png)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = BigEndian(png, at);
+        const auto begin = png.begin() + static_cast<std::ptrdiff_t>(at);
+        chunks.emplace_back(std::string(begin + 4, begin + 8),
+                            std::vector<uint8_t>(begin + 8, begin + 8 + length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+TEST(PngWriter, TextPairsBecomeTextChunksInOrderBeforeTheImageData)
+{
+    frontends::IndexedImage image;
+    image.width = 4;
+    image.height = 2;
+    image.indexes.assign(8, 3);
+    frontends::PngOptions options;
+    options.text = {
+            {  "Title",        "Dusk"},
+            {"Comment",  "two\nlines"},
+            { "Source", "caf\xE9.rip"}, // Latin-1, as tEXt holds it
+    };
+    for (const bool rgb : {false, true}) {
+        const std::optional<std::vector<uint8_t>> png =
+                rgb ? frontends::EncodePng(frontends::IndexedToRgb(image), options, nullptr)
+                    : frontends::EncodePng(image, options, nullptr);
+        ASSERT_TRUE(png.has_value());
+        std::vector<std::string> texts;
+        bool image_data_seen = false;
+        for (const auto& [type, data] : Chunks(*png)) {
+            if (type == "IDAT") {
+                image_data_seen = true;
+            } else if (type == "tEXt") {
+                EXPECT_FALSE(image_data_seen) << "a text chunk after the image data";
+                texts.emplace_back(data.begin(), data.end());
+            }
+        }
+        EXPECT_EQ(texts,
+                  (std::vector<std::string>{std::string("Title\0Dusk", 10),
+                                            std::string("Comment\0two\nlines", 17),
+                                            std::string("Source\0caf\xE9.rip", 15)}))
+                << (rgb ? "RGB" : "palette");
+    }
+    // Without pairs, no text chunk.
+    const std::optional<std::vector<uint8_t>> plain =
+            frontends::EncodePng(image, frontends::PngOptions{}, nullptr);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(Chunk(*plain, "tEXt").empty());
+}
+
+TEST(PngWriter, KeywordThatPngDoesNotAllowFailsTheEncoding)
+{
+    frontends::IndexedImage image;
+    image.width = 1;
+    image.height = 1;
+    image.indexes.assign(1, 0);
+    for (const std::string& key : {std::string(), std::string(80, 'k'), std::string(" lead")}) {
+        frontends::PngOptions options;
+        options.text = {
+                {key, "text"}
+        };
+        std::string error;
+        const std::optional<std::vector<uint8_t>> png =
+                frontends::EncodePng(image, options, &error);
+        EXPECT_FALSE(png.has_value()) << '"' << key << '"';
+        EXPECT_FALSE(error.empty());
+    }
+    frontends::PngOptions longest;
+    longest.text = {
+            {std::string(79, 'k'), ""}
+    };
+    EXPECT_TRUE(frontends::EncodePng(image, longest, nullptr).has_value());
+}
+
+} // namespace

@@ -410,6 +410,21 @@ TEST_F(WindowTest, RipshowShowsTheDemoPictureAsRenderedAndEndsOnAKey)
     PressKey(window, "Return");
     EXPECT_EQ(viewer.Wait(10000), 0);
 }
+
+TEST_F(WindowTest, RipshowTitlesTheWindowWithTheSauceTitleAndAuthor)
+{
+    const std::string ripshow = std::string(PROJECT_BINARY_DIR) + "/bin/ripshow";
+    const std::string sauced = std::string(PROJECT_SOURCE_DIR) + "/tests/ripshow/golden/sauced.rip";
+    if (::access(ripshow.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "needs the built ripshow";
+    }
+    ChildProcess viewer({ripshow, sauced}, Display());
+    const unsigned long window =
+            FindWindow("Lighthouse at dusk by Test Artist - SAUCED.RIP", 20000);
+    ASSERT_NE(window, 0u) << viewer.Output();
+    PressKey(window, "Return");
+    EXPECT_EQ(viewer.Wait(10000), 0);
+}
 #endif
 
 } // namespace

@@ -326,6 +326,9 @@ ExitWithFileOpen(dos::RunTime& run_time, dos::TextFile& file, const std::string&
     run_time.Assign(file, path);
     run_time.Rewrite(file);
     run_time.Write(file, "never written out");
+    // The child of a death test has a process id of its own, so the parent cannot name its
+    // file; it is removed here, still open, as Linux allows.
+    std::filesystem::remove(path);
     std::exit(0);
 }
 
