@@ -90,7 +90,8 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
         const std::string byline = sauce ? ripshow::SauceByline(*sauce) : std::string();
         return byline.empty() ? std::string() : frontends::Cp437ToUtf8(byline) + " - " + title;
     };
-    frontends::LoadedWindow window = frontends::LoadWindowHost(title, arguments[0], title_with_sauce);
+    frontends::LoadedWindow window =
+            frontends::LoadWindowHost(title, arguments[0], title_with_sauce);
     if (window.host) {
         return std::move(window.host);
     }

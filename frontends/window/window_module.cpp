@@ -12,7 +12,8 @@ static_assert(std::is_same_v<decltype(&RipshowMakeWindowHost), frontends::Window
 pc::Host* RipshowMakeWindowHost(const char* title,
                                 const std::function<std::string()>* title_when_shown)
 {
-    return frontends::MakeWindowHost(title, title_when_shown != nullptr ? *title_when_shown
-                                                                        : std::function<std::string()>())
+    return frontends::MakeWindowHost(title,
+                                     title_when_shown != nullptr ? *title_when_shown
+                                                                 : std::function<std::string()>())
             .release();
 }
