@@ -445,7 +445,6 @@ constexpr BoldSpacing BoldSpacings[] = {
         {'A',  2, 0},
         {'E', -2, 0},
         {'e',  0, 1},
-        {'t',  0, 5},
         {'u',  0, 3},
         {'v', -2, 0},
 };
@@ -767,11 +766,12 @@ int main(int argc, char** argv)
     // The bold period rests on the baseline; futural's floats three units above it.
     Face bold_skeleton = futural;
     RestOnBaseline(bold_skeleton[static_cast<size_t>('.' - FirstCode)]);
-    // A straight bold t, its crossbar centred on the stem, with no foot to run into the next
-    // letter.
+    // A straight bold t with no foot to run into the next letter, its stem right of the middle
+    // and its crossbar reaching further left than right: pictures fill the stem low down at
+    // size 4 and the crossbar's left arm at size 1.
     bold_skeleton[static_cast<size_t>('t' - FirstCode)].strokes = {
-            {{5, 21},  {5, 0}},
-            {{2, 14}, {8, 14}}
+            {{10, 21},  {10, 0}},
+            { {5, 14}, {14, 14}}
     };
     const Face rowmand = load("rowmand");
     Face futuram = load("futuram");
