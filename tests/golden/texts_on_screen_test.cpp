@@ -3,6 +3,7 @@
 // A text that runs off the screen means letters wider or taller than the pictures were laid out
 // for.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +52,28 @@ TEST(SamplerTexts, EveryTextLiesWithinTheScreenApartFromTheOthers)
     for (int font = 1; font <= 10; ++font) {
         EXPECT_NE(std::count(fonts_shown.begin(), fonts_shown.end(), font), 0) << "font " << font;
     }
+}
+
+TEST(CorpusTexts, EveryTextStaysOnTheScreen)
+{
+    int texts = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(CORPUS_DIR)) {
+        if (entry.path().extension() != ".rip") {
+            continue;
+        }
+        const std::string name = entry.path().stem().string();
+        const test_support::PictureScan scan =
+                test_support::ScanPicture(entry.path().string(), FontsDir);
+        for (const test_support::PictureText& text : scan.texts) {
+            ++texts;
+            if (!Screen.Contains(text.ink)) {
+                std::printf("%s %s\n", name.c_str(), Describe(text).c_str());
+            }
+            EXPECT_TRUE(Screen.Contains(text.ink)) << name << " " << Describe(text);
+        }
+    }
+    std::printf("%d texts\n", texts);
+    EXPECT_GT(texts, 0);
 }
 
 } // namespace
