@@ -30,14 +30,13 @@ std::string Describe(const test_support::PictureText& text)
 
 bool Overlap(const test_support::PixelBox& a, const test_support::PixelBox& b)
 {
-    return !a.Empty() && !b.Empty() && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 &&
-           b.y0 <= a.y1;
+    return !a.Empty() && !b.Empty() && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
 TEST(SamplerTexts, EveryTextLiesWithinTheScreenApartFromTheOthers)
 {
-    const test_support::PictureScan scan =
-            test_support::ScanPicture(std::string(PROJECT_SOURCE_DIR) + "/RIP/SAMPLER.RIP", FontsDir);
+    const test_support::PictureScan scan = test_support::ScanPicture(
+            std::string(PROJECT_SOURCE_DIR) + "/RIP/SAMPLER.RIP", FontsDir);
     std::vector<int> fonts_shown;
     for (size_t i = 0; i < scan.texts.size(); ++i) {
         const test_support::PictureText& text = scan.texts[i];
@@ -66,9 +65,6 @@ TEST(CorpusTexts, EveryTextStaysOnTheScreen)
                 test_support::ScanPicture(entry.path().string(), FontsDir);
         for (const test_support::PictureText& text : scan.texts) {
             ++texts;
-            if (!Screen.Contains(text.ink)) {
-                std::printf("%s %s\n", name.c_str(), Describe(text).c_str());
-            }
             EXPECT_TRUE(Screen.Contains(text.ink)) << name << " " << Describe(text);
         }
     }

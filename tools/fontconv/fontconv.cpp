@@ -10,9 +10,9 @@
 //
 // Each name gets the Hershey face closest to its style. Where two names would otherwise share
 // a face, one of them is changed so that every font draws differently: LITT is SIMP with its
-// curves thinned to fewer points for tiny sizes, EURO is SIMP with every curve squared into
-// straight and 45-degree runs, and BOLD is SIMP widened into hollow letters (each stroke drawn as
-// the outline of a band around it).
+// curves thinned and a few letters redrawn for tiny sizes, EURO is SIMP with every curve squared
+// into straight and 45-degree runs, and BOLD is SIMP widened into hollow letters (each stroke drawn
+// as the outline of a band around it).
 
 #include <algorithm>
 #include <array>
@@ -584,6 +584,32 @@ void RestOnBaseline(Glyph& glyph)
     }
 }
 
+// The small face: the simplex letters with their curves thinned, and the letters that thinning
+// alone leaves unreadable at 4 or 5 pixels of x-height drawn again for that grid. Their corners
+// are cut at about one pixel of size 4 (3.5 units), so that e keeps its open lower right, s its
+// open upper left and lower right (thinned, both close into a 3), a is a two-storey a (the
+// one-storey bowl fills into an o), and the comma has a tail below the baseline (Hershey's is a
+// dot above a tail too short to show).
+Face SmallFace(const Face& simplex)
+{
+    Face small = MapStrokes(simplex, ThinForSmallSizes);
+    const auto shape = [&small](char code, std::vector<Stroke> strokes) {
+        small[static_cast<size_t>(code - FirstCode)].strokes = std::move(strokes);
+    };
+    // clang-format off
+    shape('e', {{{3, 7}, {15, 7}, {15, 11}, {12, 14}, {6, 14}, {3, 11}, {3, 3}, {6, 0}, {14, 0}}});
+    shape('s', {{{14, 14}, {5, 14}, {3, 12}, {3, 9}, {5, 7}, {12, 7}, {14, 5}, {14, 2}, {12, 0},
+                 {3, 0}}});
+    shape('a', {{{4, 14}, {12, 14}, {15, 11}, {15, 0}},
+                {{15, 7}, {6, 7}, {3, 5}, {3, 2}, {6, 0}, {15, 0}}});
+    shape(',', {{{5, 2}, {5, 0}, {3, -5}}});
+    shape(';', {{{5, 14}, {5, 12}}, {{5, 2}, {5, 0}, {3, -5}}});
+    // clang-format on
+    // The period rests on the baseline; the simplex one floats a pixel above it.
+    RestOnBaseline(small[static_cast<size_t>('.' - FirstCode)]);
+    return small;
+}
+
 void TakeGlyphs(Face& into, const Face& from, const std::string& codes)
 {
     for (const char c : codes) {
@@ -795,7 +821,7 @@ int main(int argc, char** argv)
     // clang-format off
     const std::vector<Output> outputs = {
         {"TRIP", load("timesrb"), Triplex, Narrow},
-        {"LITT", MapStrokes(futural, ThinForSmallSizes), Small, Full},
+        {"LITT", SmallFace(futural), Small, Full},
         {"SANS", futuram, SansSerif, Full},
         {"GOTH", load("gothiceng"), Gothic, Full},
         {"SCRI", load("cursive"), Script, Full},
