@@ -808,9 +808,14 @@ int main(int argc, char** argv)
     // narrowed so that real pictures' size 1 notices and menus fit where they were laid out.
     // The bold letters are twice as tall as the others but not twice as wide: real pictures'
     // lines of bold text fill their letters from seed points that fall inside letters at this
-    // width (a line of size 1 from x = 373 fills its letters up to x = 622).
+    // width (a line of size 1 from x = 373 fills its letters up to x = 622). The Hershey gothic
+    // is a few percent wider than the pictures were laid out for: a drop capital O at size 4 is
+    // followed by the rest of its word 23 pixels on, where the full-width O's ink ends at 23
+    // units, and a nine-letter word at size 5 laid out to end near the right edge runs 5 pixels
+    // off the screen at full width.
     constexpr int Full = 100;
     constexpr int Narrow = 84;
+    constexpr int GothicWidth = 95;
     constexpr int BoldWidth = 65;
     struct Output {
         const char* name;
@@ -823,7 +828,7 @@ int main(int argc, char** argv)
         {"TRIP", load("timesrb"), Triplex, Narrow},
         {"LITT", SmallFace(futural), Small, Full},
         {"SANS", futuram, SansSerif, Full},
-        {"GOTH", load("gothiceng"), Gothic, Full},
+        {"GOTH", load("gothiceng"), Gothic, GothicWidth},
         {"SCRI", load("cursive"), Script, Full},
         {"SIMP", futural, Simplex, Full},
         {"TSCR", load("timesib"), TriplexScript, Narrow},
