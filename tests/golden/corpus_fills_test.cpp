@@ -61,21 +61,19 @@ int Param(const test_support::PictureCommand& command, size_t k)
 }
 
 // FIXME: the seeds of these fills still land on the outlines of the bold letters, so they fill
-// nothing: the e of "Please" and both seeds of the last e of "Response" at size 1, the second
-// seed of the first s, the Y, the stem of "!", and A, E, v of "Autumn Envy" at size 4. The test
-// checks that they still do, so that a face that gives them a hollow takes them off this list.
+// nothing: the P of "RIP" at size 3, the second seed of the first s of "Please", the second seed
+// of the e of "Enter" and both seeds of the last e of "Response" at size 1, and A, E and v of
+// "Autumn Envy" at size 4. The test checks that they still do, so that a face that gives them a
+// hollow takes them off this list.
 const std::vector<std::string> SeedsStillOnOutlines = {
         "set1-11fv F776Z0B",
-        "set1-bear FB97I00",
         "set1-bear FC17M00",
         "set1-bear FET7H00",
-        "set1-bear FFV7F00",
         "set1-bear FEU8J00",
         "set1-bear FEY8P00",
-        "set1-bear FF78700",
         "set1-leaves F4W5K02",
-        "set1-leaves FA35C02",
         "set1-leaves FBR5A02",
+        "set1-leaves FA35C02",
 };
 
 struct BoldPicture {

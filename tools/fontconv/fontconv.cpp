@@ -442,11 +442,13 @@ struct BoldSpacing {
     double right;
 };
 constexpr BoldSpacing BoldSpacings[] = {
-        {'A',  2, 0},
-        {'E', -2, 0},
-        {'e',  0, 1},
-        {'u',  0, 3},
-        {'v', -2, 0},
+        {'A',  2,   0},
+        {'E', -2,   0},
+        {'e',  0, 1.5},
+        {'u',  0,   3},
+        {'v', -2,   0},
+        {'Y',  0,  -2},
+        {'!',  0, 0.5},
 };
 
 // A stroke no larger than `extent` each way: a dot.
