@@ -181,16 +181,10 @@ void Outline(
         detail::Painter& painter, int cx, int cy, int rx, int ry, const Sweep& sweep, int thickness)
 {
     const ClipRect& bounds = painter.Bounds();
-    const auto put = [&](int x, int y) {
+    const auto plot = [&](int x, int y) {
         const int sx = cx + x;
         const int sy = cy - y;
         if (sx < bounds.x1 - 1 || sx > bounds.x2 + 1 || sy < bounds.y1 - 1 || sy > bounds.y2 + 1) {
-            return;
-        }
-        double vx = 0;
-        double vy = 0;
-        Direction(x, y, rx, ry, vx, vy);
-        if (!sweep.Contains(vx, vy)) {
             return;
         }
         if (thickness >= 3) {
@@ -199,6 +193,25 @@ void Outline(
             painter.Put(sx, sy);
         }
     };
+    const auto put = [&](int x, int y) {
+        double vx = 0;
+        double vy = 0;
+        Direction(x, y, rx, ry, vx, vy);
+        if (sweep.Contains(vx, vy)) {
+            plot(x, y);
+        }
+    };
+    // The two end points of a partial sweep, rounded, are always drawn: the ellipse pixels next
+    // to an end can all lie a fraction of a degree outside the sweep, which would leave a gap
+    // where two arcs meet.
+    if (!sweep.full) {
+        for (const int degrees : {sweep.start_deg, sweep.end_deg}) {
+            double ux = 0;
+            double uy = 0;
+            UnitVector(degrees, ux, uy);
+            plot(static_cast<int>(std::lround(rx * ux)), static_cast<int>(std::lround(ry * uy)));
+        }
+    }
     QuadrantPoints(rx, ry, [&](int x, int y) {
         put(x, y);
         if (x != 0) {
