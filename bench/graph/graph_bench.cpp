@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -79,6 +80,68 @@ void FloodFillSmallBox(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(FloodFillSmallBox);
+
+// Walls in colour 15 on every even column, leaving 319 corridors one pixel wide between x = 1
+// and x = 637 (and one at x = 639). Joined, each wall stops one row short of the top or the
+// bottom in turn, so that the corridors make one winding path; apart, each is its own region.
+void DrawCorridors(graph::Graph& graphics, pc::Machine& machine, bool joined)
+{
+    machine.ega.Clear(0);
+    graphics.SetColor(15);
+    for (int x = 0; x < 640; x += 2) {
+        const int wall = x / 2;
+        const bool from_top = wall % 2 == 0;
+        const int y1 = !joined || x == 0 || from_top ? 0 : 1;
+        const int y2 = !joined || x == 0 || !from_top ? 349 : 348;
+        graphics.Line(x, y1, x, y2);
+    }
+}
+
+// The pixels that are not colour 15.
+int64_t OpenPixels(const pc::Machine& machine)
+{
+    return static_cast<int64_t>(
+            std::count_if(machine.ega.Pixels(), machine.ega.Pixels() + FrameBytes, [](uint8_t p) {
+                return p != 15;
+            }));
+}
+
+// The winding path of the corridors filled from one end: every row of every corridor is a run
+// of one pixel, the worst shape for a span fill. Items are the pixels filled, to set against
+// FloodFillWholeScreen's.
+void FloodFillMaze(benchmark::State& state)
+{
+    auto& [machine, graphics] = TheScreen();
+    DrawCorridors(graphics, machine, true);
+    const int64_t filled = OpenPixels(machine) - 1; // x = 639 is apart
+    int color = 4;
+    for (auto _ : state) {
+        color = color == 4 ? 5 : 4;
+        graphics.SetFillStyle(graph::SolidFill, color);
+        graphics.FloodFill(1, 175, 15);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * filled);
+}
+BENCHMARK(FloodFillMaze);
+
+// The 319 corridors apart, filled one by one.
+void FloodFillCorridors(benchmark::State& state)
+{
+    auto& [machine, graphics] = TheScreen();
+    DrawCorridors(graphics, machine, false);
+    int color = 4;
+    for (auto _ : state) {
+        color = color == 4 ? 5 : 4;
+        graphics.SetFillStyle(graph::SolidFill, color);
+        for (int x = 1; x < 639; x += 2) {
+            graphics.FloodFill(x, 175, 15);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 319 * 350);
+}
+BENCHMARK(FloodFillCorridors);
 
 // Bar over the whole screen, the library's own fastest fill.
 void BarWholeScreen(benchmark::State& state)
