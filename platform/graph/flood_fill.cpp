@@ -268,8 +268,7 @@ void Graph::FloodFill(int x, int y, int border)
                 uint8_t* at = row + left;
                 for (; row_y != last; row_y = ahead, ahead += step) {
                     uint8_t* next = at + stride;
-                    if (next[0] == region.border ||
-                        (!wall_left && next[-1] != region.border) ||
+                    if (next[0] == region.border || (!wall_left && next[-1] != region.border) ||
                         (!wall_right && next[1] != region.border)) {
                         break;
                     }
