@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     dos::SetCommandLine(arguments);
     auto program = [&machine]() { return joinform::Run(machine); };
 #if JOINFORM_HAS_TERMINAL
-    if (frontends::StandardStreamsAreTerminal()) {
+    if (frontends::StandardInputIsTerminal()) {
         return frontends::RunInTerminal(machine, program);
     }
     return frontends::RunWithStandardInput(machine, program);

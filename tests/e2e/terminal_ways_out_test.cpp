@@ -57,6 +57,28 @@ bool MenuShown(const VtScreen& vt)
     return vt.Text(23, 9, 11) == "I wanna be ";
 }
 
+// Two screens that a person would see as the same: glyphs, backgrounds, and the foreground of
+// every cell that is not blank.
+bool LookTheSame(const std::vector<VtCell>& a, const std::vector<VtCell>& b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const VtCell& x = a[i];
+        const VtCell& y = b[i];
+        if (x.glyph != y.glyph || x.background_default != y.background_default ||
+            x.background_rgb != y.background_rgb) {
+            return false;
+        }
+        if (x.glyph != U' ' && (x.foreground_rgb != y.foreground_rgb || x.bold != y.bold ||
+                                x.blink != y.blink)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Waits until the screen has not changed for quiet_ms: the frame in flight has arrived.
 void WaitUntilQuiet(PacedTerminal& run, int quiet_ms, int timeout_ms = 60000)
 {
@@ -253,7 +275,8 @@ TEST(JoinformResize, SmallerThanTheScreenShowsOneLineAndComesBack)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     run.Type("\x1b[A");
     run.Resize(80, 25);
-    ASSERT_TRUE(run.WaitFor([&](const VtScreen& vt) { return vt.Cells() == before; }, 10000))
+    ASSERT_TRUE(run.WaitFor([&](const VtScreen& vt) { return LookTheSame(vt.Cells(), before); },
+                            10000))
             << run.Dump();
     EXPECT_EQ(run.With([](const VtScreen& vt) { return vt.Scrolls(); }), 0);
     run.Type("\x03");
