@@ -1,5 +1,6 @@
 #include "paced_terminal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -37,6 +38,7 @@ PacedTerminal::PacedTerminal(const PacedRunSettings& settings)
     : m_vt(settings.columns, settings.rows, settings.encoding)
     , m_bytes_per_s(settings.link.bytes_per_s)
     , m_answer_delay_ms(settings.link.answer_delay_ms)
+    , m_read_interval_ms(std::max(settings.link.read_interval_ms, 1))
 {
     char pattern[] = "/tmp/paced-terminal-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -176,6 +178,7 @@ void PacedTerminal::Relay()
     using namespace std::chrono;
     const auto start = Clock::now();
     long bytes_read = 0;
+    auto next_read = start;
     char buffer[65536];
     for (;;) {
         std::this_thread::sleep_for(milliseconds(1));
@@ -193,7 +196,7 @@ void PacedTerminal::Relay()
             const double seconds = duration<double>(now - start).count();
             want = std::min<long>(want, static_cast<long>(seconds * m_bytes_per_s) - bytes_read);
         }
-        if (want <= 0) {
+        if (want <= 0 || now < next_read) {
             continue;
         }
         pollfd fd{m_master, POLLIN, 0};
@@ -205,6 +208,7 @@ void PacedTerminal::Relay()
             continue;
         }
         bytes_read += got;
+        next_read = now + milliseconds(m_read_interval_ms);
         m_output.append(buffer, static_cast<std::size_t>(got));
         m_vt.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
         for (; m_queries_seen < m_vt.Queries(); ++m_queries_seen) {

@@ -22,6 +22,8 @@
 struct PacedLink {
     int bytes_per_s = 0;
     int answer_delay_ms = 100;
+    // The far end takes what the rate allows in bursts this far apart, as packets come.
+    int read_interval_ms = 1;
 };
 
 struct PacedRunSettings {
@@ -110,6 +112,7 @@ private:
     bool m_stop = false; // under m_mutex
     int m_bytes_per_s = 0;
     int m_answer_delay_ms = 100;
+    int m_read_interval_ms = 1;
     std::string m_output;
     std::vector<Clock::time_point> m_answers_due;
     int m_queries_seen = 0;

@@ -424,11 +424,13 @@ TEST(RipshowTerminal, DumbTerminalEndsAtAnyKey)
 TEST(RipshowTerminal, ClosingLinesArriveAt960BytesPerSecond)
 {
     PacedRunSettings settings =
-            Ripshow(960, {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "RIPSHOW_COLORS=16"});
-    settings.arguments.insert(settings.arguments.begin(), {"--terminal=symbols", "--size=40x12"});
+            Ripshow(960, {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "RIPSHOW_COLORS=24bit"});
+    settings.arguments.insert(settings.arguments.end(), {"--terminal=symbols", "--size=60x12"});
+    settings.link.read_interval_ms = 250;
     PacedTerminal run(settings);
     START_OR_SKIP(run);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The picture takes several seconds at this rate: the key comes while it is on its way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     run.Type("q");
     ASSERT_EQ(run.NextEvent(60000), 'X');
     EXPECT_EQ(WEXITSTATUS(run.Status()), 0);
