@@ -123,12 +123,10 @@ void AppendColor(std::string& out, bool foreground, int value, ColorMode depth, 
     out += text;
 }
 
-// The symbol that covers the other part of the cell, among the code page's blocks and shades.
+// The symbol that covers the other part of the cell, among the code page's halves and shades.
 std::optional<gunichar> OppositeSymbol(gunichar symbol)
 {
     switch (symbol) {
-    case U' ': return U'\u2588';      // full block
-    case U'\u2588': return U' ';
     case U'\u2580': return U'\u2584'; // upper and lower half
     case U'\u2584': return U'\u2580';
     case U'\u258C': return U'\u2590'; // left and right half
