@@ -115,9 +115,8 @@ void AppendColor(std::string& out, bool foreground, int value, ColorMode depth, 
         break;
     case ColorMode::Ansi16:
         // joinform's rule for the character set (bold for bright on code page 437).
-        out += Ansi16Parameters(foreground ? ColorLayer::Foreground : ColorLayer::Background,
-                                value & 15,
-                                charset);
+        out += Ansi16Parameters(
+                foreground ? ColorLayer::Foreground : ColorLayer::Background, value & 15, charset);
         return;
     }
     out += text;

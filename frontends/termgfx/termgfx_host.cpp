@@ -386,8 +386,7 @@ private:
         const auto deadline = Clock::now() + std::chrono::milliseconds(AnswerDrainMs);
         std::string input;
         while (m_answer_pending) {
-            const auto left =
-                    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd entry{InputFd, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
                 break;

@@ -353,8 +353,8 @@ std::string TerminalSession::GiveBack(pc::Machine& machine, Ending ending)
     }
     // Only the line about the size is shown: the prompt goes on the row below it.
     m_renderer.Invalidate();
-    return std::string("\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[") +
-           std::to_string(m_rows / 2 + 1) + ";1H";
+    return std::string("\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[") + std::to_string(m_rows / 2 + 1) +
+           ";1H";
 }
 
 void TerminalSession::DiscardAnswers(int wait_ms)

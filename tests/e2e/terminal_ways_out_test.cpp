@@ -71,8 +71,8 @@ bool LookTheSame(const std::vector<VtCell>& a, const std::vector<VtCell>& b)
             x.background_rgb != y.background_rgb) {
             return false;
         }
-        if (x.glyph != U' ' && (x.foreground_rgb != y.foreground_rgb || x.bold != y.bold ||
-                                x.blink != y.blink)) {
+        if (x.glyph != U' ' &&
+            (x.foreground_rgb != y.foreground_rgb || x.bold != y.bold || x.blink != y.blink)) {
             return false;
         }
     }
@@ -172,23 +172,24 @@ TEST_P(JoinformWaysOut, NothingIsLeftForTheShell)
     EXPECT_TRUE(run.ModesAsBefore());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Terminal,
-        JoinformWaysOut,
-        testing::Values(WayOutCase{WayOut::ExitFromTheMenu, 0, "ExitFullSpeed"},
-                        WayOutCase{WayOut::ExitFromTheMenu, 3840, "Exit3840"},
-                        WayOutCase{WayOut::ExitFromTheMenu, 960, "Exit960"},
-                        WayOutCase{WayOut::Sigterm, 0, "SigtermFullSpeed"},
-                        WayOutCase{WayOut::Sigterm, 960, "Sigterm960"},
-                        WayOutCase{WayOut::Sighup, 0, "SighupFullSpeed"},
-                        WayOutCase{WayOut::Sighup, 960, "Sighup960"},
-                        WayOutCase{WayOut::Sigint, 0, "SigintFullSpeed"},
-                        WayOutCase{WayOut::Sigint, 960, "Sigint960"},
-                        WayOutCase{WayOut::Sigquit, 0, "SigquitFullSpeed"},
-                        WayOutCase{WayOut::Sigquit, 960, "Sigquit960"},
-                        WayOutCase{WayOut::CtrlZAndFg, 0, "CtrlZFullSpeed"},
-                        WayOutCase{WayOut::CtrlZAndFg, 960, "CtrlZ960"}),
-        [](const testing::TestParamInfo<WayOutCase>& case_info) { return case_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Terminal,
+                         JoinformWaysOut,
+                         testing::Values(WayOutCase{WayOut::ExitFromTheMenu, 0, "ExitFullSpeed"},
+                                         WayOutCase{WayOut::ExitFromTheMenu, 3840, "Exit3840"},
+                                         WayOutCase{WayOut::ExitFromTheMenu, 960, "Exit960"},
+                                         WayOutCase{WayOut::Sigterm, 0, "SigtermFullSpeed"},
+                                         WayOutCase{WayOut::Sigterm, 960, "Sigterm960"},
+                                         WayOutCase{WayOut::Sighup, 0, "SighupFullSpeed"},
+                                         WayOutCase{WayOut::Sighup, 960, "Sighup960"},
+                                         WayOutCase{WayOut::Sigint, 0, "SigintFullSpeed"},
+                                         WayOutCase{WayOut::Sigint, 960, "Sigint960"},
+                                         WayOutCase{WayOut::Sigquit, 0, "SigquitFullSpeed"},
+                                         WayOutCase{WayOut::Sigquit, 960, "Sigquit960"},
+                                         WayOutCase{WayOut::CtrlZAndFg, 0, "CtrlZFullSpeed"},
+                                         WayOutCase{WayOut::CtrlZAndFg, 960, "CtrlZ960"}),
+                         [](const testing::TestParamInfo<WayOutCase>& case_info) {
+                             return case_info.param.name;
+                         });
 
 // After a signal the cursor goes below the 25 rows of the screen, where the prompt cannot
 // write over the art, as after Ctrl-Z.
@@ -275,8 +276,8 @@ TEST(JoinformResize, SmallerThanTheScreenShowsOneLineAndComesBack)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     run.Type("\x1b[A");
     run.Resize(80, 25);
-    ASSERT_TRUE(run.WaitFor([&](const VtScreen& vt) { return LookTheSame(vt.Cells(), before); },
-                            10000))
+    ASSERT_TRUE(
+            run.WaitFor([&](const VtScreen& vt) { return LookTheSame(vt.Cells(), before); }, 10000))
             << run.Dump();
     EXPECT_EQ(run.With([](const VtScreen& vt) { return vt.Scrolls(); }), 0);
     run.Type("\x03");
@@ -312,7 +313,7 @@ TEST(JoinformColours, SixteenColourRulePerCharacterSet)
         bool bold_for_bright;
     };
     const std::vector<Case> cases = {
-            {     {"JOINFORM_COLORS=16", "LC_ALL=C"}, VtEncoding::Bytes,  true},
+            {      {"JOINFORM_COLORS=16", "LC_ALL=C"}, VtEncoding::Bytes,  true},
             {{"JOINFORM_COLORS=16", "LC_ALL=C.UTF-8"},  VtEncoding::Utf8, false},
     };
     for (const Case& c : cases) {
@@ -439,14 +440,13 @@ TEST(RipshowTerminal, ClosingLinesArriveAt960BytesPerSecond)
     const std::string output = run.Output();
     const std::string closing = std::string(65, ' ') + "\r\n" + std::string(32, ' ') + "\r\n";
     const std::string closing_lf = std::string(65, ' ') + "\n" + std::string(32, ' ') + "\n";
-    const bool ends_closed = output.size() >= closing.size() &&
-                             (output.compare(output.size() - closing.size(), closing.size(),
-                                             closing) == 0 ||
-                              output.find(closing_lf) != std::string::npos);
+    const bool ends_closed =
+            output.size() >= closing.size() &&
+            (output.compare(output.size() - closing.size(), closing.size(), closing) == 0 ||
+             output.find(closing_lf) != std::string::npos);
     EXPECT_TRUE(ends_closed) << "ends with: "
-                             << testing::PrintToString(
-                                        output.substr(output.size() > 200 ? output.size() - 200
-                                                                          : 0));
+                             << testing::PrintToString(output.substr(
+                                        output.size() > 200 ? output.size() - 200 : 0));
     run.With([](const VtScreen& vt) {
         EXPECT_GE(vt.CursorRow(), 13) << "below the 12 rows of the picture";
         EXPECT_EQ(vt.CursorColumn(), 0);

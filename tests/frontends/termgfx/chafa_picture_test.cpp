@@ -194,10 +194,12 @@ TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
     };
     // Sixteen colours on code page 437 follow ANSI.SYS: bright foregrounds as bold, and no
     // bright background codes, which the parser refuses there.
-    for (const Case c : {Case{ColorMode::Rgb24, frontends::Charset::Utf8},
-                         Case{ColorMode::Xterm256, frontends::Charset::Utf8},
-                         Case{ColorMode::Ansi16, frontends::Charset::Utf8},
-                         Case{ColorMode::Ansi16, frontends::Charset::Cp437}}) {
+    for (const Case c : {
+                 Case{   ColorMode::Rgb24,  frontends::Charset::Utf8},
+                 Case{ColorMode::Xterm256,  frontends::Charset::Utf8},
+                 Case{  ColorMode::Ansi16,  frontends::Charset::Utf8},
+                 Case{  ColorMode::Ansi16, frontends::Charset::Cp437}
+    }) {
         const ColorMode depth = c.depth;
         SCOPED_TRACE(std::to_string(static_cast<int>(depth)) +
                      (c.charset == frontends::Charset::Cp437 ? " cp437" : " utf-8"));
