@@ -29,6 +29,8 @@ PacedRunSettings Joinform(int bytes_per_s, std::vector<std::string> environment 
     settings.environment = std::move(environment);
     settings.link.bytes_per_s = bytes_per_s;
     settings.link.answer_delay_ms = 150;
+    // A slow line delivers in packets, with pauses longer than the program's give-up time.
+    settings.link.read_interval_ms = bytes_per_s > 0 ? 200 : 1;
     return settings;
 }
 
