@@ -58,9 +58,10 @@ void Draw(Library& library,
 
 } // namespace
 
-void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
+void DrawBezier(
+        Viewer& viewer, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
 {
-    DirectLibrary library;
+    DirectLibrary library{viewer};
     Draw(library, x1, y1, x2, y2, x3, y3, x4, y4, n);
 }
 

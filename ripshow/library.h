@@ -11,14 +11,18 @@
 #include "direct_ega.h"
 #include "platform.h"
 #include "startup.h"
+#include "viewer.h"
 
 // The operations that the dispatcher and the curve drawer call, as two interchangeable layers:
 // DirectLibrary forwards each call inline to the console, the graphics library and the viewer's
-// own operations (production code pays nothing for the layer), and RecordingLibrary writes each
+// own operations on the run it holds (production code pays nothing for the layer), and
+// RecordingLibrary writes each
 // call with its arguments to a list, so that tests can see what a command hands on.
 namespace ripshow {
 
 struct DirectLibrary {
+    Viewer& viewer;
+
     void Window(int x0, int y0, int x1, int y1) { ripshow::Window(x0, y0, x1, y1); }
     void GotoXY(int x, int y) { ripshow::GotoXY(x, y); }
     void ClrScr() { ripshow::ClrScr(); }
@@ -34,7 +38,7 @@ struct DirectLibrary {
     void SetWriteMode(int mode) { ripshow::SetWriteMode(mode); }
     int GetPixel(int x, int y) { return ripshow::GetPixel(x, y); }
     // The colour index of a screen pixel, whatever the viewport.
-    int ScreenPixel(int x, int y) { return pc::Current().ega.Pixel(x, y); }
+    int ScreenPixel(int x, int y) { return viewer.machine.ega.Pixel(x, y); }
     void MoveTo(int x, int y) { ripshow::MoveTo(x, y); }
     void LineTo(int x, int y) { ripshow::LineTo(x, y); }
     void OutText(std::string_view text) { ripshow::OutText(text); }
@@ -80,22 +84,31 @@ struct DirectLibrary {
         ripshow::SetFillPattern(pattern, color);
     }
 
-    void SetPaletteRegister(uint8_t reg, uint8_t value) { ripshow::SetPaletteRegister(reg, value); }
-    void SetRasterOp(uint8_t value) { ripshow::SetRasterOp(value); }
+    void SetPaletteRegister(uint8_t reg, uint8_t value)
+    {
+        ripshow::SetPaletteRegister(viewer.machine, reg, value);
+    }
+    void SetRasterOp(uint8_t value) { ripshow::SetRasterOp(viewer.machine, value); }
     void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
     {
-        ripshow::DrawLineDirect(x1, y1, x2, y2, color);
+        ripshow::DrawLineDirect(viewer.machine, x1, y1, x2, y2, color);
     }
-    void PutPixelDirect(int x, int y, uint8_t color) { ripshow::PutPixelDirect(x, y, color); }
+    void PutPixelDirect(int x, int y, uint8_t color)
+    {
+        ripshow::PutPixelDirect(viewer.machine, x, y, color);
+    }
     void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
     {
-        ripshow::DrawBezier(x1, y1, x2, y2, x3, y3, x4, y4, n);
+        ripshow::DrawBezier(viewer, x1, y1, x2, y2, x3, y3, x4, y4, n);
     }
     void GetClipboardImage(int x0, int y0, int x1, int y1)
     {
-        ripshow::GetClipboardImage(x0, y0, x1, y1);
+        ripshow::GetClipboardImage(viewer, x0, y0, x1, y1);
     }
-    void PutClipboardImage(int x, int y, int mode) { ripshow::PutClipboardImage(x, y, mode); }
+    void PutClipboardImage(int x, int y, int mode)
+    {
+        ripshow::PutClipboardImage(viewer, x, y, mode);
+    }
     void ResetPalette() { ripshow::ResetPalette(); }
 };
 

@@ -4,8 +4,7 @@
 
 #include "clipboard.h"
 #include "platform.h"
-#include "reader.h"
-#include "ripshow.h"
+#include "viewer.h"
 
 namespace ripshow {
 
@@ -14,10 +13,6 @@ namespace {
 constexpr std::size_t ShortStringLength = 255;
 constexpr uint16_t AttributeVolumeLabel = 0x08;
 constexpr uint16_t AttributeDirectory = 0x10;
-
-std::unique_ptr<dos::TextFile> g_picture_file = std::make_unique<dos::TextFile>();
-std::optional<uint8_t> g_ega_information_override;
-const void* g_driver_override = nullptr;
 
 std::string ShortString(std::string text)
 {
@@ -43,30 +38,6 @@ bool IsSeparator(char c)
 const graph::PaletteType DefaultPalette{
         16, {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}
 };
-std::string PictureName;
-
-dos::TextFile& PictureFile()
-{
-    return *g_picture_file;
-}
-
-void ResetViewer()
-{
-    g_picture_file = std::make_unique<dos::TextFile>();
-    PictureName.clear();
-    ResetReader();
-    ResetClipboard();
-}
-
-void OverrideEgaInformation(std::optional<uint8_t> memory_code)
-{
-    g_ega_information_override = memory_code;
-}
-
-void OverrideGraphicsDriver(const void* driver)
-{
-    g_driver_override = driver;
-}
 
 PathParts SplitPath(std::string_view path)
 {
@@ -117,14 +88,14 @@ bool FileExists(std::string_view name)
     return (*attributes & (AttributeDirectory | AttributeVolumeLabel)) == 0;
 }
 
-bool HasEgaOrBetter()
+bool HasEgaOrBetter(const Viewer& viewer)
 {
     pc::Registers regs;
     regs.ax = 0x1200;
     regs.bx = 0x0010;
     Intr(0x10, regs);
-    if (g_ega_information_override) {
-        regs.SetBl(*g_ega_information_override);
+    if (viewer.ega_information_override) {
+        regs.SetBl(*viewer.ega_information_override);
     }
     return regs.Bl() != 0x10 && regs.Bl() != 0x00;
 }
@@ -141,21 +112,22 @@ void ResetPalette()
     SetAllPalette(DefaultPalette);
 }
 
-void OpenPictureFile(const std::string& name, PictureNameKind kind)
+void OpenPictureFile(Viewer& viewer, const std::string& name, PictureNameKind kind)
 {
+    dos::TextFile& file = viewer.picture_file;
     if (kind == PictureNameKind::Linux) {
-        dos::AssignLinuxPath(PictureFile(), name);
+        dos::AssignLinuxPath(file, name);
     } else {
-        Assign(PictureFile(), name);
+        Assign(file, name);
     }
-    SetTextBuf(PictureFile(), PictureBufferBytes);
-    Reset(PictureFile());
+    SetTextBuf(file, PictureBufferBytes);
+    Reset(file);
 }
 
-void OpenGraphics(const std::string& program_dir)
+void OpenGraphics(const Viewer& viewer, const std::string& font_dir)
 {
     const void* linked_driver =
-            g_driver_override != nullptr ? g_driver_override : graph::EgaVgaDriver();
+            viewer.driver_override != nullptr ? viewer.driver_override : graph::EgaVgaDriver();
     if (RegisterBGIdriver(linked_driver) < 0) {
         Fail("Error: Graphic Driver not Registered.", ExitDriverNotRegistered);
     }
@@ -164,17 +136,18 @@ void OpenGraphics(const std::string& program_dir)
     }
     int driver = graph::EGA;
     int mode = graph::EGAHi;
-    InitGraph(driver, mode, program_dir + "FONTS");
+    InitGraph(driver, mode, font_dir);
     SetVideoMode(0x10);
     ResetPalette();
 }
 
-void OpenPicture()
+void OpenPicture(Viewer& viewer)
 {
-    if (!HasEgaOrBetter()) {
+    if (!HasEgaOrBetter(viewer)) {
         Fail("Unable to detect EGA or better graphics.", ExitNoEga);
     }
-    ClipboardHeld = false;
+    viewer.clipboard.ClipboardHeld = false;
+    std::string& PictureName = viewer.PictureName;
     const std::string program_dir = SplitPath(ShortString(ParamStr(0))).dir;
     if (ParamCount() < 1) {
         Fail("Error: No filename specified on the Command Line.", ExitNoFilename);
@@ -203,19 +176,19 @@ void OpenPicture()
         }
         PictureName = in_data_dir;
     }
-    OpenPictureFile(PictureName);
-    OpenGraphics(program_dir);
+    OpenPictureFile(viewer, PictureName);
+    OpenGraphics(viewer, program_dir + "FONTS");
 }
 
-void Finish()
+void Finish(Viewer& viewer)
 {
-    Close(PictureFile());
+    Close(viewer.picture_file);
     (void)ReadKey();
     while (KeyPressed()) {
         (void)ReadKey();
     }
     CloseGraph();
-    ReleaseClipboard();
+    ReleaseClipboard(viewer);
     Writeln(std::string(65, ' '));
     Writeln(std::string(32, ' '));
 }

@@ -6,21 +6,24 @@
 
 #include "../commands.h"
 #include "../reader.h"
+#include "../viewer.h"
 #include "graph/graph_state.h"
 #include "state.h"
 
 namespace ripshow::complete {
 
-void DrawPolyline()
+void DrawPolyline(Viewer& viewer)
 {
-    const int count = std::min<int>(ReadParam(0, 2), PointListCapacity);
+    const int count = std::min<int>(viewer.command.ReadParam(0, 2), PointListCapacity);
     if (count <= 0) {
         return;
     }
     std::array<graph::PointType, PointListCapacity> points{};
     for (int j = 0; j < count; ++j) {
-        points[static_cast<std::size_t>(j)].x = static_cast<int16_t>(ReadParam(4 * j + 2, 2));
-        points[static_cast<std::size_t>(j)].y = static_cast<int16_t>(ReadParam(4 * j + 4, 2));
+        points[static_cast<std::size_t>(j)].x =
+                static_cast<int16_t>(viewer.command.ReadParam(4 * j + 2, 2));
+        points[static_cast<std::size_t>(j)].y =
+                static_cast<int16_t>(viewer.command.ReadParam(4 * j + 4, 2));
     }
     const graph::detail::State& s = graph::detail::Lib();
     {

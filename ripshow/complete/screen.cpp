@@ -2,18 +2,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "complete.h"
+#include "../viewer.h"
 #include "graph/graph_state.h"
 #include "pc/machine.h"
 #include "state.h"
 
 namespace ripshow::complete {
-
-State& S()
-{
-    static State state;
-    return state;
-}
 
 Rect ViewportRect()
 {
@@ -30,14 +24,14 @@ Rect ClipRect()
                 std::min(c.y2, ScreenHeight - 1)};
 }
 
-void PutPixel(int x, int y, int color, const Rect& clip)
+void PutPixel(Viewer& viewer, int x, int y, int color, const Rect& clip)
 {
     if (clip.Contains(x, y) && Screen.Contains(x, y)) {
-        pc::Current().ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
+        viewer.machine.ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
     }
 }
 
-void FillRect(Rect r, int color, const Rect& clip)
+void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip)
 {
     r.x0 = std::max({r.x0, clip.x0, 0});
     r.y0 = std::max({r.y0, clip.y0, 0});
@@ -46,7 +40,7 @@ void FillRect(Rect r, int color, const Rect& clip)
     if (r.x0 > r.x1) {
         return;
     }
-    uint8_t* pixels = pc::Current().ega.Pixels();
+    uint8_t* pixels = viewer.machine.ega.Pixels();
     for (int y = r.y0; y <= r.y1; ++y) {
         std::memset(pixels + y * ScreenWidth + r.x0,
                     color & 15,
@@ -54,23 +48,17 @@ void FillRect(Rect r, int color, const Rect& clip)
     }
 }
 
-void FrameRect(Rect r, int color, const Rect& clip)
+void FrameRect(Viewer& viewer, Rect r, int color, const Rect& clip)
 {
-    FillRect(Rect{r.x0, r.y0, r.x1, r.y0}, color, clip);
-    FillRect(Rect{r.x0, r.y1, r.x1, r.y1}, color, clip);
-    FillRect(Rect{r.x0, r.y0, r.x0, r.y1}, color, clip);
-    FillRect(Rect{r.x1, r.y0, r.x1, r.y1}, color, clip);
+    FillRect(viewer, Rect{r.x0, r.y0, r.x1, r.y0}, color, clip);
+    FillRect(viewer, Rect{r.x0, r.y1, r.x1, r.y1}, color, clip);
+    FillRect(viewer, Rect{r.x0, r.y0, r.x0, r.y1}, color, clip);
+    FillRect(viewer, Rect{r.x1, r.y0, r.x1, r.y1}, color, clip);
 }
 
 void FrameChanged()
 {
     graph::detail::FrameChanged();
-}
-
-void ResetComplete()
-{
-    S() = State{};
-    ResetTextWindow();
 }
 
 } // namespace ripshow::complete

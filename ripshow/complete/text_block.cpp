@@ -11,31 +11,32 @@
 
 #include "../platform.h"
 #include "../reader.h"
+#include "../viewer.h"
 #include "graph/graph_state.h"
 #include "state.h"
 
 namespace ripshow::complete {
 
-void BeginTextBlock()
+void BeginTextBlock(Viewer& viewer)
 {
-    State& s = S();
-    const int x0 = ReadCoordinate(0);
-    const int y0 = ReadCoordinate(1);
-    const int x1 = ReadCoordinate(2);
-    const int y1 = ReadCoordinate(3);
+    State& s = viewer.complete;
+    const int x0 = viewer.command.ReadCoordinate(0);
+    const int y0 = viewer.command.ReadCoordinate(1);
+    const int x1 = viewer.command.ReadCoordinate(2);
+    const int y1 = viewer.command.ReadCoordinate(3);
     s.in_text_block = true;
     s.text_block = Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     s.text_block_y = s.text_block.y0;
 }
 
-void RegionText()
+void RegionText(Viewer& viewer)
 {
-    State& s = S();
+    State& s = viewer.complete;
     if (!s.in_text_block) {
         return;
     }
-    const int justify = ReadParam(0, 1);
-    const std::string text = BufferTextFrom(2);
+    const int justify = viewer.command.ReadParam(0, 1);
+    const std::string text = viewer.command.BufferTextFrom(2);
     graph::detail::State& lib = graph::detail::Lib();
     const int saved_direction = lib.direction;
     lib.direction = graph::HorizDir;
@@ -79,9 +80,9 @@ void RegionText()
     lib.direction = saved_direction;
 }
 
-void EndTextBlock()
+void EndTextBlock(Viewer& viewer)
 {
-    S().in_text_block = false;
+    viewer.complete.in_text_block = false;
 }
 
 } // namespace ripshow::complete

@@ -18,8 +18,8 @@
 #include "pc/machine.h"
 #include "png/png_writer.h"
 #include "ripshow/playback.h"
-#include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
+#include "ripshow/viewer.h"
 
 namespace rip2png {
 
@@ -136,9 +136,11 @@ bool WriteAnimation(const std::string& program_path,
             // cleared screen, which is what the graphics mode starts with.
             return deltas.Add(machine->ega.Pixels(), PaletteOf(*machine), schedule.TimeUs(first));
         });
-        code = ripshow::RenderPicture(*machine, program_path, picture_path, options.render);
+        ripshow::Viewer viewer(*machine, options.render);
+        viewer.read_observer = &sampler;
+        code = ripshow::RenderPicture(viewer, program_path, picture_path);
         if (code == 0) {
-            last_frame = sampler.Finish(ripshow::PictureBytesRead());
+            last_frame = sampler.Finish(viewer.bytes_read);
         }
     }
     machine->host = nullptr;

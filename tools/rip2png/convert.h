@@ -1,12 +1,12 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "command_line.h"
-#include "pc/machine.h"
 #include "plan.h"
 
-// One picture: drawn on a headless machine, encoded and written.
+// One picture: read into memory, drawn through ripshow::Render, encoded and written.
 namespace rip2png {
 
 enum class Outcome { Written, Kept, Failed };
@@ -18,11 +18,11 @@ struct JobResult {
 };
 
 // Draws job's input with the viewer's reader and commands and writes its image as settings
-// say. machine is reused from one picture to the next; nothing of one picture's state reaches
-// the next. program_path locates the fonts.
+// say, with the stroked fonts of font_dir. Safe to call from several threads at once: the
+// files are written one at a time under write_lock.
 JobResult ConvertJob(const Job& job,
                      const Settings& settings,
-                     const std::string& program_path,
-                     pc::Machine& machine);
+                     const std::string& font_dir,
+                     std::mutex& write_lock);
 
 } // namespace rip2png

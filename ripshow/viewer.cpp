@@ -1,0 +1,59 @@
+#include "viewer.h"
+
+#include "commands.h"
+#include "platform.h"
+
+namespace ripshow {
+
+Framing FramingOf(const RenderOptions& options)
+{
+    return options.command_set == CommandSet::Complete ? Framing::Complete : Framing::Viewer;
+}
+
+void ViewerExecutor::Execute(Command& command)
+{
+    if (m_count) {
+        ++m_viewer.commands_read;
+    }
+    if (m_viewer.render_options.command_set == CommandSet::Complete) {
+        complete::ExecuteComplete(m_viewer, command);
+    } else {
+        ExecuteCommand(m_viewer, command);
+    }
+}
+
+void ViewerExecutor::Text(uint8_t c)
+{
+    complete::TextCharacter(m_viewer, c);
+}
+
+void ViewerExecutor::TextLineEnd()
+{
+    complete::TextLineEnd(m_viewer);
+}
+
+void RunCommands(Viewer& viewer)
+{
+    ViewerExecutor executor(viewer, true);
+    Reader reader(FramingOf(viewer.render_options), viewer.command, executor);
+    reader.SetObserver(viewer.read_observer);
+    // The file is read a character at a time, as the reader takes them: at its end the run
+    // time hands out byte 26, which the reader takes for the end.
+    while (!reader.Done()) {
+        const uint8_t byte = Read(viewer.picture_file);
+        reader.Feed(std::span<const uint8_t>(&byte, 1));
+    }
+    viewer.bytes_read = reader.BytesRead();
+}
+
+void RunCommands(Viewer& viewer, std::span<const uint8_t> picture)
+{
+    ViewerExecutor executor(viewer, true);
+    Reader reader(FramingOf(viewer.render_options), viewer.command, executor);
+    reader.SetObserver(viewer.read_observer);
+    reader.Feed(picture);
+    reader.Finish();
+    viewer.bytes_read = reader.BytesRead();
+}
+
+} // namespace ripshow
