@@ -32,11 +32,32 @@ void ViewerExecutor::TextLineEnd()
     complete::TextLineEnd(m_viewer);
 }
 
+namespace {
+
+// The run's reader, seen by viewer.reading for as long as it reads, whatever ends it.
+class ReadingScope {
+public:
+    ReadingScope(Viewer& viewer, const Reader& reader)
+        : m_viewer(viewer)
+    {
+        m_viewer.reading = &reader;
+    }
+    ~ReadingScope() { m_viewer.reading = nullptr; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+
+private:
+    Viewer& m_viewer;
+};
+
+} // namespace
+
 void RunCommands(Viewer& viewer)
 {
     ViewerExecutor executor(viewer, true);
     Reader reader(FramingOf(viewer.render_options), viewer.command, executor);
     reader.SetObserver(viewer.read_observer);
+    const ReadingScope reading(viewer, reader);
     // The file is read a character at a time, as the reader takes them: at its end the run
     // time hands out byte 26, which the reader takes for the end.
     while (!reader.Done()) {

@@ -48,6 +48,14 @@ struct Viewer {
     // Commands the top-level reader found, and the bytes it took.
     int commands_read = 0;
     uint64_t bytes_read = 0;
+    // The picture's reader while it reads.
+    const Reader* reading = nullptr;
+
+    // The bytes taken from the picture so far.
+    uint64_t PictureBytesRead() const
+    {
+        return reading != nullptr ? reading->BytesRead() : bytes_read;
+    }
 };
 
 // Hands what a reader finds to the run's command set: the viewer's table, or the complete set
