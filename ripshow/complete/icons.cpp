@@ -67,20 +67,14 @@ bool HasPath(std::string_view name)
            name.find_first_of("/\\:") != std::string_view::npos;
 }
 
-// The files of each searched folder by upper-cased name, listed once per run.
-const std::map<std::string, fs::path>& Listing(Viewer& viewer, const std::string& folder)
+// The names of each searched folder, listed once per run.
+const dos::FolderNames& Listing(Viewer& viewer, const std::string& folder)
 {
     auto found = viewer.complete.listings.find(folder);
-    if (found != viewer.complete.listings.end()) {
-        return found->second;
+    if (found == viewer.complete.listings.end()) {
+        found = viewer.complete.listings.emplace(folder, dos::FolderNames(folder)).first;
     }
-    std::map<std::string, fs::path> names;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        names.emplace(UpperCase(it->path().filename().string()), it->path());
-    }
-    return viewer.complete.listings.emplace(folder, std::move(names)).first->second;
+    return found->second;
 }
 
 // The file of that name in the picture's folder or the icon folder, read whole; nothing when
@@ -93,18 +87,17 @@ ReadLocalFile(Viewer& viewer, std::string_view name, std::uintmax_t limit)
         Warn(viewer, "refused the file name \"" + std::string(name) + "\": it holds a path");
         return std::nullopt;
     }
-    const std::string wanted = UpperCase(name);
     std::vector<std::string> folders{viewer.complete.picture_dir};
     if (!viewer.render_options.icon_dir.empty()) {
         folders.push_back(viewer.render_options.icon_dir);
     }
     for (const std::string& folder : folders) {
-        const std::map<std::string, fs::path>& names = Listing(viewer, folder);
-        const auto found = names.find(wanted);
-        if (found == names.end()) {
+        const std::optional<std::string> file = Listing(viewer, folder).Find(name);
+        if (!file) {
             continue;
         }
-        const int fd = open(found->second.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const fs::path found = fs::path(folder) / *file;
+        const int fd = open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             continue;
         }
@@ -116,8 +109,7 @@ ReadLocalFile(Viewer& viewer, std::string_view name, std::uintmax_t limit)
         if (static_cast<std::uintmax_t>(info.st_size) > limit) {
             close(fd);
             Warn(viewer,
-                 "ignored " + found->second.string() + ": larger than " + std::to_string(limit) +
-                         " bytes");
+                 "ignored " + found.string() + ": larger than " + std::to_string(limit) + " bytes");
             return std::nullopt;
         }
         std::string bytes(static_cast<std::size_t>(info.st_size), '\0');

@@ -9,13 +9,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "info.h"
 #include "output_file.h"
 #include "png/png_writer.h"
+#include "rip2png/animate.h"
 #include "ripshow/render.h"
+#include "ripshow/sauce.h"
 
 namespace rip2png {
 
 namespace {
+
+// The last component of a path.
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void AddLine(JobResult& result, const std::string& line)
 {
@@ -74,13 +84,22 @@ frontends::IndexedImage FrameOf(const ripshow::Rendering& rendering)
     return frame;
 }
 
-std::optional<std::vector<uint8_t>>
-Encode(const ripshow::Rendering& rendering, const Settings& settings, std::string& error)
+std::optional<std::vector<uint8_t>> Encode(const ripshow::Rendering& rendering,
+                                           std::span<const uint8_t> picture,
+                                           const Settings& settings,
+                                           const Job& job,
+                                           std::string& error)
 {
     frontends::IndexedImage frame = FrameOf(rendering);
     frontends::PngOptions options;
     options.display_width = 4;
     options.display_height = 3;
+    if (settings.metadata) {
+        // Standard input has no file name to give.
+        const std::string source =
+                job.input_name == "standard input" ? std::string() : FileNameOf(job.input_name);
+        options.text = PngTextOf(ripshow::ReadSauce(picture), source);
+    }
     switch (settings.shape) {
     case ImageShape::Screen: return frontends::EncodePng(frame, options, &error);
     case ImageShape::Aspect:
@@ -154,9 +173,29 @@ JobResult ConvertJob(const Job& job,
                         " holds no RIPscrip command; its image is the empty screen");
         result.warned = true;
     }
+    const ExistingTarget existing =
+            settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace;
+    if (settings.animate) {
+        AnimationOptions animation;
+        animation.render = options;
+        animation.baud = settings.baud;
+        animation.fps = settings.fps;
+        animation.existing = existing;
+        animation.input_name = job.input_name;
+        AnimationStats stats;
+        std::string error;
+        const std::lock_guard<std::mutex> one_writer(write_lock);
+        if (!WriteAnimation(*picture, job.output, animation, &stats, error)) {
+            AddLine(result, error);
+            return result;
+        }
+        result.outcome = stats.kept ? Outcome::Kept : Outcome::Written;
+        return result;
+    }
 
     std::string error;
-    const std::optional<std::vector<uint8_t>> png = Encode(rendering, settings, error);
+    const std::optional<std::vector<uint8_t>> png =
+            Encode(rendering, *picture, settings, job, error);
     if (!png) {
         AddLine(result, "cannot encode the image of " + job.input_name + ": " + error);
         return result;
@@ -170,8 +209,7 @@ JobResult ConvertJob(const Job& job,
         result.outcome = Outcome::Written;
         return result;
     }
-    const FileWriteResult written = WriteFileSafely(
-            job.output, *png, settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace);
+    const FileWriteResult written = WriteFileSafely(job.output, *png, existing);
     if (!written.error.empty()) {
         AddLine(result, written.error);
         return result;
