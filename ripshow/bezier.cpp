@@ -51,7 +51,7 @@ void Draw(Library& library,
     for (int16_t i = 1; i < n; ++i) {
         const double x = Offset(kx3, kx2, kx1, i, n);
         const double y = Offset(ky3, ky2, ky1, i, n);
-        library.LineTo(Wrap16(x1 + Round(x)), Wrap16(y1 + Round(y)));
+        library.LineTo(Wrap16(x1 + library.Round(x)), Wrap16(y1 + library.Round(y)));
     }
     library.LineTo(x4, y4);
 }

@@ -11,18 +11,6 @@ namespace ripshow {
 
 namespace {
 
-// The platform's modules back to their start, so that one process can run the viewer several
-// times.
-void ResetModules(pc::Machine& machine, std::vector<std::string> arguments)
-{
-    // FIXME: the run time, the console and the graphics library are reached through the
-    // machine bound here until the run holds their objects.
-    pc::Bind(&machine);
-    dos::ResetRunTime();
-    dos::SetCommandLine(std::move(arguments));
-    console::ResetConsole();
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -52,18 +40,18 @@ int Run(pc::Machine& machine, std::vector<std::string> arguments, const ViewerOp
 
 int Run(Viewer& viewer, std::vector<std::string> arguments, long baud)
 {
-    ResetModules(viewer.machine, std::move(arguments));
+    viewer.run_time.SetCommandLine(std::move(arguments));
     if (!viewer.on_warning) {
         viewer.on_warning = WarnOnStandardError;
     }
     try {
-        console::InitConsole();
+        viewer.console.InitConsole();
         OpenPicture(viewer);
         viewer.complete.picture_dir = FolderOf(dos::ResolvePath(viewer.PictureName));
         const ViewerPacing pacing(viewer, baud);
         RunCommands(viewer);
         Finish(viewer);
-        Halt(0);
+        dos::RunTime::Halt(0);
     } catch (const pc::ProgramExit& exit) {
         return exit.code;
     }
@@ -80,17 +68,17 @@ int RenderPicture(pc::Machine& machine,
 
 int RenderPicture(Viewer& viewer, const std::string& program_path, const std::string& picture_path)
 {
-    ResetModules(viewer.machine, {program_path, picture_path});
+    viewer.run_time.SetCommandLine({program_path, picture_path});
     if (!viewer.on_warning) {
         viewer.on_warning = WarnOnStandardError;
     }
     try {
-        console::InitConsole();
+        viewer.console.InitConsole();
         OpenPictureFile(viewer, picture_path, PictureNameKind::Linux);
         OpenGraphics(viewer, SplitPath(program_path).dir + "FONTS");
         viewer.complete.picture_dir = FolderOf(picture_path);
         RunCommands(viewer);
-        Close(viewer.picture_file);
+        viewer.run_time.Close(viewer.picture_file);
     } catch (const pc::ProgramExit& exit) {
         return exit.code;
     }
@@ -99,9 +87,9 @@ int RenderPicture(Viewer& viewer, const std::string& program_path, const std::st
 
 int RenderPicture(Viewer& viewer, std::span<const uint8_t> picture)
 {
-    ResetModules(viewer.machine, {std::string()});
+    viewer.run_time.SetCommandLine({std::string()});
     try {
-        console::InitConsole();
+        viewer.console.InitConsole();
         OpenGraphics(viewer, viewer.render_options.font_dir);
         viewer.complete.picture_dir = viewer.render_options.picture_dir;
         RunCommands(viewer, picture);

@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     // Ctrl-Break ends with the same code, so the file is asked about once more.
     if (exit_code == ripshow::ExitFileMissing && !ripshow::FileExists(viewer.PictureName)) {
         if (const std::optional<std::string> hint = ripshow::MissingPictureHint(
-                    picture_argument, program_dir, dos::InstalledDataDirectory())) {
+                    picture_argument, program_dir, viewer.run_time.InstalledDataDirectory())) {
             std::fprintf(stderr, "ripshow: %s\n", hint->c_str());
         }
     }

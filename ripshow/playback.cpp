@@ -84,13 +84,14 @@ bool ViewerPacing::OnFrames(uint64_t count)
 {
     // Shows the screen as it is and lets the frames' time pass; a long wait is made in steps so
     // that a key ends it soon.
+    console::Console& console = m_viewer.console;
     while (count > 0) {
         const uint64_t step = count < 25 ? count : 25;
-        console::Delay(static_cast<int>(step) * ViewerFramePeriodMs);
+        console.Delay(static_cast<int>(step) * ViewerFramePeriodMs);
         count -= step;
-        if (KeyPressed()) {
-            while (KeyPressed()) {
-                (void)ReadKey();
+        if (console.KeyPressed()) {
+            while (console.KeyPressed()) {
+                (void)console.ReadKey();
             }
             return false;
         }

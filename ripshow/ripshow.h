@@ -14,8 +14,9 @@ namespace ripshow {
 struct Viewer;
 
 // Runs the viewer on the machine: arguments[0] is the program's path, arguments[1] the picture.
-// Binds the machine, resets the platform's modules and returns the exit code. options choose
-// the command set; the viewer proper never reads its further arguments.
+// Draws through a run of its own (console, run time and graphics on the machine) and returns
+// the exit code. options choose the command set; the viewer proper never reads its further
+// arguments.
 int Run(pc::Machine& machine,
         std::vector<std::string> arguments,
         const RenderOptions& options = {});

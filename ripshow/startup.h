@@ -39,11 +39,11 @@ std::string UpperCase(std::string_view text);
 // True for an existing file that is neither a directory nor a volume label.
 bool FileExists(std::string_view name);
 // True when the video BIOS reports an EGA-class adapter with more than 64 KB.
-bool HasEgaOrBetter(const Viewer& viewer);
+bool HasEgaOrBetter(Viewer& viewer);
 // Interrupt 10h, AH = 00h.
-void SetVideoMode(uint8_t mode);
+void SetVideoMode(Viewer& viewer, uint8_t mode);
 // Loads DefaultPalette into the palette registers.
-void ResetPalette();
+void ResetPalette(Viewer& viewer);
 
 // Returns when the picture file is open and graphics are ready; every failure ends the program
 // with its line and exit code.
@@ -62,7 +62,8 @@ void OpenPictureFile(Viewer& viewer,
                      const std::string& name,
                      PictureNameKind kind = PictureNameKind::Dos);
 // Registers the driver and the user fonts, enters graphics with the fonts looked for in
-// font_dir, and loads the default palette.
-void OpenGraphics(const Viewer& viewer, const std::string& font_dir);
+// font_dir (then in an installed copy's data folder), and loads the default palette. An empty
+// font_dir reads the copy of the fonts built into the library.
+void OpenGraphics(Viewer& viewer, const std::string& font_dir);
 
 } // namespace ripshow

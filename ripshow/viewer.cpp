@@ -61,7 +61,7 @@ void RunCommands(Viewer& viewer)
     // The file is read a character at a time, as the reader takes them: at its end the run
     // time hands out byte 26, which the reader takes for the end.
     while (!reader.Done()) {
-        const uint8_t byte = Read(viewer.picture_file);
+        const uint8_t byte = viewer.run_time.Read(viewer.picture_file);
         reader.Feed(std::span<const uint8_t>(&byte, 1));
     }
     viewer.bytes_read = reader.BytesRead();

@@ -8,24 +8,33 @@
 
 #include "clipboard.h"
 #include "complete/state.h"
+#include "console/console.h"
 #include "dos/dos.h"
+#include "graph/graph.h"
 #include "options.h"
 #include "pc/machine.h"
 #include "reader.h"
 
 // One run of the viewer: everything a picture changes while it is drawn, beside what the
-// machine and the platform layers hold. Every operation of the viewer is handed the run.
+// machine holds. The run owns the console, the run time and the graphics context it draws
+// through; every operation of the viewer is handed the run.
 namespace ripshow {
 
 struct Viewer {
     Viewer(pc::Machine& machine_in, RenderOptions options)
         : machine(machine_in)
+        , console(machine_in)
+        , run_time(machine_in, console)
+        , graphics(machine_in)
         , render_options(std::move(options))
     {}
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
 
     pc::Machine& machine;
+    console::Console console;
+    dos::RunTime run_time;
+    graph::Graph graphics;
     RenderOptions render_options;
     // The command being carried out, shared by the picture's reader and its scenes.
     Command command;

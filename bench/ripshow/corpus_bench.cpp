@@ -120,20 +120,18 @@ void BM_ReadWholeCorpus(benchmark::State& state)
         bytes += file.bytes;
     }
     pc::Machine machine;
-    pc::Bind(&machine);
     int64_t commands = 0;
     for (auto _ : state) {
         for (const CorpusFile& file : files) {
-            dos::ResetRunTime();
             ripshow::Viewer viewer(machine, {});
             ripshow::OpenPictureFile(viewer, file.path);
             Counter counter(commands);
             ripshow::Reader reader(ripshow::Framing::Viewer, viewer.command, counter);
             while (!reader.Done()) {
-                const uint8_t byte = dos::Read(viewer.picture_file);
+                const uint8_t byte = viewer.run_time.Read(viewer.picture_file);
                 reader.Feed(std::span<const uint8_t>(&byte, 1));
             }
-            dos::Close(viewer.picture_file);
+            viewer.run_time.Close(viewer.picture_file);
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);

@@ -31,7 +31,6 @@
 #include "../platform.h"
 #include "../reader.h"
 #include "../viewer.h"
-#include "graph/graph_state.h"
 #include "pc/machine.h"
 #include "state.h"
 
@@ -119,11 +118,11 @@ std::string Trimmed(std::string name)
 }
 
 // Draws text with its cell's upper-left at screen (x, y) in one colour, copy mode.
-void Text(int x, int y, const std::string& text, int color)
+void Text(Viewer& viewer, int x, int y, const std::string& text, int color)
 {
-    const Rect vp = ViewportRect();
-    graph::SetColor(color);
-    graph::OutTextXY(x - vp.x0, y - vp.y0, text);
+    const Rect vp = ViewportRect(viewer);
+    viewer.graphics.SetColor(color);
+    viewer.graphics.OutTextXY(x - vp.x0, y - vp.y0, text);
 }
 
 void DrawLabel(Viewer& viewer,
@@ -137,15 +136,15 @@ void DrawLabel(Viewer& viewer,
     if (label.empty()) {
         return;
     }
-    graph::detail::State& lib = graph::detail::Lib();
-    const int saved_color = lib.color;
-    const int saved_mode = lib.write_mode;
-    const int saved_direction = lib.direction;
-    lib.write_mode = graph::CopyPut;
-    lib.direction = graph::HorizDir;
+    graph::Graph& graphics = viewer.graphics;
+    // Labels are written across in copy mode; the colour, mode and direction come back after.
+    const graph::Graph::StateSaver saved(graphics);
+    graphics.SetWriteMode(graph::CopyPut);
+    const graph::TextSettingsType text_style = graphics.GetTextSettings();
+    graphics.SetTextStyle(text_style.font, graph::HorizDir, text_style.char_size);
 
-    const graph::TextRowsType m = graph::GetTextRows();
-    const int width = graph::TextWidth(label);
+    const graph::TextRowsType m = graphics.GetTextRows();
+    const int width = graphics.TextWidth(label);
     const bool descends = std::any_of(label.begin(), label.end(), [](char c) {
         return HasDescender(static_cast<uint8_t>(c));
     });
@@ -173,9 +172,9 @@ void DrawLabel(Viewer& viewer,
     default: break;
     }
     if ((style.flags & DropShadow) != 0) {
-        Text(x + 1, y + 1, label, style.shadow_color);
+        Text(viewer, x + 1, y + 1, label, style.shadow_color);
     }
-    Text(x, y, label, style.label_color);
+    Text(viewer, x, y, label, style.label_color);
 
     const bool underline = (style.flags & UnderlineHotKey) != 0;
     const bool highlight = (style.flags2 & HighlightHotKey) != 0;
@@ -186,10 +185,10 @@ void DrawLabel(Viewer& viewer,
         });
         if (at != label.end()) {
             const std::size_t i = static_cast<std::size_t>(at - label.begin());
-            const int left = x + graph::TextWidth(label.substr(0, i));
-            const int char_width = graph::TextWidth(label.substr(i, 1));
+            const int left = x + graphics.TextWidth(label.substr(0, i));
+            const int char_width = graphics.TextWidth(label.substr(i, 1));
             if (highlight) {
-                Text(left, y, label.substr(i, 1), style.underline_color);
+                Text(viewer, left, y, label.substr(i, 1), style.underline_color);
             }
             if (underline) {
                 const int row = y + (HasDescender(static_cast<uint8_t>(*at)) ? m.drop : m.base) + 1;
@@ -200,9 +199,6 @@ void DrawLabel(Viewer& viewer,
             }
         }
     }
-    lib.color = saved_color;
-    lib.write_mode = saved_mode;
-    lib.direction = saved_direction;
 }
 
 } // namespace
@@ -237,8 +233,8 @@ void DrawButton(Viewer& viewer)
     const int selected = viewer.command.ReadParam(10, 1) & 1;
     const std::string text = viewer.command.BufferTextFrom(13);
     const ButtonText parts = SplitText(text);
-    const Rect vp = ViewportRect();
-    const Rect clip = ClipRect();
+    const Rect vp = ViewportRect(viewer);
+    const Rect clip = ClipRect(viewer);
 
     Rect base{vp.x0 + std::min(x0, x1),
               vp.y0 + std::min(y0, y1),
@@ -331,7 +327,7 @@ void DrawButton(Viewer& viewer)
             }
         }
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 } // namespace ripshow::complete

@@ -9,7 +9,6 @@
 #include "../platform.h"
 #include "../reader.h"
 #include "../viewer.h"
-#include "graph/graph_state.h"
 #include "state.h"
 
 namespace ripshow::complete {
@@ -74,7 +73,7 @@ void SetViewport(Viewer& viewer)
         return;
     }
     viewer.complete.viewport_disabled = false;
-    graph::SetViewPort(x0, y0, x1, y1, true);
+    viewer.graphics.SetViewPort(x0, y0, x1, y1, true);
 }
 
 void GetImage(Viewer& viewer)
@@ -84,7 +83,7 @@ void GetImage(Viewer& viewer)
     const int x1 = viewer.command.ReadCoordinate(2);
     const int y1 = viewer.command.ReadCoordinate(3);
     // The corners must be upper-left then lower-right, on the screen; anything else is ignored.
-    const Rect vp = ViewportRect();
+    const Rect vp = ViewportRect(viewer);
     if (x0 < 0 || y0 < 0 || x0 > x1 || y0 > y1 || vp.x0 + x1 >= ScreenWidth ||
         vp.y0 + y1 >= ScreenHeight) {
         return;
@@ -104,7 +103,7 @@ void PutImage(Viewer& viewer)
     const int width =
             std::abs(viewer.clipboard.ClipboardRect.x1 - viewer.clipboard.ClipboardRect.x0) + 1;
     // A paste whose right edge would leave the screen is ignored.
-    if (ViewportRect().x0 + x + width - 1 >= ScreenWidth) {
+    if (ViewportRect(viewer).x0 + x + width - 1 >= ScreenWidth) {
         return;
     }
     PutClipboardImage(viewer, x, y, mode);
@@ -142,7 +141,7 @@ void CopyRegion(Viewer& viewer)
             ega.SetPixel(left + c, dest + r, copy[static_cast<std::size_t>(r * width + c)]);
         }
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 void Level0(Viewer& viewer, char letter)
@@ -163,7 +162,7 @@ void Level0(Viewer& viewer, char letter)
     case 'E':
         // Only the viewport is cleared; nothing while it is 0,0,0,0.
         if (!viewer.complete.viewport_disabled) {
-            graph::ClearViewPort();
+            viewer.graphics.ClearViewPort();
         }
         break;
     case 'g':
@@ -173,13 +172,13 @@ void Level0(Viewer& viewer, char letter)
     case '>': EraseToEndOfLine(viewer); break;
     case 'X':
         // One pixel in the drawing colour; the write mode does not apply.
-        graph::PutPixel(viewer.command.ReadCoordinate(0),
-                        viewer.command.ReadCoordinate(1),
-                        graph::GetColor());
+        viewer.graphics.PutPixel(viewer.command.ReadCoordinate(0),
+                                 viewer.command.ReadCoordinate(1),
+                                 viewer.graphics.GetColor());
         break;
     case 'W':
         // The library's write mode only: nothing here writes through the adapter directly.
-        graph::SetWriteMode(viewer.command.ReadCoordinate(0));
+        viewer.graphics.SetWriteMode(viewer.command.ReadCoordinate(0));
         break;
     case 'l': DrawPolyline(viewer); break;
     case '#': break; // end of a scene: nothing is drawn

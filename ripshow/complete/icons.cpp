@@ -29,7 +29,6 @@
 #include "../reader.h"
 #include "../startup.h"
 #include "../viewer.h"
-#include "graph/graph_state.h"
 #include "pc/machine.h"
 #include "state.h"
 
@@ -199,8 +198,8 @@ const Icon* FindIcon(Viewer& viewer, std::string_view name)
 
 void StampIcon(Viewer& viewer, const Icon& icon, int x, int y, int mode)
 {
-    const Rect vp = ViewportRect();
-    const Rect clip = ClipRect();
+    const Rect vp = ViewportRect(viewer);
+    const Rect clip = ClipRect(viewer);
     pc::EgaGraphics& ega = viewer.machine.ega;
     for (int r = 0; r < icon.height; ++r) {
         const int sy = vp.y0 + y + r;
@@ -213,13 +212,13 @@ void StampIcon(Viewer& viewer, const Icon& icon, int x, int y, int mode)
             ega.SetPixel(sx, sy, Combine(mode, color, ega.Pixel(sx, sy)));
         }
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 void DrawMissingIcon(Viewer& viewer, int x, int y)
 {
-    const Rect vp = ViewportRect();
-    const Rect clip = ClipRect();
+    const Rect vp = ViewportRect(viewer);
+    const Rect clip = ClipRect(viewer);
     const Rect box{
             vp.x0 + x, vp.y0 + y, vp.x0 + x + MissingIconSize - 1, vp.y0 + y + MissingIconSize - 1};
     FillRect(viewer, box, 0, clip);
@@ -228,14 +227,14 @@ void DrawMissingIcon(Viewer& viewer, int x, int y)
         PutPixel(viewer, box.x0 + i, box.y0 + i, 12, clip);
         PutPixel(viewer, box.x1 - i, box.y0 + i, 12, clip);
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 void StoreClipboard(Viewer& viewer, const Icon& icon, int x, int y)
 {
     const int row_bytes = (icon.width + 7) / 8;
     const long size = 6L + 4L * row_bytes * icon.height;
-    if (size > 0xFFFF || !(size < MaxAvail())) {
+    if (size > 0xFFFF || !(size < viewer.run_time.MaxAvail())) {
         return;
     }
     std::vector<uint8_t> image(static_cast<std::size_t>(size), 0);
@@ -255,7 +254,7 @@ void StoreClipboard(Viewer& viewer, const Icon& icon, int x, int y)
         }
     }
     ReleaseClipboard(viewer);
-    void* block = GetMem(static_cast<uint16_t>(size));
+    void* block = viewer.run_time.GetMem(static_cast<uint16_t>(size));
     if (block == nullptr) {
         return;
     }
@@ -267,7 +266,7 @@ void StoreClipboard(Viewer& viewer, const Icon& icon, int x, int y)
                                                        static_cast<int16_t>(y),
                                                        static_cast<int16_t>(x + icon.width - 1),
                                                        static_cast<int16_t>(y + icon.height - 1)};
-    viewer.complete.clip_viewport = ViewportRect();
+    viewer.complete.clip_viewport = ViewportRect(viewer);
 }
 
 void LoadIcon(Viewer& viewer)
@@ -289,7 +288,7 @@ void LoadIcon(Viewer& viewer)
         return;
     }
     // An icon that would go past the right or bottom edge of the screen is not drawn.
-    const Rect vp = ViewportRect();
+    const Rect vp = ViewportRect(viewer);
     if (vp.x0 + x + icon->width - 1 >= ScreenWidth ||
         vp.y0 + y + icon->height - 1 >= ScreenHeight) {
         return;

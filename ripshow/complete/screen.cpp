@@ -3,21 +3,20 @@
 #include <cstring>
 
 #include "../viewer.h"
-#include "graph/graph_state.h"
 #include "pc/machine.h"
 #include "state.h"
 
 namespace ripshow::complete {
 
-Rect ViewportRect()
+Rect ViewportRect(const Viewer& viewer)
 {
-    const graph::detail::ClipRect& v = graph::detail::Lib().viewport;
+    const graph::ViewPortType v = viewer.graphics.GetViewSettings();
     return Rect{v.x1, v.y1, v.x2, v.y2};
 }
 
-Rect ClipRect()
+Rect ClipRect(const Viewer& viewer)
 {
-    const graph::detail::ClipRect c = graph::detail::Clip();
+    const graph::ClipRect c = viewer.graphics.Clip();
     return Rect{std::max(c.x1, 0),
                 std::max(c.y1, 0),
                 std::min(c.x2, ScreenWidth - 1),
@@ -56,9 +55,9 @@ void FrameRect(Viewer& viewer, Rect r, int color, const Rect& clip)
     FillRect(viewer, Rect{r.x1, r.y0, r.x1, r.y1}, color, clip);
 }
 
-void FrameChanged()
+void FrameChanged(Viewer& viewer)
 {
-    graph::detail::FrameChanged();
+    viewer.graphics.FrameChanged();
 }
 
 } // namespace ripshow::complete

@@ -136,13 +136,13 @@ struct State {
 };
 
 // Screen helpers (screen.cpp).
-Rect ViewportRect();
+Rect ViewportRect(const Viewer& viewer);
 // The rectangle that drawing through the viewport is clipped to.
-Rect ClipRect();
+Rect ClipRect(const Viewer& viewer);
 void PutPixel(Viewer& viewer, int x, int y, int color, const Rect& clip);
 void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip);
 void FrameRect(Viewer& viewer, Rect r, int color, const Rect& clip);
-void FrameChanged();
+void FrameChanged(Viewer& viewer);
 
 // Text window (text_window.cpp).
 void DefineTextWindow(Viewer& viewer, int x0, int y0, int x1, int y1, int wrap, int size);

@@ -12,7 +12,6 @@
 #include "../platform.h"
 #include "../reader.h"
 #include "../viewer.h"
-#include "graph/graph_state.h"
 #include "state.h"
 
 namespace ripshow::complete {
@@ -37,10 +36,12 @@ void RegionText(Viewer& viewer)
     }
     const int justify = viewer.command.ReadParam(0, 1);
     const std::string text = viewer.command.BufferTextFrom(2);
-    graph::detail::State& lib = graph::detail::Lib();
-    const int saved_direction = lib.direction;
-    lib.direction = graph::HorizDir;
-    const int height = graph::TextHeight("H");
+    graph::Graph& graphics = viewer.graphics;
+    // Lines are written across whatever the direction in force; the rest stays as it was.
+    const graph::Graph::StateSaver saved(graphics);
+    const graph::TextSettingsType text_style = graphics.GetTextSettings();
+    graphics.SetTextStyle(text_style.font, graph::HorizDir, text_style.char_size);
+    const int height = graphics.TextHeight("H");
     const int y = s.text_block_y;
     if (y + height - 1 <= s.text_block.y1) {
         std::vector<std::string> words;
@@ -60,24 +61,23 @@ void RegionText(Viewer& viewer)
         if (words.size() >= 2) {
             int total = 0;
             for (const std::string& word : words) {
-                total += graph::TextWidth(word);
+                total += graphics.TextWidth(word);
             }
             const int gaps = static_cast<int>(words.size()) - 1;
             const int spare = std::max(0, s.text_block.x1 - s.text_block.x0 + 1 - total);
             int x = s.text_block.x0;
             for (std::size_t i = 0; i < words.size(); ++i) {
-                graph::OutTextXY(x, y, words[i]);
-                x += graph::TextWidth(words[i]);
+                graphics.OutTextXY(x, y, words[i]);
+                x += graphics.TextWidth(words[i]);
                 if (static_cast<int>(i) < gaps) {
                     x += spare / gaps + (static_cast<int>(i) < spare % gaps ? 1 : 0);
                 }
             }
         } else {
-            graph::OutTextXY(s.text_block.x0, y, text);
+            graphics.OutTextXY(s.text_block.x0, y, text);
         }
     }
     s.text_block_y = y + height;
-    lib.direction = saved_direction;
 }
 
 void EndTextBlock(Viewer& viewer)

@@ -238,7 +238,7 @@ void EraseTextWindow(Viewer& viewer)
     FillRect(viewer, TextWindowPixels(viewer), 0, Screen);
     w.column = 0;
     w.row = 0;
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 void EraseToEndOfLine(Viewer& viewer)
@@ -250,7 +250,7 @@ void EraseToEndOfLine(Viewer& viewer)
     const Rect from = CellPixels(w, w.column, w.row);
     const Rect to = CellPixels(w, Columns(w) - 1, w.row);
     FillRect(viewer, Rect{from.x0, from.y0, to.x1, to.y1}, 0, Screen);
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 void TextGotoXY(Viewer& viewer, int x, int y)
@@ -332,7 +332,7 @@ void TextCharacter(Viewer& viewer, uint8_t c)
     }
     DrawGlyph(viewer, w, w.column, w.row, c);
     ++w.column;
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 void TextLineEnd(Viewer& viewer)

@@ -11,7 +11,6 @@
 #include "../reader.h"
 #include "../startup.h"
 #include "../viewer.h"
-#include "graph/graph_state.h"
 #include "pc/machine.h"
 #include "state.h"
 
@@ -24,7 +23,7 @@ void SaveScreen(Viewer& viewer, int slot)
     SavedScreen saved;
     const pc::EgaGraphics& ega = viewer.machine.ega;
     saved.pixels.assign(ega.Pixels(), ega.Pixels() + ScreenWidth * ScreenHeight);
-    saved.viewport = ViewportRect();
+    saved.viewport = ViewportRect(viewer);
     saved.viewport_disabled = viewer.complete.viewport_disabled;
     viewer.complete.saved_screens[static_cast<std::size_t>(slot)] = std::move(saved);
 }
@@ -38,13 +37,13 @@ void RestoreScreen(Viewer& viewer, int slot, bool forget)
         return;
     }
     std::copy(saved->pixels.begin(), saved->pixels.end(), viewer.machine.ega.Pixels());
-    graph::SetViewPort(
+    viewer.graphics.SetViewPort(
             saved->viewport.x0, saved->viewport.y0, saved->viewport.x1, saved->viewport.y1, true);
     viewer.complete.viewport_disabled = saved->viewport_disabled;
     if (forget) {
         saved.reset();
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 void SaveClipboard(Viewer& viewer)
@@ -68,8 +67,9 @@ void RestoreClipboard(Viewer& viewer)
     }
     const SavedClipboard& saved = *viewer.complete.saved_clipboard;
     ReleaseClipboard(viewer);
-    if (!saved.image.empty() && static_cast<int32_t>(saved.image.size()) < MaxAvail()) {
-        void* block = GetMem(static_cast<uint16_t>(saved.image.size()));
+    if (!saved.image.empty() &&
+        static_cast<int32_t>(saved.image.size()) < viewer.run_time.MaxAvail()) {
+        void* block = viewer.run_time.GetMem(static_cast<uint16_t>(saved.image.size()));
         if (block != nullptr) {
             std::memcpy(block, saved.image.data(), saved.image.size());
             viewer.clipboard.ClipboardImage = block;
@@ -89,15 +89,15 @@ void PasteClipboardBack(Viewer& viewer)
     if (!viewer.clipboard.ClipboardHeld) {
         return;
     }
-    graph::detail::State& lib = graph::detail::Lib();
-    const graph::detail::ClipRect kept = lib.viewport;
+    graph::Graph& graphics = viewer.graphics;
+    // The viewport and the position in force come back afterwards.
+    const graph::Graph::StateSaver saved(graphics);
     const Rect at = viewer.complete.clip_viewport;
-    lib.viewport = graph::detail::ClipRect{at.x0, at.y0, at.x1, at.y1};
+    graphics.SetViewPort(at.x0, at.y0, at.x1, at.y1, graphics.GetViewSettings().clip);
     PutClipboardImage(viewer,
                       viewer.clipboard.ClipboardRect.x0,
                       viewer.clipboard.ClipboardRect.y0,
                       graph::CopyPut);
-    lib.viewport = kept;
 }
 
 int Slot(std::string_view digits)
@@ -112,7 +112,7 @@ void Variable(Viewer& viewer, std::string_view name)
         ResetWindows(viewer);
     } else if (name == "EGW") {
         if (!s.viewport_disabled) {
-            graph::ClearViewPort();
+            viewer.graphics.ClearViewPort();
         }
     } else if (name == "ETW") {
         EraseTextWindow(viewer);
@@ -162,10 +162,10 @@ void ResetWindows(Viewer& viewer)
     State& s = viewer.complete;
     ResetTextWindow(viewer);
     s.viewport_disabled = false;
-    graph::SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
-    graph::ClearDevice();
+    viewer.graphics.SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
+    viewer.graphics.ClearDevice();
     ReleaseClipboard(viewer);
-    ResetPalette();
+    ResetPalette(viewer);
 }
 
 void RunQuery(Viewer& viewer)

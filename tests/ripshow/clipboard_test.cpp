@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         ViewerTest::SetUp();
-        console::InitConsole();
+        viewer->console.InitConsole();
         ripshow::OpenGraphics(*viewer, dir.string() + "/FONTS");
     }
 
@@ -27,11 +27,11 @@ protected:
 
 TEST_F(ClipboardTest, EightByEightRegionTakesA38ByteBlock)
 {
-    const int32_t free_before = dos::MaxAvail();
+    const int32_t free_before = viewer->run_time.MaxAvail();
     ripshow::GetClipboardImage(*viewer, 10, 10, 17, 17);
     EXPECT_TRUE(viewer->clipboard.ClipboardHeld);
     EXPECT_EQ(viewer->clipboard.ClipboardSize, 38);
-    EXPECT_EQ(dos::MaxAvail(), free_before - 38);
+    EXPECT_EQ(viewer->run_time.MaxAvail(), free_before - 38);
 }
 
 TEST_F(ClipboardTest, TallestFullWidthRegionIsTakenAndOneRowMoreIsRefused)
@@ -54,7 +54,7 @@ TEST_F(ClipboardTest, TallestFullWidthRegionIsTakenAndOneRowMoreIsRefused)
 
 TEST_F(ClipboardTest, HeapTooSmallRefusesAndKeepsTheOldImage)
 {
-    dos::SetHeapSize(80);
+    viewer->run_time.SetHeapSize(80);
     ripshow::GetClipboardImage(*viewer, 10, 10, 17, 17); // 38 bytes of 80
     ASSERT_TRUE(viewer->clipboard.ClipboardHeld);
     void* const kept = viewer->clipboard.ClipboardImage;
@@ -63,7 +63,7 @@ TEST_F(ClipboardTest, HeapTooSmallRefusesAndKeepsTheOldImage)
     EXPECT_EQ(viewer->clipboard.ClipboardImage, kept);
     EXPECT_EQ(viewer->clipboard.ClipboardSize, 38);
     // An image exactly the size of the largest free block is refused too (size < free).
-    dos::SetHeapSize(38);
+    viewer->run_time.SetHeapSize(38);
     viewer->clipboard.ClipboardHeld = false;
     ripshow::GetClipboardImage(*viewer, 10, 10, 17, 17);
     EXPECT_FALSE(viewer->clipboard.ClipboardHeld);
@@ -71,14 +71,14 @@ TEST_F(ClipboardTest, HeapTooSmallRefusesAndKeepsTheOldImage)
 
 TEST_F(ClipboardTest, SecondImageReplacesTheFirstAndReleaseGivesTheBlockBack)
 {
-    const int32_t free_before = dos::MaxAvail();
+    const int32_t free_before = viewer->run_time.MaxAvail();
     ripshow::GetClipboardImage(*viewer, 0, 0, 7, 7);
     ripshow::GetClipboardImage(*viewer, 0, 0, 15, 4);
     EXPECT_EQ(viewer->clipboard.ClipboardSize, 46);
-    EXPECT_EQ(dos::MaxAvail(), free_before - 46);
+    EXPECT_EQ(viewer->run_time.MaxAvail(), free_before - 46);
     ripshow::ReleaseClipboard(*viewer);
     EXPECT_FALSE(viewer->clipboard.ClipboardHeld);
-    EXPECT_EQ(dos::MaxAvail(), free_before);
+    EXPECT_EQ(viewer->run_time.MaxAvail(), free_before);
 }
 
 TEST_F(ClipboardTest, PutBeforeAnyGetDrawsNothingAndAfterOneDrawsTheSameImageEachTime)

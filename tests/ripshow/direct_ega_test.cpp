@@ -16,7 +16,6 @@ class DirectEgaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pc::Bind(&machine);
         pc::Registers regs;
         regs.ax = 0x0010;
         pc::VideoInterrupt(machine, regs);

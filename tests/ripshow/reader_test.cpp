@@ -57,7 +57,7 @@ protected:
                 [&commands](ripshow::Command& command) { commands.push_back(Seen(command)); });
         ripshow::Reader reader(ripshow::Framing::Viewer, viewer->command, executor);
         while (!reader.Done()) {
-            const uint8_t byte = dos::Read(viewer->picture_file);
+            const uint8_t byte = viewer->run_time.Read(viewer->picture_file);
             reader.Feed(std::span<const uint8_t>(&byte, 1));
         }
         return commands;

@@ -228,19 +228,19 @@ TEST_F(StartupTest, KeysTypedDuringTheDrawingAreDiscardedAfterTheFirst)
 TEST_F(StartupTest, ViewerEndsInTextModeWithTheClipboardReleased)
 {
     WriteFile("bin/RIP/clip.rip", "!|1C0000101000|1P202000\r\n");
-    const int32_t fresh_heap = dos::MaxAvail();
+    const int32_t fresh_heap = viewer->run_time.MaxAvail();
     bool held_at_key_wait = false;
     int32_t heap_at_key_wait = 0;
     host.on_key_wait = [&](pc::Machine&) {
         held_at_key_wait = viewer->clipboard.ClipboardHeld;
-        heap_at_key_wait = dos::MaxAvail();
+        heap_at_key_wait = viewer->run_time.MaxAvail();
     };
     EXPECT_EQ(RunViewer({"clip"}), 0);
     EXPECT_TRUE(held_at_key_wait);
     EXPECT_LT(heap_at_key_wait, fresh_heap);
     EXPECT_FALSE(machine->InGraphicsMode());
     EXPECT_FALSE(viewer->clipboard.ClipboardHeld);
-    EXPECT_EQ(dos::MaxAvail(), fresh_heap);
+    EXPECT_EQ(viewer->run_time.MaxAvail(), fresh_heap);
 }
 
 } // namespace

@@ -30,17 +30,14 @@ private:
     std::function<void(ripshow::Command&)> m_each;
 };
 
-// A headless machine bound as the current one, every module reset, a fresh run of the viewer on
-// it, and a scratch directory for picture files.
+// A headless machine, a fresh run of the viewer on it, and a scratch directory for picture
+// files.
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         machine = std::make_unique<pc::Machine>();
         machine->host = &host;
-        pc::Bind(machine.get());
-        dos::ResetRunTime();
-        console::ResetConsole();
         viewer = std::make_unique<ripshow::Viewer>(*machine, ripshow::RenderOptions{});
         // A test that starts over calls SetUp again without TearDown: the folder of the
         // first start goes first.
@@ -72,11 +69,11 @@ protected:
         return path.string();
     }
 
-    // A fresh run on the same machine, the run time reset.
+    // A fresh run on the same machine: a console, run time and graphics context of its own.
     void NewRun()
     {
+        viewer.reset();
         viewer = std::make_unique<ripshow::Viewer>(*machine, ripshow::RenderOptions{});
-        dos::ResetRunTime();
     }
 
     // Reads the bytes, all at once, into the run's command, handing each command to each.
@@ -101,7 +98,7 @@ protected:
     void OpenPictureInGraphics(const std::string& bytes)
     {
         OpenPicture(bytes);
-        console::InitConsole();
+        viewer->console.InitConsole();
         ripshow::OpenGraphics(*viewer, dir.string() + "/FONTS");
     }
 
