@@ -2,7 +2,6 @@
 #include "render.h"
 
 #include <memory>
-#include <mutex>
 
 #include "headless/headless_host.h"
 #include "pc/ega_colors.h"
@@ -32,20 +31,10 @@ std::span<const uint8_t> FrameOf(const pc::Machine& machine)
                                     static_cast<std::size_t>(RenderWidth * RenderHeight));
 }
 
-// FIXME: the run time, the console and the graphics library keep their state in module
-// variables reached through the bound machine, so pictures are drawn one at a time until each
-// run holds objects of its own.
-std::mutex& PlatformLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 } // namespace
 
 Rendering Render(std::span<const std::uint8_t> picture, const RenderOptions& options)
 {
-    const std::lock_guard<std::mutex> one_at_a_time(PlatformLock());
     Rendering rendering;
     auto machine = std::make_unique<pc::Machine>();
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);

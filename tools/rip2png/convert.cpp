@@ -125,10 +125,7 @@ std::string FolderOf(const std::string& path)
 
 } // namespace
 
-JobResult ConvertJob(const Job& job,
-                     const Settings& settings,
-                     const std::string& font_dir,
-                     std::mutex& write_lock)
+JobResult ConvertJob(const Job& job, const Settings& settings, const std::string& font_dir)
 {
     JobResult result;
     if (job.error) {
@@ -184,7 +181,6 @@ JobResult ConvertJob(const Job& job,
         animation.input_name = job.input_name;
         AnimationStats stats;
         std::string error;
-        const std::lock_guard<std::mutex> one_writer(write_lock);
         if (!WriteAnimation(*picture, job.output, animation, &stats, error)) {
             AddLine(result, error);
             return result;
@@ -200,7 +196,6 @@ JobResult ConvertJob(const Job& job,
         AddLine(result, "cannot encode the image of " + job.input_name + ": " + error);
         return result;
     }
-    const std::lock_guard<std::mutex> one_writer(write_lock);
     if (job.output == "-") {
         if (const std::optional<std::string> failure = WriteStandardOutput(*png)) {
             AddLine(result, *failure);

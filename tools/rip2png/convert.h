@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "command_line.h"
@@ -18,11 +17,8 @@ struct JobResult {
 };
 
 // Draws job's input with the viewer's reader and commands and writes its image as settings
-// say, with the stroked fonts of font_dir. Safe to call from several threads at once: the
-// files are written one at a time under write_lock.
-JobResult ConvertJob(const Job& job,
-                     const Settings& settings,
-                     const std::string& font_dir,
-                     std::mutex& write_lock);
+// say, with the stroked fonts of font_dir. Safe to call from several threads at once, each
+// drawing and writing its own picture.
+JobResult ConvertJob(const Job& job, const Settings& settings, const std::string& font_dir);
 
 } // namespace rip2png

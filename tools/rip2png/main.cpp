@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,10 +86,9 @@ int Convert(const rip2png::Settings& settings)
     bool warned = false;
     const std::vector<Job>& jobs = plan.jobs;
     const std::string font_dir = rip2png::FontFolder(program_path);
-    std::mutex write_lock;
     rip2png::BatchSteps steps;
     steps.convert = [&](std::size_t index) {
-        return rip2png::ConvertJob(jobs[index], settings, font_dir, write_lock);
+        return rip2png::ConvertJob(jobs[index], settings, font_dir);
     };
     // The fonts are checked while the workers draw; the warning still comes first.
     steps.started = [&] {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "pc/machine.h"
 #include "png/png_writer.h"
 #include "rip2png/animate.h"
+#include "rip2png/output_file.h"
 #include "ripshow/playback.h"
 #include "ripshow/ripshow.h"
 #include "support/golden.h"
@@ -419,6 +423,82 @@ TEST_F(AnimateTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing)
         EXPECT_EQ(ReadFileBytes(dir / name), "GIF89a old");
         EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"bars.rip", name}));
         fs::remove(dir / name);
+    }
+}
+
+TEST_F(AnimateTest, ASignalRemovesEveryTemporaryFileOpenInAnyThread)
+{
+    // Four threads each hold ten files open when the process is ended by a signal: every one
+    // of the forty temporary files goes, and the files written before stay.
+    std::ofstream(dir / "kept.png", std::ios::binary) << "";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rip2png::InstallTemporaryFileCleanup();
+        std::vector<std::unique_ptr<rip2png::SafeOutputFile>> files(40);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = t * 10; i < t * 10 + 10; ++i) {
+                    auto& file = files[static_cast<std::size_t>(i)];
+                    file = std::make_unique<rip2png::SafeOutputFile>();
+                    const std::string path = (dir / ("out" + std::to_string(i) + ".png")).string();
+                    const uint8_t byte = 1;
+                    if (!file->Open(path,
+                                    rip2png::ExistingTarget::Replace,
+                                    rip2png::Replaceable::Png)
+                                 .error.empty() ||
+                        !file->Write(&byte, 1)) {
+                        _exit(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        // Forty temporary files and the one written before.
+        if (NamesIn(dir).size() != 41) {
+            _exit(2);
+        }
+        raise(SIGTERM);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"kept.png"});
+}
+
+TEST_F(AnimateTest, MoreFilesAtOnceThanTheSignalTableHoldsWaitForASlot)
+{
+    // Eighty threads each hold a file open for a while: those past the table's 64 slots wait
+    // for one to be given back, and every file is written whole.
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 80; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string name = "file" + std::to_string(t);
+            rip2png::SafeOutputFile file;
+            const rip2png::FileWriteResult opened = file.Open((dir / (name + ".png")).string(),
+                                                              rip2png::ExistingTarget::Replace,
+                                                              rip2png::Replaceable::Png);
+            const std::vector<uint8_t> bytes(name.begin(), name.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const bool ok = opened.error.empty() && file.Write(bytes.data(), bytes.size()) &&
+                            file.Commit().written;
+            failures += ok ? 0 : 1;
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    const std::vector<std::string> names = NamesIn(dir);
+    EXPECT_EQ(names.size(), 80u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFileBytes(dir / name) + ".png", name);
     }
 }
 
