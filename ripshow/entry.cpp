@@ -85,13 +85,18 @@ int RenderPicture(Viewer& viewer, const std::string& program_path, const std::st
     return 0;
 }
 
-int RenderPicture(Viewer& viewer, std::span<const uint8_t> picture)
+void BeginDrawingBytes(Viewer& viewer)
 {
     viewer.run_time.SetCommandLine({std::string()});
+    viewer.console.InitConsole();
+    OpenGraphics(viewer, viewer.render_options.font_dir);
+    viewer.complete.picture_dir = viewer.render_options.picture_dir;
+}
+
+int RenderPicture(Viewer& viewer, std::span<const uint8_t> picture)
+{
     try {
-        viewer.console.InitConsole();
-        OpenGraphics(viewer, viewer.render_options.font_dir);
-        viewer.complete.picture_dir = viewer.render_options.picture_dir;
+        BeginDrawingBytes(viewer);
         RunCommands(viewer, picture);
     } catch (const pc::ProgramExit& exit) {
         return exit.code;

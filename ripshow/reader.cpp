@@ -179,9 +179,16 @@ void Reader::Run()
 }
 
 // One step of the viewer's framing; false when it waits for more input. Each step needs at most
-// the next character, which it asks for before doing anything else.
+// the next character, which it asks for before doing anything else; a command ended by its
+// delimiter is carried out before the character after the delimiter has come.
 bool Reader::StepViewer()
 {
+    if (m_state == State::CommandNext && IsDelimiter(m_c)) {
+        // A carriage return ends the run; a bar means another command follows unless the input
+        // ends there.
+        EndViewerCommand(m_c == VerticalBar ? State::BarEnd : State::RunEnd);
+        return true;
+    }
     if (!HasByte()) {
         return false;
     }
@@ -191,19 +198,17 @@ bool Reader::StepViewer()
         m_state = Take() == VerticalBar ? State::CommandStart : State::RunEnd;
         return true;
     case State::RunEnd: m_state = AtEnd() ? State::Done : State::Marker; return true;
+    case State::BarEnd: m_state = AtEnd() ? State::Done : State::CommandStart; return true;
     case State::CommandStart:
         m_command.CommandBuffer.Len = 0;
         m_c = Take();
         m_state = State::CommandNext;
         return true;
-    case State::CommandNext: {
-        const bool at_end = AtEnd();
-        if (IsDelimiter(m_c) || at_end) {
-            // A carriage return or the end ends the run; a bar means another command follows.
-            if (at_end && !IsDelimiter(m_c)) {
-                m_command.Append(m_c);
-            }
-            EndViewerCommand(!(m_c == CarriageReturn || at_end));
+    case State::CommandNext:
+        if (AtEnd()) {
+            // The end also ends the command and the run.
+            m_command.Append(m_c);
+            EndViewerCommand(State::RunEnd);
             return true;
         }
         if (m_c == '\\') {
@@ -213,7 +218,6 @@ bool Reader::StepViewer()
         m_command.Append(m_c);
         m_c = Take();
         return true;
-    }
     case State::Continuation: {
         // A backslash makes the next character literal, after any line ends, which it joins.
         const char c = Take();
@@ -231,12 +235,12 @@ bool Reader::StepViewer()
     }
 }
 
-void Reader::EndViewerCommand(bool more)
+void Reader::EndViewerCommand(State next)
 {
     if (m_command.SplitCommand()) {
         m_executor.Execute(m_command);
     }
-    m_state = more ? State::CommandStart : State::RunEnd;
+    m_state = next;
 }
 
 // One step of the complete framing; false when it waits for more input. A character looked at

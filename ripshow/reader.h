@@ -97,7 +97,9 @@ public:
 // the look-ahead of a DOS text file read a character at a time: the end of the input and a byte
 // 26 in front of the next character both count as the end, and a character asked for past the
 // end reads as 26. The bytes may come in pieces of any size; commands are executed as soon as
-// the bytes that decide them have come. Nothing is kept but the bytes not yet taken.
+// the bytes that decide them have come, so that after the first N bytes the executor has seen
+// what it has seen in a reading of the whole picture when the reader is about to take byte N
+// (the moment paced playback shows). Nothing is kept but the bytes not yet taken.
 class Reader {
 public:
     Reader(Framing framing, Command& command, CommandExecutor& executor);
@@ -124,6 +126,7 @@ private:
         Continuation,  // after a backslash: skipping line ends to the next character
         ContinuedNext, // after the character that followed a backslash
         RunEnd,        // after the last command of a run: more runs unless at the end
+        BarEnd,        // after a bar that ended a command: another command unless at the end
         // Complete framing.
         LineText,        // about to take a character of a line
         LineMarkerBar,   // holding a marker character m_c: is "|" next?
@@ -144,7 +147,7 @@ private:
     void Run();
     bool StepViewer();
     bool StepComplete();
-    void EndViewerCommand(bool more);
+    void EndViewerCommand(State next);
     void EndCompleteCommand(bool more);
 
     Framing m_framing;

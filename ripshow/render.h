@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,8 +69,40 @@ struct Rendering {
     std::string error_line;
 };
 
-// Draws the picture. The icon folder and the picture's own folder are the only files read
-// besides the fonts; nothing is written.
+// Draws a picture from bytes that come in pieces, as a page that plays a picture back at modem
+// speed receives them. After Feed has been given the first N bytes of the picture, Pixels and
+// Palette show what paced playback shows once N bytes have arrived (the frame rule of
+// playback.h): every command that the first N bytes decide is drawn. Each renderer draws on a
+// machine of its own, so renderers may be used in different threads at once.
+class Renderer {
+public:
+    explicit Renderer(const RenderOptions& options);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Takes the next bytes of the picture and draws every command complete so far. Ignored
+    // after Finish, after a run-time error and once the picture has ended (at a byte 26).
+    void Feed(std::span<const std::uint8_t> bytes);
+    // The end of the picture: the rest is drawn and the result handed over, exactly what Render
+    // gives for the bytes fed. With options.baud and options.on_frame the last frames are taken
+    // first. Later calls give the same result.
+    Rendering Finish();
+
+    // The screen now: 640 x 350 palette indexes, row by row; valid until the next call.
+    std::span<const std::uint8_t> Pixels() const;
+    // The colour of each index now.
+    std::array<Rgb8, 16> Palette() const;
+    // The bytes given to Feed so far.
+    std::uint64_t BytesFed() const;
+
+private:
+    struct Run;
+    std::unique_ptr<Run> m_run;
+};
+
+// Draws the picture: a Renderer fed the whole picture at once. The icon folder and the
+// picture's own folder are the only files read besides the fonts; nothing is written.
 Rendering Render(std::span<const std::uint8_t> picture, const RenderOptions& options = {});
 
 } // namespace ripshow

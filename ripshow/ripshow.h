@@ -36,7 +36,11 @@ int RenderPicture(pc::Machine& machine,
                   const RenderOptions& options = {});
 // The same on a run made by the caller, for instance with a read observer.
 int RenderPicture(Viewer& viewer, const std::string& program_path, const std::string& picture_path);
-// The same on the bytes of a picture in memory, with the fonts of the run's render options.
+// The same on the bytes of a picture in memory, with the fonts and the picture folder of the
+// run's render options.
 int RenderPicture(Viewer& viewer, std::span<const uint8_t> picture);
+// What RenderPicture does before the first byte: the console, graphics and the default palette,
+// the picture's folder. A run-time error ends it with pc::ProgramExit.
+void BeginDrawingBytes(Viewer& viewer);
 
 } // namespace ripshow
