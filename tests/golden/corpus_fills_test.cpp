@@ -50,7 +50,6 @@ std::vector<uint8_t> Render(const std::string& text, const fs::path& path)
     EXPECT_EQ(ripshow::RenderPicture(machine, program, path.string()), 0);
     std::vector<uint8_t> frame(machine.ega.Pixels(), machine.ega.Pixels() + 640 * 350);
     machine.host = nullptr;
-    pc::Bind(nullptr);
     return frame;
 }
 
