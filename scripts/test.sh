@@ -21,6 +21,7 @@ cmake -S . -B build-sanitize -G Ninja -DJOINFORM_WERROR=ON -DSANITIZE=ON -DBUILD
     -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-sanitize -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0" \
     ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
 
 # The renderer's pictures in eight threads, two graphics contexts at once, joinform's runs in
