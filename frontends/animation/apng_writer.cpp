@@ -232,7 +232,7 @@ bool ApngWriter::Open(ByteSink sink,
     m_state->path = name;
     m_state->sink = std::move(sink);
     m_state->scratch_folder = scratch_folder;
-    m_state->shown.assign(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0xFF);
+    m_state->shown.assign(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0);
     return true;
 }
 
@@ -289,10 +289,13 @@ bool ApngWriter::Close(std::string& error)
         palette.insert(palette.end(), {rgb.red8, rgb.green8, rgb.blue8});
     }
     Chunk(head, "PLTE", palette);
-    std::vector<uint8_t> animation;
-    Put32(animation, static_cast<uint32_t>(s.images));
-    Put32(animation, 1); // plays once
-    Chunk(head, "acTL", animation);
+    // An animation of no frames is not one (acTL may not count 0): the file is then a plain PNG.
+    if (s.images > 0) {
+        std::vector<uint8_t> animation;
+        Put32(animation, static_cast<uint32_t>(s.images));
+        Put32(animation, 1); // plays once
+        Chunk(head, "acTL", animation);
+    }
     // The still, outside the animation (no fcTL before it): what a plain viewer shows.
     const std::span<const uint8_t> still =
             s.deflater.Deflate(s.shown.data(), AnimationWidth, AnimationHeight, AnimationWidth);

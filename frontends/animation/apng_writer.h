@@ -17,7 +17,8 @@ namespace frontends {
 // The file starts with the frame count and the finished picture, which are known only at the
 // end, so each frame is compressed as it comes and its chunks are held back: in memory up to
 // HeldInMemory bytes, beyond that in an unnamed scratch file, which the system removes however
-// the process ends. Close sends the whole file to the sink in order.
+// the process ends. Close sends the whole file to the sink in order. Without frames the file
+// is a plain PNG of the blank screen.
 class ApngWriter {
 public:
     // Frame chunks held in memory before they go to the scratch file.
@@ -39,7 +40,8 @@ public:
 
     // The number of animation frames in the file.
     int Images() const;
-    // The size the file has reached with the frames so far, held back or not.
+    // The size the file has reached with the frames so far, held back or not (the finished
+    // picture, compressed at Close, not counted).
     uint64_t Bytes() const;
 
 private:
