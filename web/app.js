@@ -57,14 +57,14 @@ function showPosition() {
 }
 
 // The canvas keeps its 640 x 350 pixels; its box is the largest 4:3 rectangle that fits the
-// stage, a whole multiple of 640 x 480 where one fits, so that the pixels stay crisp.
+// stage, snapped to a whole multiple of 640 x 480 when that fills nearly as much, so that each
+// pixel keeps one size. The browser scales without smoothing.
 function fitCanvas() {
   const stage = $('stage');
-  const width = stage.clientWidth;
-  const height = stage.clientHeight;
-  let w = Math.min(width, Math.floor(height * 4 / 3));
-  if (w >= 640) {
-    w = 640 * Math.floor(w / 640);
+  let w = Math.min(stage.clientWidth, Math.floor((stage.clientHeight * 4) / 3));
+  const whole = 640 * Math.floor(w / 640);
+  if (whole > 0 && whole >= w * 0.9) {
+    w = whole;
   }
   w = Math.max(w, 160);
   canvas.style.width = `${w}px`;

@@ -49,9 +49,30 @@ export function tooLarge(name, size) {
     + `${MaxPictureBytes / 1048576} MB a picture may have.`;
 }
 
-// Why a file cannot be drawn, or null when it can. RIPscrip pictures are text up to the
-// Ctrl-Z that ends them (what follows may be a SAUCE record), so a NUL byte before it marks a
-// file of another kind: an image, an archive, a program.
+// Where the picture's own bytes end: before a SAUCE record (the last 128 bytes, "SAUCE00"
+// first) and the comment block ("COMNT" and 64 bytes a line) that may stand in front of it.
+export function pictureEnd(bytes) {
+  const n = bytes.length;
+  if (n < 128) {
+    return n;
+  }
+  const record = bytes.subarray(n - 128, n - 121);
+  if (String.fromCharCode(...record) !== 'SAUCE00') {
+    return n;
+  }
+  let end = n - 128;
+  const comments = bytes[n - 128 + 104];
+  const block = 5 + 64 * comments;
+  if (comments > 0 && end >= block
+      && String.fromCharCode(...bytes.subarray(end - block, end - block + 5)) === 'COMNT') {
+    end -= block;
+  }
+  return end;
+}
+
+// Why a file cannot be drawn, or null when it can. RIPscrip pictures are text, with perhaps a
+// SAUCE record at the end; a NUL byte in the text marks a file of another kind: an image, an
+// archive, a program.
 export function checkPicture(name, bytes) {
   if (bytes.length === 0) {
     return `${name} is empty.`;
@@ -59,14 +80,9 @@ export function checkPicture(name, bytes) {
   if (bytes.length > MaxPictureBytes) {
     return tooLarge(name, bytes.length);
   }
-  const end = Math.min(bytes.length, 65536);
-  for (let i = 0; i < end; i += 1) {
-    if (bytes[i] === 0x1a) {
-      break;
-    }
-    if (bytes[i] === 0) {
-      return `${name} is not a RIPscrip picture: it holds binary data.`;
-    }
+  const end = Math.min(pictureEnd(bytes), 65536);
+  if (bytes.subarray(0, end).includes(0)) {
+    return `${name} is not a RIPscrip picture: it holds binary data.`;
   }
   return null;
 }
