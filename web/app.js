@@ -79,6 +79,9 @@ function present() {
 
 function readWarnings(handle) {
   const list = [];
+  if (!api.hadCommands(handle)) {
+    list.push(`${picture.name} holds no RIPscrip command; its image is the empty screen`);
+  }
   const count = api.warningCount(handle);
   for (let i = 0; i < count; i += 1) {
     list.push(api.warning(handle, i));
@@ -392,6 +395,7 @@ async function main() {
     rgba: wasm.cwrap('ripshow_web_rgba', 'number', ['number']),
     warningCount: wasm.cwrap('ripshow_web_warning_count', 'number', ['number']),
     warning: wasm.cwrap('ripshow_web_warning', 'string', ['number', 'number']),
+    hadCommands: wasm.cwrap('ripshow_web_had_commands', 'number', ['number']),
     close: wasm.cwrap('ripshow_web_close', null, ['number']),
   };
   const params = new URLSearchParams(location.search);

@@ -114,6 +114,12 @@ EMSCRIPTEN_KEEPALIVE const char* ripshow_web_warning(WebPicture* picture, int in
     return r.warnings[static_cast<std::size_t>(index)].c_str();
 }
 
+// 1 when the finished picture held at least one command of its command set.
+EMSCRIPTEN_KEEPALIVE int ripshow_web_had_commands(WebPicture* picture)
+{
+    return picture->result && picture->result->had_rip_commands ? 1 : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void ripshow_web_close(WebPicture* picture)
 {
     delete picture;
