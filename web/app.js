@@ -3,7 +3,8 @@
 // as PNG. Nothing is sent anywhere: every byte stays in the page.
 //
 // For scripts and tests: index.html?src=URL&set=viewer|complete&baud=N. <body data-state> is
-// "loading", "ready", "drawing", "paused", "done" or "error"; data-bytes is the byte position.
+// "loading", "ready", "drawing", "paused", "done" or "error"; data-bytes is the byte position,
+// and data-render-ms the time an instant drawing took.
 import createRipshow from './ripshow.js';
 import {
   bytesAtFrame, checkPicture, FramePeriodMs, MaxPictureBytes, parseBaud, tooLarge,
@@ -113,6 +114,9 @@ function feedTo(end) {
 function finish() {
   feedTo(run.bytes.length);
   api.finish(run.handle);
+  if (run.baud <= 0) {
+    document.body.dataset.renderMs = (performance.now() - run.startedAt).toFixed(3);
+  }
   present();
   showPosition();
   showWarnings(readWarnings(run.handle));
