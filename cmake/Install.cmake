@@ -1,4 +1,4 @@
-# cmake --install: the programs in bin/, the viewer's fonts and sample pictures in its data
+# cmake --install: the programs in bin/, the viewer's window module in lib/ripshow/, its fonts and sample pictures in its data
 # directory (share/ripshow/FONTS and share/ripshow/RIP), a man page for each program.
 #
 # In the build tree the viewer finds FONTS/ and RIP/ beside its executable (bin/). An installed
@@ -12,6 +12,11 @@ foreach(program joinform ripshow rip2png)
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
+
+# The window module of the viewer, which it looks for in ../lib/ripshow from its own folder.
+if(TARGET ripshow_window)
+    install(TARGETS ripshow_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ripshow)
+endif()
 
 # The stroked fonts are generated at build time (tools/fontconv) with their NOTICE.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/FONTS/

@@ -21,3 +21,14 @@ if(FUZZ)
     target_compile_options(project_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
     target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Gives target an include root of its own, in the build tree, that holds only the target's
+# source folder under the folder's name: its users write "ripshow/reader.h" and see nothing
+# else of the source tree, as they would through the whole source root.
+function(add_own_include_root target)
+    get_filename_component(folder_name ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder_name} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()

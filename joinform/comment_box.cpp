@@ -2,14 +2,9 @@
 
 #include <string>
 
-#include "joinform/platform.h"
-#include "joinform/questionnaire.h"
-#include "joinform/screen_services.h"
 #include "joinform/screens.h"
 
 namespace joinform {
-
-std::array<std::array<char, 48>, 5> CommentGrid{};
 
 namespace {
 
@@ -24,51 +19,65 @@ constexpr char Escape = 27;
 constexpr char Space = 32;
 constexpr char UpperHalfBlock = static_cast<char>(223);
 
-void Put(int column, int row)
-{
-    BiosGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
-}
-
 } // namespace
 
-void AskComments()
+CommentBox::CommentBox(Console& console,
+                       RunTime& run_time,
+                       ScreenServices& screen,
+                       Questionnaire& questionnaire)
+    : m_console(console)
+    , m_run_time(run_time)
+    , m_screen(screen)
+    , m_questionnaire(questionnaire)
 {
-    TextColor(7);
-    TextBackground(0);
-    GotoXY(16, 19);
-    Write("You may now enter a few comments on why you believe");
-    GotoXY(16, 20);
-    Write("we should let you in the group.");
-    TextColor(15);
-    GotoXY(16, 21);
-    Write("Press [enter]...");
-    ReadKey();
+    for (auto& row : CommentGrid) {
+        row.fill(Space);
+    }
+}
 
-    CopyToDisplay(FrameImageCopy);
+void CommentBox::Put(int column, int row)
+{
+    m_screen.BiosGotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
+}
+
+void CommentBox::AskComments()
+{
+    m_console.TextColor(7);
+    m_console.TextBackground(0);
+    m_console.GotoXY(16, 19);
+    m_console.Write("You may now enter a few comments on why you believe");
+    m_console.GotoXY(16, 20);
+    m_console.Write("we should let you in the group.");
+    m_console.TextColor(15);
+    m_console.GotoXY(16, 21);
+    m_console.Write("Press [enter]...");
+    m_console.ReadKey();
+
+    m_screen.CopyToDisplay(FrameImageCopy);
     EditBox(BoxWidth, BoxHeight, BoxLeft, BoxTop, Space);
 
     for (int r = 1; r <= BoxHeight; ++r) {
         for (int c = 1; c <= BoxWidth; ++c) {
-            GotoXY(c + 15, r + 17);
+            m_console.GotoXY(c + 15, r + 17);
             CommentGrid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] =
-                    static_cast<char>(ReadCharAtCursor());
+                    static_cast<char>(m_screen.ReadCharAtCursor());
         }
     }
 
-    TextFile& file = ApplicationFile();
-    Writeln(file);
-    Writeln(file, "- Further Comments -");
-    Writeln(file);
+    TextFile& file = m_questionnaire.ApplicationFile();
+    m_run_time.Writeln(file);
+    m_run_time.Writeln(file, "- Further Comments -");
+    m_run_time.Writeln(file);
     for (const auto& row : CommentGrid) {
         for (char character : row) {
-            Write(file, character);
+            m_run_time.Write(file, character);
         }
-        Writeln(file);
+        m_run_time.Writeln(file);
     }
-    Close(file);
+    m_run_time.Close(file);
 }
 
-void EditBox(int width, int height, int left, int top, char fill)
+void CommentBox::EditBox(int width, int height, int left, int top, char fill)
 {
     std::string word;
     bool done = false;
@@ -82,14 +91,14 @@ void EditBox(int width, int height, int left, int top, char fill)
     while (!done) {
         if (column_count < width) {
             previous_key = key;
-            key = static_cast<char>(BiosReadKey());
+            key = static_cast<char>(m_screen.BiosReadKey());
             switch (key) {
             case Escape:
                 ConfirmExit(exit_answer);
                 if (exit_answer == 'n' || exit_answer == 'N') {
-                    RestoreScreen();
-                    TextColor(15);
-                    TextBackground(0);
+                    m_screen.RestoreScreen();
+                    m_console.TextColor(15);
+                    m_console.TextBackground(0);
                     Put(left + column_count, row);
                 } else {
                     done = true;
@@ -97,9 +106,9 @@ void EditBox(int width, int height, int left, int top, char fill)
                 break;
             case Backspace:
                 if (column_count > 0) {
-                    Write(Backspace);
-                    Write(fill);
-                    Write(Backspace);
+                    m_console.Write(Backspace);
+                    m_console.Write(fill);
+                    m_console.Write(Backspace);
                     if (!word.empty()) {
                         word.pop_back();
                     }
@@ -125,11 +134,11 @@ void EditBox(int width, int height, int left, int top, char fill)
                 break;
             case Space:
                 word.clear();
-                Write(Space);
+                m_console.Write(Space);
                 ++column_count;
                 break;
             default:
-                Write(key);
+                m_console.Write(key);
                 word += key;
                 ++column_count;
                 break;
@@ -140,9 +149,9 @@ void EditBox(int width, int height, int left, int top, char fill)
             column_count = 1;
             if (static_cast<int>(word.size()) <= width - 2 && row < top + height - 1) {
                 for (std::size_t i = 0; i < word.size(); ++i) {
-                    Write(Backspace);
-                    Write(Space);
-                    Write(Backspace);
+                    m_console.Write(Backspace);
+                    m_console.Write(Space);
+                    m_console.Write(Backspace);
                 }
             } else {
                 word.clear();
@@ -152,50 +161,43 @@ void EditBox(int width, int height, int left, int top, char fill)
                 done = true;
             } else {
                 Put(left, row);
-                Write(word);
+                m_console.Write(word);
                 column_count += static_cast<int>(word.size());
-                key = static_cast<char>(BiosReadKey());
-                Write(key);
+                key = static_cast<char>(m_screen.BiosReadKey());
+                m_console.Write(key);
             }
         }
     }
 }
 
-void ConfirmExit(char& answer)
+void CommentBox::ConfirmExit(char& answer)
 {
-    HideCursor();
-    SaveScreen();
+    m_screen.HideCursor();
+    m_screen.SaveScreen();
 
     const std::string blocks_20(20, UpperHalfBlock);
     Put(30, 11);
-    TextColor(15);
-    TextBackground(7);
-    Write(blocks_20);
+    m_console.TextColor(15);
+    m_console.TextBackground(7);
+    m_console.Write(blocks_20);
 
     Put(30, 12);
-    TextColor(11);
-    TextBackground(7);
-    Write("    Exit (Y/n) ?    ");
+    m_console.TextColor(11);
+    m_console.TextBackground(7);
+    m_console.Write("    Exit (Y/n) ?    ");
 
     Put(30, 13);
-    TextColor(15);
-    TextBackground(7);
-    Write("    " + std::string(12, UpperHalfBlock) + "    ");
+    m_console.TextColor(15);
+    m_console.TextBackground(7);
+    m_console.Write("    " + std::string(12, UpperHalfBlock) + "    ");
 
     Put(30, 14);
-    TextColor(8);
-    TextBackground(0);
-    Write(blocks_20);
+    m_console.TextColor(8);
+    m_console.TextBackground(0);
+    m_console.Write(blocks_20);
 
-    answer = static_cast<char>(ReadKey());
-    ShowCursor();
-}
-
-void ResetCommentBox()
-{
-    for (auto& row : CommentGrid) {
-        row.fill(Space);
-    }
+    answer = static_cast<char>(m_console.ReadKey());
+    m_screen.ShowCursor();
 }
 
 } // namespace joinform

@@ -1,11 +1,6 @@
 #include "joinform/fader.h"
 
-#include "joinform/platform.h"
-#include "pc/machine.h"
-
 namespace joinform {
-
-std::array<DacEntry, 256> DacPalette{};
 
 namespace {
 
@@ -24,25 +19,28 @@ constexpr uint8_t Scale(uint8_t level, uint8_t component)
 
 } // namespace
 
-void ReadDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue)
+Fader::Fader(pc::Machine& machine, Console& console)
+    : m_machine(machine)
+    , m_console(console)
+{}
+
+void Fader::ReadDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue)
 {
-    pc::Machine& machine = pc::Current();
-    machine.Out(DacReadIndexPort, index);
-    red = machine.In(DacDataPort);
-    green = machine.In(DacDataPort);
-    blue = machine.In(DacDataPort);
+    m_machine.Out(DacReadIndexPort, index);
+    red = m_machine.In(DacDataPort);
+    green = m_machine.In(DacDataPort);
+    blue = m_machine.In(DacDataPort);
 }
 
-void WriteDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue)
+void Fader::WriteDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue)
 {
-    pc::Machine& machine = pc::Current();
-    machine.Out(DacWriteIndexPort, index);
-    machine.Out(DacDataPort, red);
-    machine.Out(DacDataPort, green);
-    machine.Out(DacDataPort, blue);
+    m_machine.Out(DacWriteIndexPort, index);
+    m_machine.Out(DacDataPort, red);
+    m_machine.Out(DacDataPort, green);
+    m_machine.Out(DacDataPort, blue);
 }
 
-void SavePalette()
+void Fader::SavePalette()
 {
     for (int index = 0; index < 256; ++index) {
         DacEntry& entry = DacPalette[static_cast<std::size_t>(index)];
@@ -50,7 +48,7 @@ void SavePalette()
     }
 }
 
-void SetPaletteLevel(uint8_t level)
+void Fader::SetPaletteLevel(uint8_t level)
 {
     for (int index = 0; index < 256; ++index) {
         const DacEntry& saved = DacPalette[static_cast<std::size_t>(index)];
@@ -61,27 +59,20 @@ void SetPaletteLevel(uint8_t level)
     }
 }
 
-void FadeIn(uint8_t step_ms)
+void Fader::FadeIn(uint8_t step_ms)
 {
     for (int level = 0; level <= 63; ++level) {
         SetPaletteLevel(static_cast<uint8_t>(level));
-        Delay(step_ms);
+        m_console.Delay(step_ms);
     }
 }
 
-void FadeOut(uint8_t step_ms)
+void Fader::FadeOut(uint8_t step_ms)
 {
     for (int level = 63; level >= 0; --level) {
         SetPaletteLevel(static_cast<uint8_t>(level));
-        Delay(step_ms);
+        m_console.Delay(step_ms);
     }
-}
-
-void InitFader() {}
-
-void ResetFader()
-{
-    DacPalette.fill(DacEntry{});
 }
 
 } // namespace joinform

@@ -1,42 +1,34 @@
 #include "joinform/joinform.h"
 
-#include <string>
-#include <vector>
-
-#include "joinform/comment_box.h"
-#include "joinform/fader.h"
-#include "joinform/platform.h"
-#include "joinform/program_flow.h"
-#include "joinform/questionnaire.h"
-#include "joinform/screen_services.h"
+#include <utility>
 
 namespace joinform {
 
-int Run(pc::Machine& machine)
+Program::Program(pc::Machine& machine, std::vector<std::string> arguments)
+    : console(machine)
+    , run_time(machine, console)
+    , screen(machine, run_time)
+    , fader(machine, console)
+    , questionnaire(console, run_time, screen)
+    , comments(console, run_time, screen, questionnaire)
+    , flow(console, fader, screen, questionnaire, comments)
 {
-    pc::Bind(&machine);
+    run_time.SetCommandLine(std::move(arguments));
+}
 
-    std::vector<std::string> arguments;
-    if (!dos::ParamStr(0).empty() || dos::ParamCount() > 0) {
-        for (int i = 0; i <= dos::ParamCount(); ++i) {
-            arguments.push_back(dos::ParamStr(i));
-        }
-    }
-    // The old file object goes before the run time forgets its files.
-    ResetQuestionnaire();
-    dos::ResetRunTime();
-    dos::SetCommandLine(arguments);
-    console::ResetConsole();
-    ResetFader();
-    ResetScreenServices();
-    ResetCommentBox();
-    ResetProgramFlow();
-
+int Program::Run()
+{
     try {
-        return RunProgram();
+        return flow.RunProgram();
     } catch (const pc::ProgramExit& exit) {
         return exit.code;
     }
+}
+
+int Run(pc::Machine& machine, std::vector<std::string> arguments)
+{
+    Program program(machine, std::move(arguments));
+    return program.Run();
 }
 
 } // namespace joinform

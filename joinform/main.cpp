@@ -16,23 +16,23 @@ namespace {
 
 constexpr const char* Usage =
         "usage: joinform\n"
-        "       joinform --help | --version\n"
+        "       joinform -h | --help | --version\n"
         "\n"
         "The application generator: a full-screen questionnaire on the 80 x 25 colour text\n"
         "screen. Choose the role you apply for with the arrow keys and Enter, answer its\n"
         "questions and leave your comments; everything is written to an application file\n"
         "(ansi.app, vga.app, coder.app, musician.app, courier.app or distro.app) in the\n"
-        "current folder. It takes no arguments; --help and --version count only alone, and any\n"
-        "other arguments are ignored.\n";
+        "current folder. It takes no arguments; -h, --help and --version count only alone, and\n"
+        "any other arguments are ignored.\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv, argv + argc);
-    // The program takes no arguments and ignores any it is given, so --help and --version
+    // The program takes no arguments and ignores any it is given, so -h, --help and --version
     // count only alone.
-    if (arguments.size() == 2 && arguments[1] == "--help") {
+    if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
         std::fputs(Usage, stdout);
         return 0;
     }
@@ -45,8 +45,7 @@ int main(int argc, char** argv)
     if (!arguments.empty() && !program_path.empty()) {
         arguments[0] = program_path;
     }
-    dos::SetCommandLine(arguments);
-    auto program = [&machine]() { return joinform::Run(machine); };
+    auto program = [&machine, &arguments]() { return joinform::Run(machine, arguments); };
 #if JOINFORM_HAS_TERMINAL
     if (frontends::StandardStreamsAreTerminal()) {
         return frontends::RunInTerminal(machine, program);

@@ -2,18 +2,9 @@
 
 #include <string_view>
 
-#include "joinform/comment_box.h"
-#include "joinform/fader.h"
-#include "joinform/platform.h"
-#include "joinform/questionnaire.h"
-#include "joinform/screen_services.h"
 #include "joinform/screens.h"
 
 namespace joinform {
-
-int16_t Role = 1;
-bool MenuChosen = false;
-char LastKey = ' ';
 
 namespace {
 
@@ -39,42 +30,56 @@ std::string_view ClosingName(int16_t role)
     }
 }
 
-void StartUp()
+} // namespace
+
+ProgramFlow::ProgramFlow(Console& console,
+                         Fader& fader,
+                         ScreenServices& screen,
+                         Questionnaire& questionnaire,
+                         CommentBox& comments)
+    : m_console(console)
+    , m_fader(fader)
+    , m_screen(screen)
+    , m_questionnaire(questionnaire)
+    , m_comments(comments)
+{}
+
+void ProgramFlow::StartUp()
 {
-    console::InitConsole();
-    InitFader();
+    m_console.InitConsole();
+    m_fader.InitFader();
     MenuChosen = false;
     Role = 1;
-    ResetVideoMode();
-    HideCursor();
-    GotoXY(1, 1);
-    SavePalette();
-    SetPaletteLevel(0);
+    m_screen.ResetVideoMode();
+    m_screen.HideCursor();
+    m_console.GotoXY(1, 1);
+    m_fader.SavePalette();
+    m_fader.SetPaletteLevel(0);
 }
 
-void ShowTitle()
+void ProgramFlow::ShowTitle()
 {
-    CopyToDisplay(TitleImage);
-    FadeIn(4);
-    LastKey = static_cast<char>(ReadKey());
-    FadeOut(4);
+    m_screen.CopyToDisplay(TitleImage);
+    m_fader.FadeIn(4);
+    LastKey = static_cast<char>(m_console.ReadKey());
+    m_fader.FadeOut(4);
 }
 
-void RunMenu()
+void ProgramFlow::RunMenu()
 {
-    CopyToDisplay(MenuImage);
-    FadeIn(2);
-    GotoXY(MarkerColumn, MenuRow(1));
-    TextBackground(7);
-    TextColor(12);
-    Write(Marker);
+    m_screen.CopyToDisplay(MenuImage);
+    m_fader.FadeIn(2);
+    m_console.GotoXY(MarkerColumn, MenuRow(1));
+    m_console.TextBackground(7);
+    m_console.TextColor(12);
+    m_console.Write(Marker);
 
     LastKey = ' ';
     while (!MenuChosen) {
-        LastKey = static_cast<char>(ReadKey());
+        LastKey = static_cast<char>(m_console.ReadKey());
         if (LastKey == 0) {
             // Only the second code of an extended key moves the marker.
-            LastKey = static_cast<char>(ReadKey());
+            LastKey = static_cast<char>(m_console.ReadKey());
             switch (LastKey) {
             case 'H':
             case 'K': MoveMarkerUp(Role); break;
@@ -86,89 +91,87 @@ void RunMenu()
             MenuChosen = true;
         }
     }
-    FadeOut(1);
+    m_fader.FadeOut(1);
 }
 
-void ShowExitMessage()
+void ProgramFlow::ShowExitMessage()
 {
-    ResetVideoMode();
-    GotoXY(1, 1);
-    TextColor(7);
-    TextBackground(0);
-    Writeln("** Exited Application Generator.");
-    FadeIn(1);
-    ShowCursor();
+    m_screen.ResetVideoMode();
+    m_console.GotoXY(1, 1);
+    m_console.TextColor(7);
+    m_console.TextBackground(0);
+    m_console.Writeln("** Exited Application Generator.");
+    m_fader.FadeIn(1);
+    m_screen.ShowCursor();
 }
 
-void AskForRole()
+void ProgramFlow::AskForRole()
 {
-    CopyToDisplay(FrameImage);
-    FadeIn(1);
+    m_screen.CopyToDisplay(FrameImage);
+    m_fader.FadeIn(1);
     if (Role == 6) {
-        AskDistributionSite();
+        m_questionnaire.AskDistributionSite();
     } else {
-        ShowCursor();
-        BeginApplication(Role);
+        m_screen.ShowCursor();
+        m_questionnaire.BeginApplication(Role);
         switch (Role) {
-        case 1: AskAnsiQuestions(); break;
-        case 2: AskVgaQuestions(); break;
-        case 3: AskCoderQuestions(); break;
-        case 4: AskMusicianQuestions(); break;
-        default: AskCourierQuestions(); break;
+        case 1: m_questionnaire.AskAnsiQuestions(); break;
+        case 2: m_questionnaire.AskVgaQuestions(); break;
+        case 3: m_questionnaire.AskCoderQuestions(); break;
+        case 4: m_questionnaire.AskMusicianQuestions(); break;
+        default: m_questionnaire.AskCourierQuestions(); break;
         }
     }
-    AskComments();
+    m_comments.AskComments();
 }
 
-void ShowClosingScreen()
+void ProgramFlow::ShowClosingScreen()
 {
-    HideCursor();
-    FadeOut(1);
-    CopyToDisplay(ClosingImage);
-    GotoXY(3, 3);
-    TextColor(15);
-    Write("Filename: ");
-    TextColor(28);
-    Write(ClosingName(Role));
-    FadeIn(1);
-    LastKey = static_cast<char>(ReadKey());
-    FadeOut(1);
-    ShowCursor();
-    ResetVideoMode();
+    m_screen.HideCursor();
+    m_fader.FadeOut(1);
+    m_screen.CopyToDisplay(ClosingImage);
+    m_console.GotoXY(3, 3);
+    m_console.TextColor(15);
+    m_console.Write("Filename: ");
+    m_console.TextColor(28);
+    m_console.Write(ClosingName(Role));
+    m_fader.FadeIn(1);
+    LastKey = static_cast<char>(m_console.ReadKey());
+    m_fader.FadeOut(1);
+    m_screen.ShowCursor();
+    m_screen.ResetVideoMode();
 }
 
-} // namespace
-
-void EraseMarker(uint8_t column, uint8_t row)
+void ProgramFlow::EraseMarker(uint8_t column, uint8_t row)
 {
-    GotoXY(column, row);
-    TextColor(0);
-    Write(Marker);
-    TextColor(12);
+    m_console.GotoXY(column, row);
+    m_console.TextColor(0);
+    m_console.Write(Marker);
+    m_console.TextColor(12);
 }
 
-void DrawMarker(uint8_t column, uint8_t row, int16_t new_role)
+void ProgramFlow::DrawMarker(uint8_t column, uint8_t row, int16_t new_role)
 {
-    GotoXY(column, row);
-    Write(Marker);
+    m_console.GotoXY(column, row);
+    m_console.Write(Marker);
     Role = new_role;
 }
 
-void MoveMarkerUp(int16_t& role)
+void ProgramFlow::MoveMarkerUp(int16_t& role)
 {
     const auto new_role = static_cast<int16_t>(role == 1 ? LeaveRole : role - 1);
     EraseMarker(MarkerColumn, MenuRow(role));
     DrawMarker(MarkerColumn, MenuRow(new_role), new_role);
 }
 
-void MoveMarkerDown(int16_t& role)
+void ProgramFlow::MoveMarkerDown(int16_t& role)
 {
     const auto new_role = static_cast<int16_t>(role == LeaveRole ? 1 : role + 1);
     EraseMarker(MarkerColumn, MenuRow(role));
     DrawMarker(MarkerColumn, MenuRow(new_role), new_role);
 }
 
-int RunProgram()
+int ProgramFlow::RunProgram()
 {
     StartUp();
     ShowTitle();
@@ -180,13 +183,6 @@ int RunProgram()
     AskForRole();
     ShowClosingScreen();
     return 0;
-}
-
-void ResetProgramFlow()
-{
-    Role = 1;
-    MenuChosen = false;
-    LastKey = ' ';
 }
 
 } // namespace joinform

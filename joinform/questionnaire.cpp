@@ -1,17 +1,12 @@
 #include "joinform/questionnaire.h"
 
-#include <array>
-#include <memory>
 #include <string>
 
-#include "joinform/screen_services.h"
 #include "joinform/screens.h"
 
 namespace joinform {
 
 namespace {
-
-std::unique_ptr<TextFile> g_application_file;
 
 // The right-hand limit of the sweep, whatever column the text starts at.
 constexpr int SweepLastColumn = 68;
@@ -85,37 +80,34 @@ constexpr std::array<std::string_view, 10> DistributionSiteQuestions = {
         "What affiliations does your board have?",
 };
 
-// Creates (or empties) the application file and writes its opening lines: an empty line, the
-// heading and another empty line.
-void CreateApplicationFile(std::string_view name, std::string_view heading)
+} // namespace
+
+Questionnaire::Questionnaire(Console& console, RunTime& run_time, ScreenServices& screen)
+    : m_console(console)
+    , m_run_time(run_time)
+    , m_screen(screen)
+{}
+
+void Questionnaire::CreateApplicationFile(std::string_view name, std::string_view heading)
 {
     TextFile& file = ApplicationFile();
-    Assign(file, name);
-    Rewrite(file);
-    Writeln(file);
-    Writeln(file, heading);
-    Writeln(file);
+    m_run_time.Assign(file, name);
+    m_run_time.Rewrite(file);
+    m_run_time.Writeln(file);
+    m_run_time.Writeln(file, heading);
+    m_run_time.Writeln(file);
 }
 
 template<std::size_t N>
-void AskRoleQuestions(std::string_view heading, const std::array<std::string_view, N>& questions)
+void Questionnaire::AskRoleQuestions(std::string_view heading,
+                                     const std::array<std::string_view, N>& questions)
 {
     TextFile& file = ApplicationFile();
-    Writeln(file, heading);
-    Writeln(file);
+    m_run_time.Writeln(file, heading);
+    m_run_time.Writeln(file);
     for (std::string_view question : questions) {
         AskQuestion(question);
     }
-}
-
-} // namespace
-
-TextFile& ApplicationFile()
-{
-    if (!g_application_file) {
-        g_application_file = std::make_unique<TextFile>();
-    }
-    return *g_application_file;
 }
 
 std::string_view ApplicationFileName(int role)
@@ -131,53 +123,53 @@ std::string_view ApplicationFileName(int role)
     }
 }
 
-void AskQuestion(std::string_view question)
+void Questionnaire::AskQuestion(std::string_view question)
 {
-    TextColor(7);
-    TextBackground(0);
-    GotoXY(16, 19);
-    Write(question);
+    m_console.TextColor(7);
+    m_console.TextBackground(0);
+    m_console.GotoXY(16, 19);
+    m_console.Write(question);
 
-    TextColor(15);
-    GotoXY(16, 21);
-    ShowCursor();
-    const std::string answer = Readln();
+    m_console.TextColor(15);
+    m_console.GotoXY(16, 21);
+    m_screen.ShowCursor();
+    const std::string answer = m_console.Readln();
 
-    TextColor(7);
+    m_console.TextColor(7);
     SweepOut(question, 16, 19);
-    CopyToDisplay(FrameImageCopy);
+    m_screen.CopyToDisplay(FrameImageCopy);
 
     TextFile& file = ApplicationFile();
-    Writeln(file, question);
-    Writeln(file, answer);
-    Writeln(file);
+    m_run_time.Writeln(file, question);
+    m_run_time.Writeln(file, answer);
+    m_run_time.Writeln(file);
 }
 
-void SweepOut(std::string_view text, int x, int y)
+void Questionnaire::SweepOut(std::string_view text, int x, int y)
 {
-    HideCursor();
+    m_screen.HideCursor();
     for (int frame = 0; frame < SweepFrames; ++frame) {
-        BiosGotoXY(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
+        m_screen.BiosGotoXY(static_cast<uint8_t>(x), static_cast<uint8_t>(y));
         int column = x;
         for (char character : text) {
             if (frame > 0 && column <= SweepLastColumn) {
                 for (int space = 0; space < frame; ++space) {
                     if (column <= SweepLastColumn) {
-                        Write(' ');
+                        m_console.Write(' ');
                     }
                     ++column;
                 }
             }
             if (column <= SweepLastColumn) {
-                Write(character);
+                m_console.Write(character);
                 ++column;
             }
         }
     }
-    ShowCursor();
+    m_screen.ShowCursor();
 }
 
-void BeginApplication(int role)
+void Questionnaire::BeginApplication(int role)
 {
     CreateApplicationFile(ApplicationFileName(role), "- General Questions -");
     for (std::string_view question : GeneralQuestions) {
@@ -185,42 +177,37 @@ void BeginApplication(int role)
     }
 }
 
-void AskAnsiQuestions()
+void Questionnaire::AskAnsiQuestions()
 {
     AskRoleQuestions("- ANSI Questions -", AnsiQuestions);
 }
 
-void AskVgaQuestions()
+void Questionnaire::AskVgaQuestions()
 {
     AskRoleQuestions("- VGA Questions -", VgaQuestions);
 }
 
-void AskCoderQuestions()
+void Questionnaire::AskCoderQuestions()
 {
     AskRoleQuestions("- Coder Questions -", CoderQuestions);
 }
 
-void AskMusicianQuestions()
+void Questionnaire::AskMusicianQuestions()
 {
     AskRoleQuestions("- Musician Questions -", MusicianQuestions);
 }
 
-void AskCourierQuestions()
+void Questionnaire::AskCourierQuestions()
 {
     AskRoleQuestions("- Couriering Questions -", CourierQuestions);
 }
 
-void AskDistributionSite()
+void Questionnaire::AskDistributionSite()
 {
     CreateApplicationFile(ApplicationFileName(6), "- Distribution Site Questions -");
     for (std::string_view question : DistributionSiteQuestions) {
         AskQuestion(question);
     }
-}
-
-void ResetQuestionnaire()
-{
-    g_application_file = std::make_unique<TextFile>();
 }
 
 } // namespace joinform

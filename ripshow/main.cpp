@@ -1,14 +1,19 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dos/dos.h"
 #include "headless/stdio_host.h"
 #include "pc/machine.h"
+#include "ripshow/missing_picture.h"
 #include "ripshow/ripshow.h"
+#include "ripshow/startup.h"
 #ifdef RIPSHOW_HAS_WINDOW
-#include "window/window_host.h"
+#include "ripshow/sauce.h"
+#include "terminal/cp437.h"
+#include "window/window_loader.h"
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX
 #include "termgfx/termgfx_host.h"
@@ -45,7 +50,8 @@ std::unique_ptr<pc::Host> MakeTerminalHost(const ripshow::ViewerOptions& options
 // display can be opened, else the terminal's own graphics when standard input and output are a
 // terminal, else console text on standard output and one key from standard input. A terminal
 // output or size given on the command line puts the terminal before the window. The window is
-// titled with the picture's file name as the viewer forms it (default extension, upper case).
+// titled with the picture's file name as the viewer forms it (default extension, upper case),
+// after the title and author of its SAUCE record when it has one.
 std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
                                      const ripshow::ViewerOptions& options)
 {
@@ -77,8 +83,20 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
             title = name;
         }
     }
-    if (std::unique_ptr<pc::Host> window = frontends::MakeWindowHost(title)) {
-        return window;
+    // Once the picture is open, a SAUCE record's title and author go before the file name.
+    const std::function<std::string()> title_with_sauce = [title]() {
+        const std::optional<ripshow::SauceRecord> sauce =
+                ripshow::ReadSauceOfFile(dos::ResolvePath(ripshow::PictureName));
+        const std::string byline = sauce ? ripshow::SauceByline(*sauce) : std::string();
+        return byline.empty() ? std::string() : frontends::Cp437ToUtf8(byline) + " - " + title;
+    };
+    frontends::LoadedWindow window =
+            frontends::LoadWindowHost(title, arguments[0], title_with_sauce);
+    if (window.host) {
+        return std::move(window.host);
+    }
+    if (!window.error.empty()) {
+        std::fprintf(stderr, "ripshow: no window: %s\n", window.error.c_str());
     }
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX
@@ -99,9 +117,9 @@ int main(int argc, char** argv)
     if (arguments.empty()) {
         arguments.emplace_back();
     }
-    // --help and --version count only alone, so that "ripshow --help" is not a picture name
+    // -h, --help and --version count only alone, so that "ripshow --help" is not a picture name
     // while every command line with a picture keeps its meaning.
-    if (arguments.size() == 2 && arguments[1] == "--help") {
+    if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
         std::fputs(ripshow::ViewerUsage, stdout);
         return 0;
     }
@@ -118,10 +136,19 @@ int main(int argc, char** argv)
         return 2;
     }
     arguments[0] = dos::RunningProgramPath();
+    const std::string picture_argument = arguments.size() > 1 ? arguments[1] : std::string();
+    const std::string program_dir = ripshow::SplitPath(arguments[0]).dir;
     auto machine = std::make_unique<pc::Machine>();
     std::unique_ptr<pc::Host> host = ChooseHost(arguments, parsed.options);
     machine->host = host.get();
     const int exit_code = ripshow::Run(*machine, std::move(arguments), parsed.options);
     machine->host = nullptr;
+    // Ctrl-Break ends with the same code, so the file is asked about once more.
+    if (exit_code == ripshow::ExitFileMissing && !ripshow::FileExists(ripshow::PictureName)) {
+        if (const std::optional<std::string> hint = ripshow::MissingPictureHint(
+                    picture_argument, program_dir, dos::InstalledDataDirectory())) {
+            std::fprintf(stderr, "ripshow: %s\n", hint->c_str());
+        }
+    }
     return exit_code;
 }

@@ -49,8 +49,8 @@ struct ParsedViewerOptions {
 ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments,
                                        std::size_t first);
 
-// The "--help" text of ripshow. --help and --version are honoured only as the sole argument;
-// after a picture name they are unknown options like any other.
+// The "--help" text of ripshow. -h, --help and --version are honoured only as the sole
+// argument; after a picture name they are unknown options like any other.
 extern const char* const ViewerUsage;
 
 } // namespace ripshow

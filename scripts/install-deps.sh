@@ -3,8 +3,8 @@
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev \
 libbenchmark-dev libpng-dev libsdl2-dev hershey-fonts-data console-data \
-clang-14 libclang-rt-14-dev clang-format-14 xvfb xdotool x11-apps imagemagick tmux \
-libchafa-dev libgif-dev libncurses-dev python3"
+clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 xvfb xdotool x11-apps imagemagick tmux \
+libchafa-dev libgif-dev libncurses-dev python3 libdeflate-dev optipng"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

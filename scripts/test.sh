@@ -1,15 +1,20 @@
 #!/bin/sh
-# Builds everything from scratch and runs the whole test suite twice: once plain with warnings as
-# errors, once under AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# The whole check, as CI runs it: formatting, clang-tidy on the changed files, the suite built
+# with warnings as errors, the suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a one-minute run of each of the four libFuzzer targets. Exits non-zero on any failure.
+#
+# It builds in folders of its own (build-check, build-sanitize, build-fuzz) and keeps them, so a
+# second run rebuilds only what changed; the README's build/ is never reconfigured.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 JOBS=$(nproc)
 sh scripts/check-format.sh
 
-cmake -S . -B build -G Ninja -DJOINFORM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$JOBS"
-ctest --test-dir build --output-on-failure -j "$JOBS"
+cmake -S . -B build-check -G Ninja -DJOINFORM_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-check -j "$JOBS"
+BUILD_DIR=build-check sh scripts/check-tidy.sh
+ctest --test-dir build-check --output-on-failure -j "$JOBS"
 
 cmake -S . -B build-sanitize -G Ninja -DJOINFORM_WERROR=ON -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF \
     -DCMAKE_BUILD_TYPE=Debug
@@ -18,6 +23,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$JOBS"
 
 # A short fuzz run of every libFuzzer target (clang, -DFUZZ=ON in build-fuzz): 60 s with the
-# three targets at once; fails on any crash, leak or hang and keeps the input under
+# four targets at once; fails on any crash, leak or hang and keeps the input under
 # fuzz/regressions/.
 sh scripts/fuzz.sh 60

@@ -12,11 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include "graph/stroked_font.h"
+#include "pc/ega_graphics.h"
 
 namespace {
 
-constexpr int WidthPx = 640;
-constexpr int HeightPx = 350;
+constexpr int WidthPx = pc::EgaGraphics::Width;
+constexpr int HeightPx = pc::EgaGraphics::Height;
 constexpr std::array<const char*, 10> FontNames = {
         "TRIP", "LITT", "SANS", "GOTH", "SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"};
 

@@ -16,33 +16,31 @@ void OutTextXYStroked(benchmark::State& state)
     const int font = static_cast<int>(state.range(0));
     const int size = static_cast<int>(state.range(1));
     pc::Machine machine;
-    pc::Bind(&machine);
+    graph::Graph graphics(machine);
     const std::filesystem::path old_dir = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(FONTS_DIR).parent_path());
     int driver = graph::EGA;
     int mode = graph::EGAHi;
-    graph::InitGraph(driver, mode, "FONTS");
+    graphics.InitGraph(driver, mode, "FONTS");
     for (const char* name : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
-        graph::InstallUserFont(name);
+        graphics.InstallUserFont(name);
     }
-    graph::SetTextStyle(font, graph::HorizDir, size);
+    graphics.SetTextStyle(font, graph::HorizDir, size);
     std::filesystem::current_path(old_dir);
-    if (graph::GraphResult() != graph::grOk) {
+    if (graphics.GraphResult() != graph::grOk) {
         state.SkipWithError("font not found");
-        pc::Bind(nullptr);
         return;
     }
     // Text that stays on the 640-pixel screen at either size, so that no time goes to clipping.
     const std::string text = size <= 4 ? "The quick brown fox jumps over the lazy dog" : "Quick";
     for (auto _ : state) {
-        graph::OutTextXY(4, 10, text);
+        graphics.OutTextXY(4, 10, text);
         benchmark::ClobberMemory();
     }
     state.counters["glyphs/s"] = benchmark::Counter(
             static_cast<double>(state.iterations() * static_cast<int64_t>(text.size())),
             benchmark::Counter::kIsRate);
-    graph::CloseGraph();
-    pc::Bind(nullptr);
+    graphics.CloseGraph();
 }
 
 void FontsAndSizes(benchmark::internal::Benchmark* b)

@@ -9,27 +9,30 @@
 
 namespace {
 
-// A machine in graphics mode, bound for the whole run.
-pc::Machine& Machine()
-{
-    static pc::Machine machine;
-    static bool ready = false;
-    if (!ready) {
-        pc::Bind(&machine);
+// A machine and its graphics context in graphics mode, for the whole run.
+struct Screen {
+    Screen()
+    {
         int driver = graph::EGA;
         int mode = graph::EGAHi;
-        graph::InitGraph(driver, mode, "");
-        ready = true;
+        graphics.InitGraph(driver, mode, "");
     }
-    return machine;
+    pc::Machine machine;
+    graph::Graph graphics{machine};
+};
+
+Screen& TheScreen()
+{
+    static Screen screen;
+    return screen;
 }
 
-constexpr std::size_t FrameBytes = 640 * 350;
+constexpr std::size_t FrameBytes = std::size_t{pc::EgaGraphics::Width} * pc::EgaGraphics::Height;
 
 // The floor: every pixel of the 224,000-pixel frame written once, as memset does it.
 void PlainFrameFill(benchmark::State& state)
 {
-    pc::Machine& machine = Machine();
+    auto& [machine, graphics] = TheScreen();
     uint8_t color = 0;
     for (auto _ : state) {
         color = static_cast<uint8_t>((color + 1) & 15);
@@ -43,13 +46,13 @@ BENCHMARK(PlainFrameFill);
 // FloodFill from the middle of an empty screen: the whole frame is one region.
 void FloodFillWholeScreen(benchmark::State& state)
 {
-    pc::Machine& machine = Machine();
-    graph::SetFillStyle(static_cast<int>(state.range(0)), 4);
+    auto& [machine, graphics] = TheScreen();
+    graphics.SetFillStyle(static_cast<int>(state.range(0)), 4);
     for (auto _ : state) {
         state.PauseTiming();
         machine.ega.Clear(0);
         state.ResumeTiming();
-        graph::FloodFill(320, 175, 15);
+        graphics.FloodFill(320, 175, 15);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(FrameBytes));
@@ -60,17 +63,17 @@ BENCHMARK(FloodFillWholeScreen)->Arg(graph::SolidFill)->Arg(7)->ArgName("pattern
 // the work should follow the size of the region, not of the screen.
 void FloodFillSmallBox(benchmark::State& state)
 {
-    pc::Machine& machine = Machine();
+    auto& [machine, graphics] = TheScreen();
     machine.ega.Clear(0);
-    graph::SetColor(15);
-    graph::Rectangle(100, 100, 111, 111);
-    graph::SetFillStyle(graph::SolidFill, 4);
+    graphics.SetColor(15);
+    graphics.Rectangle(100, 100, 111, 111);
+    graphics.SetFillStyle(graph::SolidFill, 4);
     int color = 4;
     for (auto _ : state) {
         // A fill of another colour each time, so that every pass fills the same 100 pixels.
         color = color == 4 ? 5 : 4;
-        graph::SetFillStyle(graph::SolidFill, color);
-        graph::FloodFill(105, 105, 15);
+        graphics.SetFillStyle(graph::SolidFill, color);
+        graphics.FloodFill(105, 105, 15);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 100);
@@ -80,10 +83,10 @@ BENCHMARK(FloodFillSmallBox);
 // Bar over the whole screen, the library's own fastest fill.
 void BarWholeScreen(benchmark::State& state)
 {
-    Machine();
-    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::Graph& graphics = TheScreen().graphics;
+    graphics.SetFillStyle(graph::SolidFill, 4);
     for (auto _ : state) {
-        graph::Bar(0, 0, 639, 349);
+        graphics.Bar(0, 0, 639, 349);
         benchmark::ClobberMemory();
     }
 }
@@ -92,10 +95,10 @@ BENCHMARK(BarWholeScreen);
 // Radius 1295: centred on the screen the circle lies wholly off it; at (0, 175) it crosses it.
 void CircleRadius1295(benchmark::State& state)
 {
-    Machine();
+    graph::Graph& graphics = TheScreen().graphics;
     const int x = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        graph::Circle(x, 175, 1295);
+        graphics.Circle(x, 175, 1295);
         benchmark::ClobberMemory();
     }
 }
@@ -103,9 +106,9 @@ BENCHMARK(CircleRadius1295)->Arg(320)->Arg(-1000)->ArgName("x");
 
 void CircleRadius100(benchmark::State& state)
 {
-    Machine();
+    graph::Graph& graphics = TheScreen().graphics;
     for (auto _ : state) {
-        graph::Circle(320, 175, 100);
+        graphics.Circle(320, 175, 100);
         benchmark::ClobberMemory();
     }
 }
@@ -113,10 +116,10 @@ BENCHMARK(CircleRadius100);
 
 void FillEllipseRadius1295(benchmark::State& state)
 {
-    Machine();
-    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::Graph& graphics = TheScreen().graphics;
+    graphics.SetFillStyle(graph::SolidFill, 4);
     for (auto _ : state) {
-        graph::FillEllipse(320, 175, 1295, 1295);
+        graphics.FillEllipse(320, 175, 1295, 1295);
         benchmark::ClobberMemory();
     }
 }
@@ -125,9 +128,9 @@ BENCHMARK(FillEllipseRadius1295);
 // A line from the screen to (30000, -30000): only its visible part costs time.
 void HugeLine(benchmark::State& state)
 {
-    Machine();
+    graph::Graph& graphics = TheScreen().graphics;
     for (auto _ : state) {
-        graph::Line(320, 175, 30000, -30000);
+        graphics.Line(320, 175, 30000, -30000);
         benchmark::ClobberMemory();
     }
 }
@@ -136,13 +139,13 @@ BENCHMARK(HugeLine);
 // The floor for a line: a bare incremental loop writing the 640 pixels of the screen's diagonal.
 void PlainIncrementalLine(benchmark::State& state)
 {
-    pc::Machine& machine = Machine();
+    auto& [machine, graphics] = TheScreen();
     uint8_t* frame = machine.ega.Pixels();
     for (auto _ : state) {
         int y = 0;
         int error = 639;
         for (int x = 0; x <= 639; ++x) {
-            frame[y * 640 + x] = 15;
+            frame[y * pc::EgaGraphics::Width + x] = 15;
             error += 2 * 349;
             if (error >= 2 * 639) {
                 error -= 2 * 639;
@@ -159,17 +162,17 @@ BENCHMARK(PlainIncrementalLine);
 // whether the ends lie far beyond the screen (100 screens along the line) or on it.
 void LineAcrossScreen(benchmark::State& state)
 {
-    Machine();
+    graph::Graph& graphics = TheScreen().graphics;
     const int thickness = static_cast<int>(state.range(0));
-    graph::SetLineStyle(graph::SolidLn, 0, thickness);
-    graph::SetWriteMode(static_cast<int>(state.range(1)));
+    graphics.SetLineStyle(graph::SolidLn, 0, thickness);
+    graphics.SetWriteMode(static_cast<int>(state.range(1)));
     const int far = state.range(2) != 0 ? 100 : 0;
     for (auto _ : state) {
-        graph::Line(-639 * far, -349 * far, 639 + 639 * far, 349 + 349 * far);
+        graphics.Line(-639 * far, -349 * far, 639 + 639 * far, 349 + 349 * far);
         benchmark::ClobberMemory();
     }
-    graph::SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
-    graph::SetWriteMode(graph::CopyPut);
+    graphics.SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
+    graphics.SetWriteMode(graph::CopyPut);
     state.SetItemsProcessed(state.iterations() * 640);
 }
 BENCHMARK(LineAcrossScreen)
@@ -181,10 +184,10 @@ BENCHMARK(LineAcrossScreen)
 // GetImage and PutImage of a 320 x 200 block (64,000 pixels), PutImage by write mode.
 void GetImage320x200(benchmark::State& state)
 {
-    Machine();
-    std::vector<uint8_t> image(graph::ImageSize(0, 0, 319, 199));
+    graph::Graph& graphics = TheScreen().graphics;
+    std::vector<uint8_t> image(graphics.ImageSize(0, 0, 319, 199));
     for (auto _ : state) {
-        graph::GetImage(13, 17, 332, 216, image.data());
+        graphics.GetImage(13, 17, 332, 216, image.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 320 * 200);
@@ -193,12 +196,12 @@ BENCHMARK(GetImage320x200);
 
 void PutImage320x200(benchmark::State& state)
 {
-    Machine();
-    std::vector<uint8_t> image(graph::ImageSize(0, 0, 319, 199));
-    graph::GetImage(0, 0, 319, 199, image.data());
+    graph::Graph& graphics = TheScreen().graphics;
+    std::vector<uint8_t> image(graphics.ImageSize(0, 0, 319, 199));
+    graphics.GetImage(0, 0, 319, 199, image.data());
     const int mode = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        graph::PutImage(13, 17, image.data(), mode);
+        graphics.PutImage(13, 17, image.data(), mode);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 320 * 200);
@@ -209,8 +212,8 @@ BENCHMARK(PutImage320x200)->Arg(graph::CopyPut)->Arg(graph::XORPut)->ArgName("mo
 // the screen.
 void FillPolyStar(benchmark::State& state)
 {
-    Machine();
-    graph::SetFillStyle(7, 4);
+    graph::Graph& graphics = TheScreen().graphics;
+    graphics.SetFillStyle(7, 4);
     const int tips = static_cast<int>(state.range(0));
     std::vector<graph::PointType> points;
     for (int i = 0; i < 2 * tips; ++i) {
@@ -220,7 +223,7 @@ void FillPolyStar(benchmark::State& state)
                           static_cast<int16_t>(175 + radius * std::sin(angle))});
     }
     for (auto _ : state) {
-        graph::FillPoly(static_cast<int>(points.size()), points.data());
+        graphics.FillPoly(static_cast<int>(points.size()), points.data());
         benchmark::ClobberMemory();
     }
 }

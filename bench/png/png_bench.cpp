@@ -1,7 +1,7 @@
 // Encodes the frames of every corpus picture (tests/corpus), drawn once, as PNG: the 4-bit
-// palette form without filters at each zlib level, and the 8-bit RGB form with libpng's adaptive
-// filters. Reports the time for all frames and their bytes, which is how rip2png's level is
-// chosen.
+// palette form without filters at each of libdeflate's levels, and the 8-bit RGB form with
+// libpng's adaptive filters over zlib. Reports the time for all frames and their bytes, which is
+// how rip2png's level is chosen.
 
 #include <algorithm>
 #include <filesystem>
@@ -35,7 +35,7 @@ const std::vector<frontends::IndexedImage>& CorpusFrames()
         for (const std::string& path : paths) {
             machine->host = &host;
             if (ripshow::RenderPicture(*machine, PROJECT_BINARY_DIR "/bin/rip2png", path) == 0) {
-                drawn.push_back(frontends::FrameToIndexed(*machine));
+                drawn.push_back(frontends::CaptureFrame(*machine));
             }
             machine->host = nullptr;
         }
@@ -66,7 +66,7 @@ void BM_EncodePalette(benchmark::State& state)
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodePalette)->DenseRange(1, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePalette)->DenseRange(1, 12)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeRgb(benchmark::State& state)
 {

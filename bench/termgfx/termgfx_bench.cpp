@@ -17,7 +17,7 @@
 namespace {
 
 struct DemoFrame {
-    frontends::FrameImage frame;
+    frontends::IndexedImage frame;
     frontends::Palette16 palette{};
 };
 
@@ -33,8 +33,7 @@ const DemoFrame& Demo()
             std::abort();
         }
         machine->host = nullptr;
-        return DemoFrame{frontends::CaptureFrame(machine->ega),
-                         frontends::CurrentPalette(*machine)};
+        return DemoFrame{frontends::CaptureFrame(*machine), frontends::CurrentPalette(*machine)};
     }();
     return demo;
 }

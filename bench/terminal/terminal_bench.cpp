@@ -24,6 +24,7 @@
 #include "terminal/terminal_session.h"
 
 #if BENCH_HAS_JOINFORM
+#include "console/console.h"
 #include "joinform/fader.h"
 #include "joinform/screens.h"
 #endif
@@ -181,7 +182,6 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
     double runs = 0;
     for (auto _ : state) {
         pc::Machine machine;
-        pc::Bind(&machine);
         std::chrono::duration<double, std::milli> fade{};
         frontends::RunOnTerminal(
                 machine,
@@ -192,8 +192,10 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     }
             // As the program does it: the palette black, the screen copied, then the fade.
 #if BENCH_HAS_JOINFORM
-                    joinform::SavePalette();
-                    joinform::SetPaletteLevel(0);
+                    console::Console console(machine);
+                    joinform::Fader fader(machine, console);
+                    fader.SavePalette();
+                    fader.SetPaletteLevel(0);
 #else
                     Fader fader(machine);
                     fader.SetLevel(0);
@@ -206,7 +208,7 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                     uint64_t bytes_before = session->BytesWritten();
                     auto start = std::chrono::steady_clock::now();
 #if BENCH_HAS_JOINFORM
-                    joinform::FadeIn(static_cast<uint8_t>(step_ms));
+                    fader.FadeIn(static_cast<uint8_t>(step_ms));
 #else
                     fader.FadeIn(step_ms);
 #endif
@@ -217,7 +219,6 @@ void FadeInOn(benchmark::State& state, int kind, int step_ms, int fd)
                 },
                 fd,
                 fd);
-        pc::Bind(nullptr);
         state.SetIterationTime(fade.count() / 1000.0);
         total_ms += fade.count();
         worst_ratio = std::max(worst_ratio, fade.count() / (64.0 * step_ms));
@@ -325,7 +326,6 @@ void BM_FadeInOverLink(benchmark::State& state)
             return;
         }
         pc::Machine machine;
-        pc::Bind(&machine);
         std::chrono::duration<double> complete{};
         std::chrono::duration<double, std::milli> fade{};
         long bytes_before = 0;
@@ -336,8 +336,10 @@ void BM_FadeInOverLink(benchmark::State& state)
                 [&]() -> int {
                     auto* session = dynamic_cast<frontends::TerminalSession*>(machine.host);
 #if BENCH_HAS_JOINFORM
-                    joinform::SavePalette();
-                    joinform::SetPaletteLevel(0);
+                    console::Console console(machine);
+                    joinform::Fader fader(machine, console);
+                    fader.SavePalette();
+                    fader.SetPaletteLevel(0);
 #else
                     Fader fader(machine);
                     fader.SetLevel(0);
@@ -354,7 +356,7 @@ void BM_FadeInOverLink(benchmark::State& state)
                     frames_before = session->FramesSent();
                     const auto start = std::chrono::steady_clock::now();
 #if BENCH_HAS_JOINFORM
-                    joinform::FadeIn(4);
+                    fader.FadeIn(4);
 #else
                     fader.FadeIn(4);
 #endif
@@ -373,7 +375,6 @@ void BM_FadeInOverLink(benchmark::State& state)
                 terminal.Slave(),
                 terminal.Slave(),
                 frontends::TerminalCaps{mode, frontends::Charset::Utf8});
-        pc::Bind(nullptr);
         state.SetIterationTime(complete.count());
         complete_s += complete.count();
         fade_ms += fade.count();

@@ -1,14 +1,11 @@
 #include "apng_writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include <unistd.h>
 #include <zlib.h>
 
-#include "output_file.h"
 #include "pc/ega_colors.h"
 #include "png/png_writer.h"
 
@@ -19,7 +16,6 @@ namespace frontends {
 namespace {
 
 constexpr uint64_t MaxDelayCs = 65535;
-constexpr int CompressionLevel = 9;
 
 uint64_t Centiseconds(uint64_t us)
 {
@@ -40,25 +36,18 @@ void Put16(std::vector<uint8_t>& out, uint16_t value)
     out.push_back(static_cast<uint8_t>(value));
 }
 
-// Rows of EGA colours, each behind the filter byte 0, compressed as one zlib stream.
+// Rows of EGA colours compressed as the still PNGs are (see DeflateRows).
 bool Compress(const uint8_t* pixels, int width, int height, int stride, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const uint8_t* row =
-                pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        raw.insert(raw.end(), row, row + width);
-    }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    out.resize(size);
-    if (compress2(
-                out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), CompressionLevel) !=
-        Z_OK) {
+    std::optional<std::vector<uint8_t>> stream = DeflateRows(pixels,
+                                                             static_cast<std::size_t>(width),
+                                                             height,
+                                                             static_cast<std::size_t>(stride),
+                                                             PngOptions{}.zlib_level);
+    if (!stream) {
         return false;
     }
-    out.resize(size);
+    out = std::move(*stream);
     return true;
 }
 
@@ -66,20 +55,12 @@ bool Compress(const uint8_t* pixels, int width, int height, int stride, std::vec
 
 struct ApngWriter::State {
     std::string path;
-    OutputFile file;
-    int fd = -1;
+    ByteSink sink;
     // The chunks of the frames, kept until the frame count is known for acTL.
     std::vector<uint8_t> frames;
     std::vector<uint8_t> shown; // the screen in EGA colours, as the frames so far leave it
     uint32_t sequence = 0;
     int images = 0;
-
-    ~State()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 
     void Chunk(std::vector<uint8_t>& out, const char type[5], const std::vector<uint8_t>& data)
     {
@@ -131,15 +112,12 @@ struct ApngWriter::State {
 ApngWriter::ApngWriter() = default;
 ApngWriter::~ApngWriter() = default;
 
-bool ApngWriter::Open(const std::string& path, std::string& error)
+bool ApngWriter::Open(ByteSink sink, const std::string& name, std::string& /*error*/)
 {
     m_state = std::make_unique<State>();
-    m_state->path = path;
+    m_state->path = name;
     // Everything is written at Close, once the frame count is known.
-    m_state->fd = m_state->file.Create(path, error);
-    if (m_state->fd < 0) {
-        return false;
-    }
+    m_state->sink = std::move(sink);
     m_state->shown.assign(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0xFF);
     return true;
 }
@@ -206,22 +184,11 @@ bool ApngWriter::Close(std::string& error)
     out.insert(out.end(), s.frames.begin(), s.frames.end());
     s.Chunk(out, "IEND", {});
 
-    std::FILE* file = ::fdopen(s.fd, "wb");
-    if (file != nullptr) {
-        s.fd = -1; // closed with the stream
-    } else {
-        error = "cannot write " + s.path + ": " + std::strerror(errno);
+    if (!s.sink(out.data(), out.size())) {
+        error = "cannot write " + s.path;
         return false;
     }
-    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    const int write_errno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + s.path + ": " + std::strerror(written ? errno : write_errno);
-        s.file.Discard();
-        return false;
-    }
-    return s.file.Commit(error);
+    return true;
 }
 
 int ApngWriter::Images() const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "byte_sink.h"
 #include "frame_delta.h"
 
 namespace frontends {
@@ -11,7 +12,7 @@ namespace frontends {
 // Writes delta frames as an animated PNG (APNG) of 640 x 350 pixels. The pixels are EGA colours
 // in an 8-bit palette of all 64 of them, so that palette changes between frames need nothing
 // more. The image that a viewer without animation shows is the finished picture; the animation
-// plays once and holds its last frame. Written under a temporary name and renamed when complete.
+// plays once and holds its last frame. The bytes go to a sink.
 class ApngWriter {
 public:
     ApngWriter();
@@ -19,7 +20,8 @@ public:
     ApngWriter(const ApngWriter&) = delete;
     ApngWriter& operator=(const ApngWriter&) = delete;
 
-    bool Open(const std::string& path, std::string& error);
+    // Starts a file written to sink; name is what messages call it.
+    bool Open(ByteSink sink, const std::string& name, std::string& error);
     bool Write(const DeltaFrame& frame, std::string& error);
     bool Close(std::string& error);
 

@@ -5,13 +5,15 @@
 #include <functional>
 #include <vector>
 
+#include "pc/ega_graphics.h"
+
 // The frames of an animation of the graphics screen, reduced to what changed: each frame holds
 // only the rectangle whose shown colours differ from the frame before it, and a frame where
 // nothing changed lengthens the one before it. The file writers (GIF, APNG) encode the result.
 namespace frontends {
 
-inline constexpr int AnimationWidth = 640;
-inline constexpr int AnimationHeight = 350;
+inline constexpr int AnimationWidth = pc::EgaGraphics::Width;
+inline constexpr int AnimationHeight = pc::EgaGraphics::Height;
 
 // The EGA colour (0 to 63) that each of the 16 colour indexes shows.
 using EgaPalette = std::array<uint8_t, 16>;

@@ -3,9 +3,7 @@
 #include <vector>
 
 #include <gif_lib.h>
-#include <unistd.h>
 
-#include "output_file.h"
 #include "pc/ega_colors.h"
 
 namespace frontends {
@@ -43,9 +41,22 @@ ColorMapObject* MakeColorMap(const EgaPalette& palette)
 } // namespace
 
 struct GifWriter::State {
+    // giflib's output function: every byte of the file passes through here to the sink. A
+    // refusal is remembered, because giflib does not check the write of the file's last byte.
+    static int Put(GifFileType* gif, const GifByteType* data, int size)
+    {
+        auto* state = static_cast<State*>(gif->UserData);
+        if (state->sink_failed || !state->sink(data, static_cast<std::size_t>(size))) {
+            state->sink_failed = true;
+            return 0;
+        }
+        return size;
+    }
+
     GifFileType* gif = nullptr;
     std::string path;
-    OutputFile file;
+    ByteSink sink;
+    bool sink_failed = false;
     EgaPalette global{};
     bool have_screen = false;
     // The screen in EGA colours as the images so far leave it.
@@ -112,19 +123,15 @@ struct GifWriter::State {
 GifWriter::GifWriter() = default;
 GifWriter::~GifWriter() = default;
 
-bool GifWriter::Open(const std::string& path, std::string& error)
+bool GifWriter::Open(ByteSink sink, const std::string& name, std::string& error)
 {
     m_state = std::make_unique<State>();
-    m_state->path = path;
-    const int fd = m_state->file.Create(path, error);
-    if (fd < 0) {
-        return false;
-    }
+    m_state->path = name;
+    m_state->sink = std::move(sink);
     int code = 0;
-    m_state->gif = EGifOpenFileHandle(fd, &code);
+    m_state->gif = EGifOpen(m_state.get(), &State::Put, &code);
     if (m_state->gif == nullptr) {
-        ::close(fd);
-        error = "cannot create " + path + ": " + GifErrorText(code);
+        error = "cannot create " + name + ": " + GifErrorText(code);
         return false;
     }
     EGifSetGifVersion(m_state->gif, true);
@@ -212,12 +219,14 @@ bool GifWriter::Close(std::string& error)
     int code = 0;
     const int closed = EGifCloseFile(s.gif, &code);
     s.gif = nullptr;
-    if (closed == GIF_ERROR) {
-        error = "cannot write " + s.path + ": " + GifErrorText(code);
-        s.file.Discard();
+    if (closed == GIF_ERROR || s.sink_failed) {
+        error = "cannot write " + s.path;
+        if (closed == GIF_ERROR) {
+            error += std::string(": ") + GifErrorText(code);
+        }
         return false;
     }
-    return s.file.Commit(error);
+    return true;
 }
 
 int GifWriter::Images() const

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "byte_sink.h"
 #include "frame_delta.h"
 
 namespace frontends {
@@ -10,8 +11,8 @@ namespace frontends {
 // Writes delta frames as an animated GIF of 640 x 350 pixels with 16-colour tables: the first
 // frame's palette is the global table, a frame in another palette carries its own. Each frame
 // stays in place under the next (disposal "do not dispose"). The animation plays once and then
-// holds its last frame. The file is written under a temporary name beside the target and
-// renamed when complete, so a failed write never leaves a partial file or harms an existing one.
+// holds its last frame. The bytes go to a sink as they are made; where they end up, and what is
+// left of a failed file, is the sink owner's business.
 class GifWriter {
 public:
     GifWriter();
@@ -19,10 +20,11 @@ public:
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
-    // On failure returns false with a sentence in error.
-    bool Open(const std::string& path, std::string& error);
+    // Starts a file written to sink; name is what messages call it. On failure returns false
+    // with a sentence in error.
+    bool Open(ByteSink sink, const std::string& name, std::string& error);
     bool Write(const DeltaFrame& frame, std::string& error);
-    // Completes the file and gives it its name.
+    // Writes the end of the file.
     bool Close(std::string& error);
 
     // The number of images in the file (a frame longer than a GIF delay can hold takes more).

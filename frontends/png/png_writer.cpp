@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 
+#include <libdeflate.h>
 #include <png.h>
 
 namespace frontends {
@@ -55,13 +56,36 @@ struct EncodedRows {
     std::size_t row_bytes = 0;
     const uint8_t* rows = nullptr;
     const std::array<pc::Rgb888, 16>* palette = nullptr;
-    bool filters = true;
+    // The rows as the finished IDAT stream (see DeflateRows); none when libpng filters and
+    // compresses the rows itself.
+    const std::vector<uint8_t>* idat = nullptr;
 };
 
-bool Encode(const EncodedRows& image,
-            const PngOptions& options,
-            std::vector<uint8_t>& bytes,
-            std::string& message)
+// A tEXt keyword as PNG allows it: 1 to 79 printable Latin-1 characters (32 to 126, 161 to 255),
+// without a space at either end or two spaces in a row.
+bool IsPngKeyword(const std::string& key)
+{
+    if (key.empty() || key.size() > 79 || key.front() == ' ' || key.back() == ' ' ||
+        key.find("  ") != std::string::npos) {
+        return false;
+    }
+    for (const char c : key) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 32 || (byte > 126 && byte < 161)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The encoding itself, between libpng's setjmp and its longjmp on error: nothing here owns
+// memory that a longjmp would leave behind.
+bool EncodeRows(const EncodedRows& image,
+                const PngOptions& options,
+                png_text* texts,
+                int text_count,
+                std::vector<uint8_t>& bytes,
+                std::string& message)
 {
     png_structp png =
             png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
@@ -76,10 +100,7 @@ bool Encode(const EncodedRows& image,
     }
     bytes.reserve(64 * 1024);
     png_set_write_fn(png, &bytes, AppendBytes, FlushNothing);
-    png_set_compression_level(png, options.zlib_level);
-    if (!image.filters) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    }
+    png_set_compression_level(png, std::clamp(options.zlib_level, 0, 9));
     png_set_IHDR(png,
                  info,
                  static_cast<png_uint_32>(image.width),
@@ -103,13 +124,50 @@ bool Encode(const EncodedRows& image,
                 image.width, image.height, options.display_width, options.display_height);
         png_set_pHYs(png, info, ppu[0], ppu[1], PNG_RESOLUTION_UNKNOWN);
     }
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        png_write_row(png, image.rows + static_cast<std::size_t>(y) * image.row_bytes);
+    if (text_count > 0) {
+        png_set_text(png, info, texts, text_count);
     }
-    png_write_end(png, nullptr);
+    png_write_info(png, info);
+    if (image.idat != nullptr) {
+        // libpng carries a stream compressed elsewhere as chunks of its own; png_write_end
+        // would refuse to end a file whose IDAT it did not write, so IEND goes the same way.
+        png_write_chunk(png,
+                        reinterpret_cast<png_const_bytep>("IDAT"),
+                        image.idat->data(),
+                        image.idat->size());
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+    } else {
+        for (int y = 0; y < image.height; ++y) {
+            png_write_row(png, image.rows + static_cast<std::size_t>(y) * image.row_bytes);
+        }
+        png_write_end(png, nullptr);
+    }
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool Encode(const EncodedRows& image,
+            const PngOptions& options,
+            std::vector<uint8_t>& bytes,
+            std::string& message)
+{
+    for (const auto& [key, text] : options.text) {
+        if (!IsPngKeyword(key) || text.find('\0') != std::string::npos) {
+            message = "the text chunk \"" + key + "\" has no valid keyword or holds a zero byte";
+            return false;
+        }
+    }
+    // libpng takes the texts as mutable C strings.
+    std::vector<std::pair<std::string, std::string>> texts = options.text;
+    std::vector<png_text> chunks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = texts[i].first.data();
+        chunks[i].text = texts[i].second.data();
+        chunks[i].text_length = texts[i].second.size();
+    }
+    return EncodeRows(
+            image, options, chunks.data(), static_cast<int>(chunks.size()), bytes, message);
 }
 
 bool ReadRows(std::FILE* file, RgbImage& image, std::string& message)
@@ -213,24 +271,7 @@ bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path, std:
 
 RgbImage FrameToRgb(const pc::Machine& machine)
 {
-    return IndexedToRgb(FrameToIndexed(machine));
-}
-
-IndexedImage FrameToIndexed(const pc::Machine& machine)
-{
-    IndexedImage image;
-    image.width = pc::EgaGraphics::Width;
-    image.height = pc::EgaGraphics::Height;
-    const uint8_t* pixels = machine.ega.Pixels();
-    image.indexes.assign(pixels, pixels + static_cast<std::size_t>(image.width * image.height));
-    for (uint8_t& index : image.indexes) {
-        index &= 15;
-    }
-    for (int i = 0; i < 16; ++i) {
-        image.palette[static_cast<std::size_t>(i)] = pc::EgaColorToRgb888(
-                static_cast<uint8_t>(machine.attribute.PaletteRegister(i) & 0x3F));
-    }
-    return image;
+    return IndexedToRgb(CaptureFrame(machine));
 }
 
 RgbImage IndexedToRgb(const IndexedImage& image)
@@ -321,6 +362,7 @@ RgbImage ScaleByArea(const RgbImage& image, int width, int height)
                                  static_cast<std::size_t>(x)) *
                                 3];
             for (int c = 0; c < 3; ++c) {
+                // NOLINTNEXTLINE(bugprone-incorrect-roundings): the sums are never negative.
                 out[c] = static_cast<uint8_t>(sum[c] / total + 0.5);
             }
         }
@@ -341,6 +383,37 @@ std::array<uint32_t, 2> PixelsPerUnit(int width, int height, int display_width, 
         down /= common;
     }
     return {static_cast<uint32_t>(across), static_cast<uint32_t>(down)};
+}
+
+std::optional<std::vector<uint8_t>>
+DeflateRows(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride, int level)
+{
+    // Filter type 0 (none) before every row: on palette indexes the other filters make the
+    // corpus a fifth larger at every level (bench/png).
+    const auto row_count = static_cast<std::size_t>(std::max(height, 0));
+    std::vector<uint8_t> raw((row_bytes + 1) * row_count, 0);
+    for (std::size_t y = 0; y < row_count; ++y) {
+        std::memcpy(&raw[y * (row_bytes + 1) + 1], rows + y * stride, row_bytes);
+    }
+    struct CompressorFree {
+        void operator()(libdeflate_compressor* compressor) const
+        {
+            libdeflate_free_compressor(compressor);
+        }
+    };
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+            libdeflate_alloc_compressor(std::clamp(level, 0, 12)));
+    if (!compressor) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    const std::size_t size = libdeflate_zlib_compress(
+            compressor.get(), raw.data(), raw.size(), stream.data(), stream.size());
+    if (size == 0) {
+        return std::nullopt;
+    }
+    stream.resize(size);
+    return stream;
 }
 
 std::optional<std::vector<uint8_t>>
@@ -381,8 +454,13 @@ EncodePng(const IndexedImage& image, const PngOptions& options, std::string* err
     rows.row_bytes = row_bytes;
     rows.rows = packed.data();
     rows.palette = &image.palette;
-    // Filters never pay on palette indexes: their differences are not smaller than the indexes.
-    rows.filters = false;
+    const std::optional<std::vector<uint8_t>> idat =
+            DeflateRows(packed.data(), row_bytes, image.height, row_bytes, options.zlib_level);
+    if (!idat) {
+        SetError(error, "compression failed");
+        return std::nullopt;
+    }
+    rows.idat = &*idat;
     std::vector<uint8_t> bytes;
     std::string message;
     if (!Encode(rows, options, bytes, message)) {
@@ -427,7 +505,7 @@ bool WritePng(const pc::Machine& machine, const std::string& path, std::string* 
     options.display_height = 3;
     std::string message;
     const std::optional<std::vector<uint8_t>> bytes =
-            EncodePng(FrameToIndexed(machine), options, &message);
+            EncodePng(CaptureFrame(machine), options, &message);
     if (!bytes) {
         SetError(error, "cannot write " + path + ": " + message);
         return false;

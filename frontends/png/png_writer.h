@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "frame/frame.h"
 #include "pc/ega_colors.h"
 #include "pc/machine.h"
 
@@ -18,31 +20,27 @@ struct RgbImage {
     std::vector<uint8_t> rgb;
 };
 
-// A 16-colour picture as the adapter holds it: one colour index (0 to 15) a pixel, row by row
-// from the top-left pixel, and the colour that each index shows.
-struct IndexedImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> indexes;
-    std::array<pc::Rgb888, 16> palette{};
-};
-
 // How an image is stored.
 struct PngOptions {
-    // zlib's level, 0 (stored) to 9. Over the corpus frames in 4-bit rows without filters
-    // (bench/png), level 5 is the knee: levels 1 to 4 save little time for much larger files,
-    // level 6 costs half as much time again for 5 % smaller ones.
-    int zlib_level = 5;
+    // The level of the zlib stream. A palette image is compressed by libdeflate, whose levels
+    // run from 0 (stored) to 12; an RGB image by libpng over zlib, which takes at most 9. Over
+    // the corpus frames in 4-bit rows without filters (bench/png, bench/rip2png), libdeflate's
+    // level 6 makes files 6 % smaller than zlib's level 5 did, in 30 % less time; level 7 is
+    // 3 % smaller again but 15 % slower than zlib's 5, level 9 as small as optipng -o2 makes
+    // them in three and a half times the time.
+    int zlib_level = 6;
     // A pHYs chunk with the pixel aspect that shows the whole image at this display aspect
     // (4:3 for the EGA screen, whose pixels are 35:48); 0 for none.
     int display_width = 0;
     int display_height = 0;
+    // Text chunks (tEXt) written before the image data, in this order: a keyword ("Title",
+    // "Author", "Description", "Comment", "Source", ...) of 1 to 79 Latin-1 characters and its
+    // Latin-1 text without zero bytes. Any other pair fails the encoding.
+    std::vector<std::pair<std::string, std::string>> text;
 };
 
-// The machine's 640 x 350 graphics frame in the colours its palette registers show now.
+// The machine's graphics frame (CaptureFrame) in the colours its palette registers show now.
 RgbImage FrameToRgb(const pc::Machine& machine);
-// The same frame as indexes with the 16 colours of the palette registers as they are now.
-IndexedImage FrameToIndexed(const pc::Machine& machine);
 RgbImage IndexedToRgb(const IndexedImage& image);
 
 // The image with each row repeated or dropped to make height rows: each new row is the old row
@@ -55,6 +53,12 @@ RgbImage ScaleByArea(const RgbImage& image, int width, int height);
 // The pixel aspect, as pHYs pixels a unit across and down, that shows width x height pixels
 // at display_width : display_height. 640 x 350 at 4:3 gives 48 and 35.
 std::array<uint32_t, 2> PixelsPerUnit(int width, int height, int display_width, int display_height);
+
+// The zlib stream of an image's IDAT (or of an APNG frame's fdAT) at the level given (0 to 12):
+// height rows of row_bytes bytes, stride bytes apart in rows, each behind the filter byte 0
+// (none). Nothing when the compressor cannot be made.
+std::optional<std::vector<uint8_t>>
+DeflateRows(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride, int level);
 
 // PNG bytes in memory: a 4-bit palette image of 16 entries without filters, or an 8-bit RGB
 // image. On failure returns nothing and, when error is given, a sentence saying why.

@@ -44,7 +44,7 @@ struct RgbaImage {
 // both directions. chafa then only ever shrinks it, by area sampling, so that an enlarged
 // picture keeps its sharp pixels (every output pixel is the mean of the area it covers) where
 // chafa's own enlarging would interpolate between them.
-RgbaImage FrameRgba(const FrameImage& frame, const Palette16& palette, Size target)
+RgbaImage FrameRgba(const IndexedImage& frame, const Palette16& palette, Size target)
 {
     const int repeat_x = std::clamp((target.width + frame.width - 1) / frame.width, 1, 8);
     const int repeat_y = std::clamp((target.height + frame.height - 1) / frame.height, 1, 8);
@@ -59,7 +59,7 @@ RgbaImage FrameRgba(const FrameImage& frame, const Palette16& palette, Size targ
                 static_cast<std::size_t>(y / repeat_y) * static_cast<std::size_t>(frame.width);
         for (int x = 0; x < image.width; ++x) {
             const pc::Rgb888& c =
-                    palette[frame.pixels[row + static_cast<std::size_t>(x / repeat_x)] & 15];
+                    palette[frame.indexes[row + static_cast<std::size_t>(x / repeat_x)] & 15];
             image.pixels[out++] = c.red8;
             image.pixels[out++] = c.green8;
             image.pixels[out++] = c.blue8;
@@ -82,7 +82,7 @@ CanvasConfig NewConfig(int columns, int rows)
 }
 
 Canvas DrawCanvas(const ChafaCanvasConfig* config,
-                  const FrameImage& frame,
+                  const IndexedImage& frame,
                   const Palette16& palette,
                   Size target)
 {
@@ -233,16 +233,16 @@ std::string CompressKittyImage(const std::string& chafa_image, int image_id)
 // and the terminal enlarges it; a smaller area gets the frame scaled down by area sampling to
 // the cells' pixels, in RGB.
 std::string
-ItermImage(const FrameImage& frame, const Palette16& palette, int columns, int rows, Size cell_px)
+ItermImage(const IndexedImage& frame, const Palette16& palette, int columns, int rows, Size cell_px)
 {
     const int width = columns * std::max(cell_px.width, 1);
     const int height = rows * std::max(cell_px.height, 1);
     IndexedImage indexed;
     indexed.width = frame.width;
     indexed.height = frame.height;
-    indexed.indexes.resize(frame.pixels.size());
-    std::transform(frame.pixels.begin(),
-                   frame.pixels.end(),
+    indexed.indexes.resize(frame.indexes.size());
+    std::transform(frame.indexes.begin(),
+                   frame.indexes.end(),
                    indexed.indexes.begin(),
                    [](uint8_t index) { return static_cast<uint8_t>(index & 15); });
     indexed.palette = palette;
@@ -262,7 +262,7 @@ ItermImage(const FrameImage& frame, const Palette16& palette, int columns, int r
 
 } // namespace
 
-std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
+std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                                           const Palette16& palette,
                                           int columns,
                                           int rows,
@@ -374,7 +374,7 @@ std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
     return lines;
 }
 
-std::string RenderImage(const FrameImage& frame,
+std::string RenderImage(const IndexedImage& frame,
                         const Palette16& palette,
                         PictureProtocol protocol,
                         int columns,

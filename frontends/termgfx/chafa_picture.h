@@ -13,7 +13,7 @@ namespace frontends {
 // row: the SGR colours of the depth, the symbols in UTF-8, and a reset at the end, so that each
 // row can be sent on its own. With Charset::Cp437 only the code page's own shades, box drawing
 // characters and blocks are used, written as code page 437 bytes.
-std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
+std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
                                           const Palette16& palette,
                                           int columns,
                                           int rows,
@@ -26,7 +26,7 @@ std::vector<std::string> RenderSymbolRows(const FrameImage& frame,
 // and asks for no answer. The iTerm2 image is a PNG file: the frame itself as a 4-bit palette
 // image when the cells hold at least its pixels (the terminal enlarges it), else the frame
 // scaled down to the cells' pixels in RGB.
-std::string RenderImage(const FrameImage& frame,
+std::string RenderImage(const IndexedImage& frame,
                         const Palette16& palette,
                         PictureProtocol protocol,
                         int columns,

@@ -5,26 +5,6 @@
 
 namespace frontends {
 
-Palette16 CurrentPalette(const pc::Machine& machine)
-{
-    Palette16 palette{};
-    for (int i = 0; i < 16; ++i) {
-        palette[static_cast<std::size_t>(i)] =
-                pc::EgaColorToRgb888(machine.attribute.PaletteRegister(i));
-    }
-    return palette;
-}
-
-FrameImage CaptureFrame(const pc::EgaGraphics& ega)
-{
-    FrameImage image;
-    image.width = pc::EgaGraphics::Width;
-    image.height = pc::EgaGraphics::Height;
-    const uint8_t* pixels = ega.Pixels();
-    image.pixels.assign(pixels, pixels + image.width * image.height);
-    return image;
-}
-
 std::vector<int> NearestSourceIndexes(int from, int to)
 {
     std::vector<int> indexes(static_cast<std::size_t>(std::max(to, 0)));

@@ -4,27 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/ega_colors.h"
-#include "pc/machine.h"
+#include "frame/frame.h"
 
 namespace frontends {
-
-// What the sixteen colour indexes show now: each palette register's EGA colour in 8-bit RGB.
-using Palette16 = std::array<pc::Rgb888, 16>;
-Palette16 CurrentPalette(const pc::Machine& machine);
-
-// A picture of colour indexes (0 to 15), row by row from the top-left pixel.
-struct FrameImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-
-    uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-    friend bool operator==(const FrameImage&, const FrameImage&) = default;
-};
-
-// A copy of the 640 x 350 graphics frame.
-FrameImage CaptureFrame(const pc::EgaGraphics& ega);
 
 // Nearest-neighbour scaling for each of `to` output positions: the source position under its
 // centre, so that the centre of every source pixel, when enlarged, lands on an output position of

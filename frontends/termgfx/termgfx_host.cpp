@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "console_stream.h"
 #include "frame_view.h"
 #include "pc/machine.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_signals.h"
 #include "terminal/terminal_writer.h"
 #include "terminal_input.h"
 #include "wait_deadline.h"
@@ -48,43 +51,28 @@ constexpr const char* RestoreCursor = "\0338";
 constexpr const char* HideCursor = "\033[?25l";
 constexpr const char* ShowCursor = "\033[?25h";
 
-// What the signal handlers need to give the terminal back. Only async-signal-safe calls touch it
-// there: write, tcflush, tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask, raise, _exit.
+// What gives the terminal back when the process ends through exit() while it is in raw mode.
+// The signals themselves are acted on outside their handlers (terminal/terminal_signals.h).
 struct TerminalRestore {
-    volatile sig_atomic_t active = 0;
+    bool active = false;
     termios saved{};
-    termios raw{};
-    char bytes[128]{};
-    volatile std::size_t byte_count = 0;
-    // A non-blocking descriptor of the terminal, so that a handler never waits for it.
-    volatile int write_fd = OutputFd;
+    std::string bytes;
+    int write_fd = OutputFd;
 };
 TerminalRestore g_restore;
-volatile sig_atomic_t g_repaint = 0;
-// Set when continued after a stop, whose handler gave up the output the terminal had not read:
-// the rest of the queue would continue sequences that never arrived.
-volatile sig_atomic_t g_continued = 0;
-// Set when continued after a stop: the waits of the run that was going on start afresh.
-volatile sig_atomic_t g_run_broken = 0;
-
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous_end[std::size(EndSignals)];
-struct sigaction g_previous_stop;
-struct sigaction g_previous_continue;
-struct sigaction g_previous_resize;
 
 // Gives up what the terminal has not read, then sends the restoring bytes as far as it takes
 // them at once: a frozen terminal gets its modes back all the same.
-void RestoreFromSignal()
+void RestoreNow()
 {
-    if (g_restore.active == 0) {
+    if (!g_restore.active) {
         return;
     }
     ::tcflush(OutputFd, TCOFLUSH);
     std::size_t done = 0;
-    const std::size_t count = g_restore.byte_count;
-    while (done < count) {
-        const ssize_t n = ::write(g_restore.write_fd, g_restore.bytes + done, count - done);
+    while (done < g_restore.bytes.size()) {
+        const ssize_t n = ::write(
+                g_restore.write_fd, g_restore.bytes.data() + done, g_restore.bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -96,75 +84,10 @@ void RestoreFromSignal()
     ::tcsetattr(InputFd, TCSANOW, &g_restore.saved);
 }
 
-void OnEndSignal(int signal_number)
-{
-    RestoreFromSignal();
-    ::_exit(128 + signal_number);
-}
-
-void OnStopSignal(int signal_number);
-
-void InstallStopHandler()
-{
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTSTP, &action, nullptr);
-}
-
-// Ctrl-Z: give the terminal back and stop; SIGCONT takes it again.
-void OnStopSignal(int signal_number)
-{
-    const int saved_errno = errno;
-    RestoreFromSignal();
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    ::sigaction(signal_number, &default_action, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    ::raise(signal_number);
-    InstallStopHandler();
-    errno = saved_errno;
-}
-
-// Continued (after Ctrl-Z and fg, or after any stop): raw mode again when the program is in the
-// foreground, and the picture drawn anew, since the shell has written over it.
-void OnContinueSignal(int)
-{
-    const int saved_errno = errno;
-    if (g_restore.active != 0 && ::tcgetpgrp(InputFd) == ::getpgrp()) {
-        ::tcsetattr(InputFd, TCSANOW, &g_restore.raw);
-        [[maybe_unused]] ssize_t ignored =
-                ::write(g_restore.write_fd, HideCursor, std::strlen(HideCursor));
-    }
-    g_continued = 1;
-    g_run_broken = 1;
-    g_repaint = 1;
-    errno = saved_errno;
-}
-
-void OnResizeSignal(int)
-{
-    g_repaint = 1;
-}
-
 void RestoreAtExit()
 {
-    RestoreFromSignal();
-    g_restore.active = 0;
-}
-
-void SetRestoreBytes(const std::string& bytes)
-{
-    // Written before the handlers can look (they read byte_count first, which only shrinks
-    // to what is already valid or grows after the copy).
-    g_restore.byte_count = 0;
-    const std::size_t count = std::min(bytes.size(), sizeof g_restore.bytes);
-    std::memcpy(g_restore.bytes, bytes.data(), count);
-    g_restore.byte_count = count;
+    RestoreNow();
+    g_restore.active = false;
 }
 
 std::string Number(int value)
@@ -183,12 +106,23 @@ public:
         , m_charset(m_caps.charset)
         , m_writer(OutputFd)
         , m_console(m_charset)
-    {}
+    {
+        m_decoder.SetCharset(m_charset);
+    }
     TerminalGraphicsHost(const TerminalGraphicsHost&) = delete;
     TerminalGraphicsHost& operator=(const TerminalGraphicsHost&) = delete;
 
     ~TerminalGraphicsHost() override
     {
+        if (m_end_signal != 0) {
+            // Ended by a signal: at once, giving up what the terminal has not taken.
+            m_writer.Discard();
+            RestoreNow();
+            g_restore.active = false;
+            m_signals.reset();
+            m_raw = false;
+            m_showing = false;
+        }
         if (m_showing) {
             EndPicture();
         }
@@ -212,18 +146,22 @@ public:
             Present(machine);
         }
         while (machine.keyboard.Empty() && !machine.keyboard.BreakPending()) {
-            if (m_showing && g_repaint != 0) {
+            CheckSignals(machine);
+            if (m_showing && m_repaint) {
                 Present(machine);
             }
-            pollfd entries[2] = {
+            pollfd entries[3] = {
                     {              InputFd,  POLLIN, 0},
+                    {             WakeFd(),  POLLIN, 0},
                     {m_writer.Descriptor(), POLLOUT, 0}
             };
-            const int count = m_writer.Pending() ? 2 : 1;
-            const int ready = ::poll(entries, static_cast<nfds_t>(count), 100);
+            const int count = m_writer.Pending() ? 3 : 2;
+            const int ready = ::poll(entries, static_cast<nfds_t>(count), PollTimeoutMs(100));
+            DrainWake();
             Pump(machine);
             if (ready <= 0) {
-                continue; // a signal (resize, continue) or the time-out
+                PushPendingKeys(machine); // a lone Esc whose time is up
+                continue;                 // a signal (resize, continue) or the time-out
             }
             if ((entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !ReadInput(machine)) {
                 // The terminal has gone without a hang-up signal: no key can come.
@@ -237,6 +175,7 @@ public:
 
     void PollKeys(pc::Machine& machine) override
     {
+        CheckSignals(machine);
         Follow(machine);
         Pump(machine);
         if (m_raw) {
@@ -250,13 +189,14 @@ public:
 
     void Delay(pc::Machine& machine, int delay_ms) override
     {
+        CheckSignals(machine);
         Follow(machine);
         // The waits of a run keep one running deadline (see WaitDeadline). A stop (Ctrl-Z) ends
         // the run: the time stopped is not made up by racing. Sleeps in small steps that send
         // what the terminal takes meanwhile.
         const int wait_ms = std::max(delay_ms, 0);
-        if (g_run_broken != 0) {
-            g_run_broken = 0;
+        if (m_run_broken) {
+            m_run_broken = false;
             m_deadline.Break();
         }
         const WaitDeadline::Wait wait = m_deadline.Next(Clock::now(), wait_ms);
@@ -269,10 +209,15 @@ public:
             if (left.count() <= 0) {
                 break;
             }
-            pollfd entry{m_writer.Descriptor(), POLLOUT, 0};
-            ::poll(&entry,
-                   m_writer.Pending() ? 1 : 0,
+            pollfd entries[2] = {
+                    {             WakeFd(),  POLLIN, 0},
+                    {m_writer.Descriptor(), POLLOUT, 0}
+            };
+            ::poll(entries,
+                   m_writer.Pending() ? 2 : 1,
                    static_cast<int>(std::min<long long>(left.count(), 50)));
+            DrainWake();
+            CheckSignals(machine);
             Pump(machine);
         }
         machine.clock.Advance(static_cast<uint64_t>(wait_ms));
@@ -280,6 +225,7 @@ public:
 
     void ConsoleText(pc::Machine& machine, std::string_view text) override
     {
+        CheckSignals(machine);
         Follow(machine);
         if (m_showing) {
             // Text written over the graphics screen goes below the picture, as a line of its own.
@@ -290,6 +236,7 @@ public:
 
     void ScreenChanged(pc::Machine& machine) override
     {
+        CheckSignals(machine);
         Follow(machine);
         Pump(machine);
         if (!m_showing) {
@@ -331,39 +278,25 @@ private:
         if (::tcgetattr(InputFd, &g_restore.saved) != 0) {
             return;
         }
-        g_restore.raw = g_restore.saved;
+        m_raw_mode = g_restore.saved;
         // No line editing and no echo. Ctrl-C comes in as a key, the PC's Ctrl-Break; the other
-        // signal keys (Ctrl-Z, Ctrl-\) keep their meaning.
-        g_restore.raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        g_restore.raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-        g_restore.raw.c_cc[VMIN] = 0;
-        g_restore.raw.c_cc[VTIME] = 0;
-        g_restore.raw.c_cc[VINTR] = _POSIX_VDISABLE;
+        // signal keys (Ctrl-Z, Ctrl-\) keep their meaning. CR stays CR, so that the key decoder
+        // tells Enter from Ctrl-J.
+        m_raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        m_raw_mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+        m_raw_mode.c_cc[VMIN] = 0;
+        m_raw_mode.c_cc[VTIME] = 0;
+        m_raw_mode.c_cc[VINTR] = _POSIX_VDISABLE;
         g_restore.write_fd = m_writer.Descriptor();
-        SetRestoreBytes(std::string("\033[0m") + ShowCursor);
-        g_restore.active = 1;
+        g_restore.bytes = std::string("\033[0m") + ShowCursor;
+        g_restore.active = true;
         static bool exit_hook = false;
         if (!exit_hook) {
             std::atexit(RestoreAtExit);
             exit_hook = true;
         }
-        struct sigaction action {};
-        action.sa_handler = OnEndSignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(EndSignals); ++i) {
-            ::sigaction(EndSignals[i], &action, &g_previous_end[i]);
-        }
-        ::sigaction(SIGTSTP, nullptr, &g_previous_stop);
-        InstallStopHandler();
-        struct sigaction continued {};
-        continued.sa_handler = OnContinueSignal;
-        sigemptyset(&continued.sa_mask);
-        ::sigaction(SIGCONT, &continued, &g_previous_continue);
-        struct sigaction resize {};
-        resize.sa_handler = OnResizeSignal;
-        sigemptyset(&resize.sa_mask);
-        ::sigaction(SIGWINCH, &resize, &g_previous_resize);
-        ::tcsetattr(InputFd, TCSANOW, &g_restore.raw);
+        m_signals.emplace();
+        ::tcsetattr(InputFd, TCSANOW, &m_raw_mode);
         m_writer.Send(HideCursor);
         m_raw = true;
     }
@@ -375,14 +308,68 @@ private:
         }
         m_writer.Send(std::string("\033[0m") + ShowCursor);
         ::tcsetattr(InputFd, TCSANOW, &g_restore.saved);
-        g_restore.active = 0;
-        for (std::size_t i = 0; i < std::size(EndSignals); ++i) {
-            ::sigaction(EndSignals[i], &g_previous_end[i], nullptr);
-        }
-        ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
-        ::sigaction(SIGCONT, &g_previous_continue, nullptr);
-        ::sigaction(SIGWINCH, &g_previous_resize, nullptr);
+        g_restore.active = false;
+        m_signals.reset();
         m_raw = false;
+    }
+
+    int WakeFd() const { return m_signals ? m_signals->WakeFd() : -1; }
+    void DrainWake() const
+    {
+        if (m_signals) {
+            m_signals->DrainWake();
+        }
+    }
+
+    // Acts on the signals that came since the last host call. An end signal ends the program
+    // with 128 + its number, once; the destructor then gives the terminal back at once.
+    void CheckSignals(pc::Machine& machine)
+    {
+        if (!m_signals || m_end_signal != 0) {
+            return;
+        }
+        if (g_terminal_signals.end_signal != 0) {
+            m_end_signal = g_terminal_signals.end_signal;
+            throw pc::ProgramExit{128 + m_end_signal};
+        }
+        if (g_terminal_signals.suspend != 0) {
+            g_terminal_signals.suspend = 0;
+            Suspend();
+        }
+        if (g_terminal_signals.continued != 0) {
+            g_terminal_signals.continued = 0;
+            Continued();
+        }
+        if (g_terminal_signals.resized != 0) {
+            g_terminal_signals.resized = 0;
+            m_repaint = true;
+        }
+        (void)machine;
+    }
+
+    // Ctrl-Z: give the terminal back and stop; continued, take it again.
+    void Suspend()
+    {
+        m_writer.Discard();
+        RestoreNow();
+        StopAsSuspended();
+        g_terminal_signals.continued = 0;
+        Continued();
+    }
+
+    // Continued (after Ctrl-Z and fg, or after any stop): raw mode again when the program is in
+    // the foreground, the output the terminal had not read given up (the rest would continue
+    // sequences that never arrived), the picture drawn anew since the shell has written over
+    // it, and the waits of the run that was going on started afresh.
+    void Continued()
+    {
+        m_writer.DropQueued();
+        if (::tcgetpgrp(InputFd) == ::getpgrp()) {
+            ::tcsetattr(InputFd, TCSANOW, &m_raw_mode);
+            m_writer.Send(HideCursor);
+        }
+        m_run_broken = true;
+        m_repaint = true;
     }
 
     // Reads what the terminal has sent; false at end of input.
@@ -396,31 +383,37 @@ private:
         if (n < 0) {
             return errno == EINTR || errno == EAGAIN;
         }
-        m_pending_input.append(buffer, static_cast<std::size_t>(n));
+        m_decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), NowMs());
         PushPendingKeys(machine);
         return true;
     }
 
+    // Moves what the decoder has made of the input into the keyboard queue; an Esc that no
+    // sequence followed in time becomes the Esc key here.
     void PushPendingKeys(pc::Machine& machine)
     {
-        if (m_pending_input.empty()) {
-            return;
-        }
-        for (char byte : m_pending_input) {
-            if (byte == '\x03') {
-                machine.keyboard.PressCtrlBreak();
+        m_decoder.Tick(NowMs());
+        for (const DecodedKey& key : m_decoder.TakeKeys()) {
+            switch (key.kind) {
+            case DecodedKey::Kind::Stroke: machine.keyboard.Push(key.stroke); break;
+            case DecodedKey::Kind::CtrlBreak: machine.keyboard.PressCtrlBreak(); break;
+            case DecodedKey::Kind::TerminalAnswer: break; // a late reply to the query
             }
         }
-        std::string keys;
-        for (char byte : m_pending_input) {
-            if (byte != '\x03') {
-                keys.push_back(byte);
-            }
-        }
-        for (const pc::KeyStroke& key : DecodeTerminalKeys(keys, m_charset)) {
-            machine.keyboard.Push(key);
-        }
-        m_pending_input.clear();
+    }
+
+    // How long a key wait may sleep: no longer than the decoder needs to decide on an Esc.
+    int PollTimeoutMs(int longest_ms) const
+    {
+        const std::optional<int> decide_ms = m_decoder.MsUntilTimeout(NowMs());
+        return decide_ms ? std::min(longest_ms, *decide_ms) : longest_ms;
+    }
+
+    static uint64_t NowMs()
+    {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             Clock::now().time_since_epoch())
+                                             .count());
     }
 
     // Asks once what the terminal draws and, when the kernel does not know, how many pixels
@@ -468,7 +461,7 @@ private:
         facts.attributes_sixel = replies.sixel;
         m_protocol = ChoosePictureProtocol(m_options.protocol, facts);
         m_text_area_px = replies.text_area_px;
-        m_pending_input += replies.typed;
+        m_decoder.Feed(replies.typed, NowMs());
     }
 
     void Layout()
@@ -537,7 +530,7 @@ private:
         }
         bytes += "\r\n";
         bytes += ShowCursor;
-        SetRestoreBytes(bytes);
+        g_restore.bytes = bytes;
     }
 
     void BeginPicture()
@@ -563,8 +556,7 @@ private:
         }
         out += SaveCursor;
         m_writer.Send(out);
-        g_repaint = 0;
-        g_continued = 0;
+        m_repaint = false;
         m_shown_rows.clear();
         m_have_shown = false;
         m_showing = true;
@@ -588,10 +580,6 @@ private:
     void Present(pc::Machine& machine)
     {
         m_last_present = Clock::now();
-        if (g_continued != 0) {
-            g_continued = 0;
-            m_writer.DropQueued();
-        }
         if (m_writer.Pending()) {
             // The terminal is still taking an earlier picture: this one waits, and the newest
             // frame goes out as soon as the terminal has room.
@@ -600,8 +588,8 @@ private:
         }
         m_picture_held = false;
         std::string out;
-        if (g_repaint != 0) {
-            g_repaint = 0;
+        if (m_repaint) {
+            m_repaint = false;
             Layout();
             // The old picture is in pieces after a reflow or the shell's output; start again at
             // the top.
@@ -611,9 +599,9 @@ private:
             m_have_shown = false;
             UpdateRestoreBytes();
         }
-        FrameImage frame = CaptureFrame(machine.ega);
-        const Palette16 palette = CurrentPalette(machine);
-        if (m_have_shown && frame == m_shown_frame && palette == m_shown_palette) {
+        IndexedImage frame = CaptureFrame(machine);
+        const Palette16 palette = frame.palette;
+        if (m_have_shown && frame == m_shown_frame) {
             m_writer.Send(out);
             return;
         }
@@ -645,7 +633,6 @@ private:
         }
         m_writer.Send(out);
         m_shown_frame = std::move(frame);
-        m_shown_palette = palette;
         m_have_shown = true;
     }
 
@@ -655,7 +642,12 @@ private:
     Charset m_charset = Charset::Utf8;
     TerminalWriter m_writer;
     ConsoleStream m_console;
-    std::string m_pending_input;
+    KeyDecoder m_decoder;
+    std::optional<TerminalSignalGuard> m_signals; // while in raw mode
+    termios m_raw_mode{};
+    int m_end_signal = 0; // the signal that ended the program
+    bool m_repaint = false;
+    bool m_run_broken = false;
     bool m_raw = false;
     bool m_showing = false;
     bool m_queried = false;
@@ -666,8 +658,7 @@ private:
     int m_picture_columns = 1;
     int m_picture_rows = 1;
     int m_reserved_rows = 1;
-    FrameImage m_shown_frame;
-    Palette16 m_shown_palette{};
+    IndexedImage m_shown_frame; // with its palette
     bool m_have_shown = false;
     std::vector<std::string> m_shown_rows;
     Clock::time_point m_last_present{};

@@ -3,11 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console_stream.h"
 #include "frame_view.h"
-#include "pc/keyboard.h"
 
 namespace frontends {
 
@@ -25,12 +23,5 @@ struct TerminalReplies {
     std::string typed;
 };
 TerminalReplies ParseTerminalReplies(std::string_view bytes);
-
-// PC keystrokes for raw terminal input: characters (UTF-8 taken back to code page 437), Enter,
-// Escape, Backspace, the cursor and function keys of the usual xterm sequences, and Alt with a
-// letter. Other sequences (mouse and focus reports) are not keys and give nothing. With
-// Charset::Cp437 the bytes above 127 are code page 437 characters as they are.
-std::vector<pc::KeyStroke> DecodeTerminalKeys(std::string_view bytes,
-                                              Charset charset = Charset::Utf8);
 
 } // namespace frontends

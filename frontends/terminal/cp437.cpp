@@ -117,4 +117,13 @@ void AppendUtf8(std::string& out, char32_t code_point)
     }
 }
 
+std::string Cp437ToUtf8(std::string_view text)
+{
+    std::string utf8;
+    for (const char c : text) {
+        AppendUtf8(utf8, Cp437ToUnicode(static_cast<uint8_t>(c)));
+    }
+    return utf8;
+}
+
 } // namespace frontends

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace frontends {
 
@@ -14,6 +15,9 @@ char32_t Cp437ToUnicode(uint8_t character);
 // such character. ASCII maps to itself; the glyphs of 1 to 31 and 127 map to those codes, and
 // the no-break space to 255.
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point);
+
+// Code page 437 text (a title, a name) as UTF-8, each byte as Cp437ToUnicode shows it.
+std::string Cp437ToUtf8(std::string_view text);
 
 // Appends the UTF-8 form of a code point (callers pass valid scalar values).
 void AppendUtf8(std::string& out, char32_t code_point);

@@ -13,84 +13,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "terminal_signals.h"
+
 namespace frontends {
 
 namespace {
-
-// Set by the signal handler and acted on at the next host call: the handler itself only
-// records the signal and wakes a waiting poll through the pipe.
-volatile std::sig_atomic_t g_end_signal = 0;
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_suspend = 0;
-volatile std::sig_atomic_t g_continued = 0;
-volatile std::sig_atomic_t g_wake_write_fd = -1;
-
-extern "C" void OnSignal(int signal_number)
-{
-    int saved_errno = errno;
-    if (signal_number == SIGWINCH) {
-        g_resized = 1;
-    } else if (signal_number == SIGTSTP) {
-        g_suspend = 1;
-    } else if (signal_number == SIGCONT) {
-        g_continued = 1;
-    } else if (g_end_signal == 0) {
-        g_end_signal = signal_number;
-    }
-    int fd = g_wake_write_fd;
-    if (fd >= 0) {
-        char byte = 1;
-        ssize_t ignored = write(fd, &byte, 1);
-        (void)ignored;
-    }
-    errno = saved_errno;
-}
-
-constexpr std::array<int, 7> HandledSignals = {
-        SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
-
-// Installs the handlers and the wake-up pipe for one run, and puts back what was there.
-class SignalGuard {
-public:
-    SignalGuard()
-    {
-        g_end_signal = 0;
-        g_resized = 0;
-        g_suspend = 0;
-        g_continued = 0;
-        if (pipe2(m_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-            m_pipe = {-1, -1};
-        }
-        g_wake_write_fd = m_pipe[1];
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no SA_RESTART: a blocking call returns EINTR and the flag is seen
-        for (std::size_t i = 0; i < HandledSignals.size(); ++i) {
-            sigaction(HandledSignals[i], &action, &m_previous[i]);
-        }
-    }
-    ~SignalGuard()
-    {
-        for (std::size_t i = 0; i < HandledSignals.size(); ++i) {
-            sigaction(HandledSignals[i], &m_previous[i], nullptr);
-        }
-        g_wake_write_fd = -1;
-        for (int fd : m_pipe) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-    int WakeFd() const { return m_pipe[0]; }
-
-private:
-    std::array<int, 2> m_pipe{-1, -1};
-    std::array<struct sigaction, HandledSignals.size()> m_previous{};
-};
 
 // Raw input: every byte as it comes, no echo, no line editing. Ctrl-C and Ctrl-backslash come
 // as plain bytes, so that the program sees Ctrl-C as Ctrl-Break; the suspend key (Ctrl-Z)
@@ -171,7 +98,7 @@ int RunOnTerminal(pc::Machine& machine,
                 static_cast<int>(size.ws_row));
         return 1;
     }
-    SignalGuard signals;
+    TerminalSignalGuard signals;
     TerminalSession session(
             input_fd, output_fd, TerminalSession::Display::Terminal, signals.WakeFd(), caps);
     TerminalGuard terminal(machine, session);
@@ -231,7 +158,7 @@ void TerminalSession::CheckSignals(pc::Machine& machine)
     if (m_display == Display::None) {
         return;
     }
-    int signal_number = g_end_signal;
+    int signal_number = g_terminal_signals.end_signal;
     if (signal_number != 0) {
         throw pc::ProgramExit{128 + signal_number};
     }
@@ -239,10 +166,10 @@ void TerminalSession::CheckSignals(pc::Machine& machine)
         m_hung_up = true;
         throw pc::ProgramExit{128 + SIGHUP};
     }
-    if (g_suspend != 0) {
+    if (g_terminal_signals.suspend != 0) {
         Suspend(machine);
     }
-    if (g_continued != 0) {
+    if (g_terminal_signals.continued != 0) {
         Resumed(machine);
     }
 }
@@ -288,7 +215,7 @@ void TerminalSession::Finish(pc::Machine& machine)
     }
     m_started = false;
     TakeResize();
-    const bool by_signal = g_end_signal != 0;
+    const bool by_signal = g_terminal_signals.end_signal != 0;
     if (m_hung_up || m_writer.Broken()) {
         Abandon(machine);
         return;
@@ -307,7 +234,7 @@ void TerminalSession::Finish(pc::Machine& machine)
         }
         const int64_t deadline_us =
                 by_signal ? signal_deadline_us : last_progress_us + GiveUpMs * 1000;
-        if (now_us >= deadline_us || (!by_signal && g_end_signal != 0)) {
+        if (now_us >= deadline_us || (!by_signal && g_terminal_signals.end_signal != 0)) {
             Abandon(machine);
             return;
         }
@@ -337,7 +264,7 @@ void TerminalSession::Abandon(pc::Machine& machine)
 
 void TerminalSession::Suspend(pc::Machine& machine)
 {
-    g_suspend = 0;
+    g_terminal_signals.suspend = 0;
     // Give the terminal back as at the end, with the cursor below the screen for the shell.
     m_writer.Send(m_renderer.Finish(ShowMachine(machine)));
     m_writer.Send("\x1b[25;1H\r\n");
@@ -351,23 +278,13 @@ void TerminalSession::Suspend(pc::Machine& machine)
         m_writer.Send(std::string(CancelSequence) + "\x1b[0m\x1b[?25h\x1b[?7h\r\n");
     }
     RestoreMode();
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction ours {};
-    sigaction(SIGTSTP, &stop, &ours);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    raise(SIGTSTP); // stops here until SIGCONT
-    sigaction(SIGTSTP, &ours, nullptr);
+    StopAsSuspended();
     Resumed(machine);
 }
 
 void TerminalSession::Resumed(pc::Machine& machine)
 {
-    g_continued = 0;
+    g_terminal_signals.continued = 0;
     EnterRawMode();
     // The shell drew over the screen: all of it is sent again, and the pacing starts afresh.
     m_writer.DropQueued();
@@ -380,8 +297,8 @@ void TerminalSession::Resumed(pc::Machine& machine)
 void TerminalSession::TakeResize()
 {
     // A resized terminal may have moved or dropped what it showed: the next frame is drawn whole.
-    if (g_resized != 0) {
-        g_resized = 0;
+    if (g_terminal_signals.resized != 0) {
+        g_terminal_signals.resized = 0;
         m_renderer.Invalidate();
     }
 }

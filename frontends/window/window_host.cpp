@@ -14,6 +14,7 @@
 #include "termgfx/console_stream.h"
 #include "termgfx/frame_view.h"
 #include "termgfx/wait_deadline.h"
+#include "window_loader.h"
 
 namespace frontends {
 
@@ -94,8 +95,9 @@ std::optional<pc::KeyStroke> KeyForEvent(const SDL_KeyboardEvent& event)
 
 class WindowHost final : public pc::Host {
 public:
-    explicit WindowHost(SDL_Window* window)
+    WindowHost(SDL_Window* window, std::function<std::string()> title_when_shown)
         : m_window(window)
+        , m_title_when_shown(std::move(title_when_shown))
     {}
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -199,6 +201,13 @@ private:
         if (m_shown) {
             return;
         }
+        if (m_title_when_shown) {
+            const std::string title = m_title_when_shown();
+            if (!title.empty()) {
+                SDL_SetWindowTitle(m_window, title.c_str());
+            }
+            m_title_when_shown = nullptr;
+        }
         SDL_ShowWindow(m_window);
         SDL_RaiseWindow(m_window);
         m_shown = true;
@@ -250,8 +259,8 @@ private:
         if (!m_shown) {
             return;
         }
-        FrameImage frame = CaptureFrame(machine.ega);
-        const Palette16 palette = CurrentPalette(machine);
+        IndexedImage frame = CaptureFrame(machine);
+        const Palette16 palette = frame.palette;
         if (!m_dirty && m_have_frame && frame == m_frame && palette == m_palette) {
             return;
         }
@@ -285,7 +294,7 @@ private:
             Uint32* out = &m_pixels[static_cast<std::size_t>(rect.y + y) *
                                             static_cast<std::size_t>(width) +
                                     static_cast<std::size_t>(rect.x)];
-            const uint8_t* row = &m_frame.pixels[static_cast<std::size_t>(
+            const uint8_t* row = &m_frame.indexes[static_cast<std::size_t>(
                     rows[static_cast<std::size_t>(y)] * m_frame.width)];
             for (int x = 0; x < rect.width; ++x) {
                 out[x] = colors[row[columns[static_cast<std::size_t>(x)]] & 15];
@@ -302,12 +311,13 @@ private:
     }
 
     SDL_Window* m_window;
+    std::function<std::string()> m_title_when_shown;
     ConsoleStream m_console;
     bool m_shown = false;
     bool m_was_graphics = false;
     bool m_dirty = true;
     bool m_have_frame = false;
-    FrameImage m_frame;
+    IndexedImage m_frame;
     Palette16 m_palette{};
     std::vector<Uint32> m_pixels;
     Uint32 m_last_present_ms = 0;
@@ -333,13 +343,14 @@ Size InitialSize()
 
 } // namespace
 
-std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
+std::unique_ptr<pc::Host> MakeWindowHost(std::string title,
+                                         std::function<std::string()> title_when_shown)
 {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) {
+    if (!DesktopDisplayNamed()) {
         return nullptr;
     }
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
     // Ctrl-C in the terminal that started the viewer ends it as it ends any program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Only a desktop counts: SDL would otherwise fall back to the console's frame buffer or to
@@ -378,7 +389,7 @@ std::unique_ptr<pc::Host> MakeWindowHost(std::string title)
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, 160, 120);
-    return std::make_unique<WindowHost>(window);
+    return std::make_unique<WindowHost>(window, std::move(title_when_shown));
 }
 
 } // namespace frontends

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,10 @@ namespace frontends {
 // that mode. A key in the window is a keystroke; closing the window is the Escape key. Console
 // text goes to standard output as UTF-8 text.
 //
-// Returns nullptr when no display can be opened.
-std::unique_ptr<pc::Host> MakeWindowHost(std::string title);
+// The window is made with title; when title_when_shown is given, it is asked once, as the window
+// first appears, for a title that replaces it (an empty answer keeps title). Returns nullptr when
+// no display can be opened.
+std::unique_ptr<pc::Host> MakeWindowHost(std::string title,
+                                         std::function<std::string()> title_when_shown = {});
 
 } // namespace frontends

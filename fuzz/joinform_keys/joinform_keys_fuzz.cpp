@@ -138,8 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::CtrlBreak);
     host.on_key_wait = [&feed](pc::Machine& m) { feed.OnKeyWait(m); };
     machine->host = &host;
-    dos::SetCommandLine({"joinform"});
-    const int code = joinform::Run(*machine);
+    const int code = joinform::Run(*machine, {"joinform"});
     machine->host = nullptr;
 
     const bool error_end = IsRunTimeError(code);

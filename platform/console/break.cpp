@@ -1,19 +1,16 @@
 #include "console/console.h"
-#include "console_state.h"
 
 namespace console {
 
-void CheckBreak()
+void Console::CheckBreak()
 {
-    auto& state = detail::State();
-    pc::Machine& machine = pc::Current();
-    if (!state.break_checking || !machine.keyboard.BreakPending()) {
+    if (!m_state.break_checking || !m_machine.keyboard.BreakPending()) {
         return;
     }
-    machine.keyboard.Clear();
-    machine.keyboard.ClearBreak();
-    state.kept_scan_code = 0;
-    detail::WriteBytes(machine, "^C\r\n");
+    m_machine.keyboard.Clear();
+    m_machine.keyboard.ClearBreak();
+    m_state.kept_scan_code = 0;
+    WriteBytes("^C\r\n");
     throw pc::ProgramExit{255};
 }
 

@@ -2,7 +2,7 @@
 
 namespace console {
 
-void TextColor(int color)
+void Console::TextColor(int color)
 {
     auto c = static_cast<uint8_t>(color & 0xFF);
     if (c > 15) {
@@ -11,7 +11,7 @@ void TextColor(int color)
     TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | c);
 }
 
-void TextBackground(int color)
+void Console::TextBackground(int color)
 {
     TextAttr = static_cast<uint8_t>((TextAttr & 0x8F) | ((color & 0x07) << 4));
 }

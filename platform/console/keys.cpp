@@ -1,23 +1,20 @@
 #include "console/console.h"
-#include "console_state.h"
 
 namespace console {
 
-uint8_t ReadKey()
+uint8_t Console::ReadKey()
 {
     CheckBreak();
-    auto& state = detail::State();
-    if (state.kept_scan_code != 0) {
-        const uint8_t scan_code = state.kept_scan_code;
-        state.kept_scan_code = 0;
+    if (m_state.kept_scan_code != 0) {
+        const uint8_t scan_code = m_state.kept_scan_code;
+        m_state.kept_scan_code = 0;
         return scan_code;
     }
-    pc::Machine& machine = pc::Current();
-    while (machine.keyboard.Empty()) {
-        machine.WaitForKey();
+    while (m_machine.keyboard.Empty()) {
+        m_machine.WaitForKey();
         CheckBreak();
     }
-    const pc::KeyStroke key = machine.keyboard.Pop();
+    const pc::KeyStroke key = m_machine.keyboard.Pop();
     if (key.character != 0) {
         return key.character;
     }
@@ -26,25 +23,24 @@ uint8_t ReadKey()
     if (key.scan_code == 0) {
         return 3;
     }
-    state.kept_scan_code = key.scan_code;
+    m_state.kept_scan_code = key.scan_code;
     return 0;
 }
 
-bool KeyPressed()
+bool Console::KeyPressed()
 {
     CheckBreak();
-    if (detail::State().kept_scan_code != 0) {
+    if (m_state.kept_scan_code != 0) {
         return true;
     }
-    pc::Machine& machine = pc::Current();
-    machine.PollKeys();
+    m_machine.PollKeys();
     CheckBreak();
-    return !machine.keyboard.Empty();
+    return !m_machine.keyboard.Empty();
 }
 
-void Delay(int delay_ms)
+void Console::Delay(int delay_ms)
 {
-    pc::Current().Delay(delay_ms);
+    m_machine.Delay(delay_ms);
 }
 
 } // namespace console

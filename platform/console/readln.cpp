@@ -1,7 +1,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "console_state.h"
 
 namespace console {
 
@@ -20,16 +19,16 @@ bool IsControl(uint8_t c)
     return c < 32;
 }
 
-void EraseLast()
+} // namespace
+
+void Console::EraseLast()
 {
     Write("\b \b");
 }
 
-} // namespace
-
-std::string Readln()
+std::string Console::Readln()
 {
-    auto& buffer = detail::State().line_buffer;
+    auto& buffer = m_state.line_buffer;
     int length = 0;
     for (;;) {
         const uint8_t key = ReadKey();
@@ -56,7 +55,7 @@ std::string Readln()
         case CtrlF:
             // Characters that an earlier, longer line left behind the cursor come back, up to
             // the first control character (the carriage return that ended that line).
-            while (length < detail::LineMaxCharacters &&
+            while (length < LineMaxCharacters &&
                    !IsControl(buffer[static_cast<std::size_t>(length)])) {
                 Write(static_cast<char>(buffer[static_cast<std::size_t>(length)]));
                 ++length;
@@ -76,7 +75,7 @@ std::string Readln()
             return line;
         }
         default:
-            if (!IsControl(key) && length < detail::LineMaxCharacters) {
+            if (!IsControl(key) && length < LineMaxCharacters) {
                 buffer[static_cast<std::size_t>(length)] = key;
                 ++length;
                 Write(static_cast<char>(key));

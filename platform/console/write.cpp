@@ -1,12 +1,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console_state.h"
-#include "pc/bios.h"
 
 namespace console {
-
-namespace detail {
 
 namespace {
 
@@ -18,90 +14,74 @@ namespace {
 constexpr int WriteCallCostUs = 20;
 constexpr int WriteCharacterCostUs = 5;
 
-void ScrollWindowUp(pc::Machine& machine, const ConsoleState& state)
-{
-    pc::Registers regs;
-    regs.ax = 0x0601;
-    regs.SetBh(TextAttr);
-    regs.SetCh(static_cast<uint8_t>(state.top));
-    regs.SetCl(static_cast<uint8_t>(state.left));
-    regs.SetDh(static_cast<uint8_t>(state.bottom));
-    regs.SetDl(static_cast<uint8_t>(state.right));
-    pc::VideoInterrupt(machine, regs);
-}
-
-} // namespace
-
+// Microseconds that one console Write of that many characters costs on the PC.
 int WriteCost(std::size_t characters)
 {
     return WriteCallCostUs + WriteCharacterCostUs * static_cast<int>(characters);
 }
 
-void WriteBytes(pc::Machine& machine, std::string_view text)
+} // namespace
+
+void Console::WriteBytes(std::string_view text)
 {
-    const ConsoleState& state = State();
-    int column = machine.CursorColumn();
-    int row = machine.CursorRow();
+    int column = m_machine.CursorColumn();
+    int row = m_machine.CursorRow();
     for (char byte : text) {
         const auto c = static_cast<uint8_t>(byte);
         switch (c) {
         case 7: break; // the bell changes nothing on the screen
         case 8:
-            if (column > state.left) {
+            if (column > m_state.left) {
                 --column;
             }
             break;
         case 10: ++row; break;
-        case 13: column = state.left; break;
+        case 13: column = m_state.left; break;
         default:
             // The graphics mode maps no text memory: the character leaves no trace, but the
             // cursor still moves.
-            if (!machine.InGraphicsMode() && column < ScreenColumns && row < ScreenRows) {
-                auto& memory = machine.ActiveText();
+            if (!m_machine.InGraphicsMode() && column < ScreenColumns && row < ScreenRows) {
+                auto& memory = m_machine.ActiveText();
                 const auto at = static_cast<std::size_t>((row * ScreenColumns + column) * 2);
                 memory[at] = c;
                 memory[at + 1] = TextAttr;
             }
             ++column;
-            if (column > state.right) {
-                column = state.left;
+            if (column > m_state.right) {
+                column = m_state.left;
                 ++row;
             }
             break;
         }
-        if (row > state.bottom) {
-            ScrollWindowUp(machine, state);
-            row = state.bottom;
+        if (row > m_state.bottom) {
+            ScrollCells(1, m_state.left, m_state.top, m_state.right, m_state.bottom);
+            row = m_state.bottom;
         }
     }
-    machine.SetCursor(column, row);
-    machine.ConsoleText(text);
-    machine.TextChanged();
+    m_machine.SetCursor(column, row);
+    m_machine.ConsoleText(text);
+    m_machine.TextChanged();
 }
 
-} // namespace detail
-
-void Write(std::string_view text)
+void Console::Write(std::string_view text)
 {
     CheckBreak();
-    pc::Machine& machine = pc::Current();
-    detail::WriteBytes(machine, text);
-    machine.Spend(detail::WriteCost(text.size()));
+    WriteBytes(text);
+    m_machine.Spend(WriteCost(text.size()));
 }
 
-void Write(char character)
+void Console::Write(char character)
 {
     Write(std::string_view(&character, 1));
 }
 
-void Writeln(std::string_view text)
+void Console::Writeln(std::string_view text)
 {
     CheckBreak();
     std::string line(text);
     line += "\r\n";
-    pc::Machine& machine = pc::Current();
-    detail::WriteBytes(machine, line);
-    machine.Spend(detail::WriteCost(line.size()));
+    WriteBytes(line);
+    m_machine.Spend(WriteCost(line.size()));
 }
 
 } // namespace console

@@ -11,7 +11,7 @@ constexpr int InvalidFloatingPointOperation = 207;
 
 } // namespace
 
-int32_t Round(double value)
+int32_t RunTime::Round(double value)
 {
     const double rounded = std::round(value); // halves away from zero
     if (!std::isfinite(rounded) || rounded < -2147483648.0 || rounded > 2147483647.0) {

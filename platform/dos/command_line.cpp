@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "dos/dos.h"
-#include "run_time_state.h"
 
 namespace dos {
 
@@ -12,41 +11,25 @@ namespace {
 // Parameters are short strings.
 constexpr std::size_t ShortStringMax = 255;
 
-std::vector<std::string>& Arguments()
-{
-    static std::vector<std::string> arguments;
-    return arguments;
-}
-
 } // namespace
 
-namespace detail {
-
-void ResetCommandLine()
+void RunTime::SetCommandLine(std::vector<std::string> arguments)
 {
-    Arguments().clear();
+    m_arguments = std::move(arguments);
 }
 
-} // namespace detail
-
-void SetCommandLine(std::vector<std::string> arguments)
+int RunTime::ParamCount() const
 {
-    Arguments() = std::move(arguments);
-}
-
-int ParamCount()
-{
-    const auto count = static_cast<int>(Arguments().size());
+    const auto count = static_cast<int>(m_arguments.size());
     return count > 0 ? count - 1 : 0;
 }
 
-std::string ParamStr(int index)
+std::string RunTime::ParamStr(int index) const
 {
-    const auto& arguments = Arguments();
-    if (index < 0 || index >= static_cast<int>(arguments.size())) {
+    if (index < 0 || index >= static_cast<int>(m_arguments.size())) {
         return {};
     }
-    return arguments[static_cast<std::size_t>(index)].substr(0, ShortStringMax);
+    return m_arguments[static_cast<std::size_t>(index)].substr(0, ShortStringMax);
 }
 
 std::string RunningProgramPath()
@@ -59,7 +42,7 @@ std::string RunningProgramPath()
     return std::string(path, static_cast<std::size_t>(length));
 }
 
-std::string InstalledDataDirectory()
+std::string RunTime::InstalledDataDirectory() const
 {
     const std::string program = ParamStr(0);
     const std::size_t cut = program.find_last_of("\\/");

@@ -1,8 +1,6 @@
 #include <cstdio>
 
-#include "console/console.h"
 #include "dos/dos.h"
-#include "pc/machine.h"
 
 namespace dos {
 
@@ -15,12 +13,12 @@ constexpr unsigned ErrorOffset = 0x01A3;
 
 } // namespace
 
-void Halt(int exit_code)
+void RunTime::Halt(int exit_code)
 {
     throw pc::ProgramExit{exit_code};
 }
 
-void RunError(int error_number)
+void RunTime::RunError(int error_number)
 {
     char line[64] = {};
     std::snprintf(line,
@@ -29,7 +27,7 @@ void RunError(int error_number)
                   error_number & 0xFF,
                   ErrorSegment,
                   ErrorOffset);
-    console::Writeln(line);
+    m_console.Writeln(line);
     Halt(error_number & 0xFF);
 }
 

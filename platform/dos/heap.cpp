@@ -2,120 +2,84 @@
 #include <memory>
 
 #include "dos/dos.h"
-#include "run_time_state.h"
 
 namespace dos {
 
 namespace {
 
-constexpr int32_t DefaultHeapBytes = 400000;
 constexpr int HeapOverflow = 203;
 constexpr int InvalidPointerOperation = 204;
 
-struct Block {
-    int32_t size = 0;
-    std::unique_ptr<uint8_t[]> memory;
-};
-
-// The heap is an arena of offsets 0 .. size - 1 that only does the book-keeping, so that
-// MaxAvail and fragmentation behave as on DOS; each block's bytes are ordinary memory.
-struct Heap {
-    int32_t size = DefaultHeapBytes;
-    std::map<int32_t, Block> blocks;          // by offset in the arena
-    std::map<const void*, int32_t> offset_of; // real address to arena offset
-};
-
-Heap& TheHeap()
-{
-    static Heap heap;
-    return heap;
-}
+} // namespace
 
 // The first gap (lowest offset) that holds size bytes, if any.
-bool FindFirstFit(const Heap& heap, int32_t size, int32_t& offset)
+std::optional<int32_t> RunTime::FirstFit(int32_t size) const
 {
     int32_t gap_start = 0;
-    for (const auto& [block_offset, block] : heap.blocks) {
+    for (const auto& [block_offset, block] : m_heap.blocks) {
         if (block_offset - gap_start >= size) {
-            offset = gap_start;
-            return true;
+            return gap_start;
         }
         gap_start = block_offset + block.size;
     }
-    if (heap.size - gap_start >= size) {
-        offset = gap_start;
-        return true;
+    if (m_heap.size - gap_start >= size) {
+        return gap_start;
     }
-    return false;
+    return std::nullopt;
 }
 
-} // namespace
-
-namespace detail {
-
-void ResetHeap()
+void RunTime::SetHeapSize(int32_t free_bytes)
 {
-    SetHeapSize(DefaultHeapBytes);
+    m_heap.blocks.clear();
+    m_heap.offset_of.clear();
+    m_heap.size = free_bytes > 0 ? free_bytes : 0;
 }
 
-} // namespace detail
-
-void SetHeapSize(int32_t free_bytes)
+int32_t RunTime::MaxAvail() const
 {
-    Heap& heap = TheHeap();
-    heap.blocks.clear();
-    heap.offset_of.clear();
-    heap.size = free_bytes > 0 ? free_bytes : 0;
-}
-
-int32_t MaxAvail()
-{
-    const Heap& heap = TheHeap();
     int32_t largest = 0;
     int32_t gap_start = 0;
-    for (const auto& [offset, block] : heap.blocks) {
+    for (const auto& [offset, block] : m_heap.blocks) {
         if (offset - gap_start > largest) {
             largest = offset - gap_start;
         }
         gap_start = offset + block.size;
     }
-    if (heap.size - gap_start > largest) {
-        largest = heap.size - gap_start;
+    if (m_heap.size - gap_start > largest) {
+        largest = m_heap.size - gap_start;
     }
     return largest;
 }
 
-void* GetMem(uint16_t size_bytes)
+void* RunTime::GetMem(uint16_t size_bytes)
 {
     if (size_bytes == 0) {
         return nullptr;
     }
-    Heap& heap = TheHeap();
-    int32_t offset = 0;
-    if (!FindFirstFit(heap, size_bytes, offset)) {
+    const std::optional<int32_t> offset = FirstFit(size_bytes);
+    if (!offset) {
         RunError(HeapOverflow);
     }
-    Block block;
+    HeapBlock block;
     block.size = size_bytes;
     block.memory = std::make_unique<uint8_t[]>(size_bytes);
     void* address = block.memory.get();
-    heap.offset_of[address] = offset;
-    heap.blocks[offset] = std::move(block);
+    m_heap.offset_of[address] = *offset;
+    m_heap.blocks[*offset] = std::move(block);
     return address;
 }
 
-void FreeMem(void* block, uint16_t size_bytes)
+void RunTime::FreeMem(void* block, uint16_t size_bytes)
 {
     if (block == nullptr && size_bytes == 0) {
         return;
     }
-    Heap& heap = TheHeap();
-    const auto found = heap.offset_of.find(block);
-    if (found == heap.offset_of.end() || heap.blocks[found->second].size != size_bytes) {
+    const auto found = m_heap.offset_of.find(block);
+    if (found == m_heap.offset_of.end() || m_heap.blocks[found->second].size != size_bytes) {
         RunError(InvalidPointerOperation);
     }
-    heap.blocks.erase(found->second);
-    heap.offset_of.erase(found);
+    m_heap.blocks.erase(found->second);
+    m_heap.offset_of.erase(found);
 }
 
 } // namespace dos

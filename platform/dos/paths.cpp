@@ -38,28 +38,31 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of directory that matches name without regard to ASCII case; the first in byte
-// order when several do, so that the choice does not depend on the directory's order.
-std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view name)
+} // namespace
+
+FolderNames::FolderNames(const std::string& folder)
 {
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) {
-        return std::nullopt;
-    }
-    std::vector<std::string> matches;
-    while (const dirent* entry = readdir(dir)) {
-        if (SameIgnoringCase(entry->d_name, name)) {
-            matches.emplace_back(entry->d_name);
+    if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            m_names.emplace_back(entry->d_name);
         }
+        closedir(dir);
     }
-    closedir(dir);
-    if (matches.empty()) {
-        return std::nullopt;
-    }
-    return *std::min_element(matches.begin(), matches.end());
+    std::sort(m_names.begin(), m_names.end());
 }
 
-} // namespace
+std::optional<std::string> FolderNames::Find(std::string_view name) const
+{
+    if (std::binary_search(m_names.begin(), m_names.end(), name)) {
+        return std::string(name);
+    }
+    for (const std::string& entry : m_names) {
+        if (SameIgnoringCase(entry, name)) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string ResolvePath(std::string_view dos_name)
 {
@@ -93,7 +96,7 @@ std::string ResolvePath(std::string_view dos_name)
                 if (directory.size() > 1 && directory.back() == '/') {
                     directory.pop_back();
                 }
-                if (auto match = FindIgnoringCase(directory, component)) {
+                if (auto match = FolderNames(directory).Find(component)) {
                     chosen = *match;
                 } else {
                     looking = false;
@@ -109,7 +112,7 @@ std::string ResolvePath(std::string_view dos_name)
     return path;
 }
 
-std::optional<uint16_t> GetFileAttributes(std::string_view name)
+std::optional<uint16_t> RunTime::GetFileAttributes(std::string_view name)
 {
     const std::string path = ResolvePath(name);
     if (path.empty()) {

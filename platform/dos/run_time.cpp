@@ -1,13 +1,19 @@
 #include "dos/dos.h"
-#include "run_time_state.h"
 
 namespace dos {
 
-void ResetRunTime()
+namespace {
+
+// The free heap that a program starts with.
+constexpr int32_t DefaultHeapBytes = 400000;
+
+} // namespace
+
+RunTime::RunTime(pc::Machine& machine, console::Console& console)
+    : m_machine(machine)
+    , m_console(console)
 {
-    detail::ResetFiles();
-    detail::ResetHeap();
-    detail::ResetCommandLine();
+    m_heap.size = DefaultHeapBytes;
 }
 
 } // namespace dos

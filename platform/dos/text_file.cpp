@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "dos/dos.h"
-#include "run_time_state.h"
 
 namespace dos {
 
@@ -30,19 +29,11 @@ struct TextFile::State {
     // Output: the bytes not yet written out. Input: the bytes read, with `position` the next.
     std::vector<uint8_t> buffer;
     std::size_t position = 0;
+    // The open files of the run time that opened this one; null while the file is closed.
+    std::set<State*>* open_files = nullptr;
 };
 
 namespace {
-
-// Files that are open, so that a new start of the run time can drop them as DOS does when a
-// program ends: handles closed, buffered output lost.
-std::set<TextFile::State*>& OpenFiles()
-{
-    // Never destroyed: text files that live in static storage close themselves at exit, after
-    // a function-local set would already be gone.
-    static auto* const files = new std::set<TextFile::State*>;
-    return *files;
-}
 
 void CloseHandle(TextFile::State& state)
 {
@@ -53,12 +44,10 @@ void CloseHandle(TextFile::State& state)
     state.mode = Mode::Closed;
     state.buffer.clear();
     state.position = 0;
-    OpenFiles().erase(&state);
-}
-
-[[noreturn]] void Fail(int dos_error)
-{
-    RunError(dos_error);
+    if (state.open_files != nullptr) {
+        state.open_files->erase(&state);
+        state.open_files = nullptr;
+    }
 }
 
 bool ParentExists(const std::string& path)
@@ -80,15 +69,17 @@ int OpenError(int errno_value, const std::string& path, bool writing)
     return DosErrorFromErrno(errno_value, writing);
 }
 
-TextFile::State& AssignedState(TextFile& file)
+} // namespace
+
+TextFile::State& RunTime::AssignedState(TextFile& file)
 {
     if (!file.state->assigned) {
-        Fail(error::FileNotAssigned);
+        RunError(error::FileNotAssigned);
     }
     return *file.state;
 }
 
-void FlushOutput(TextFile::State& state)
+void RunTime::FlushOutput(TextFile::State& state)
 {
     std::size_t done = 0;
     while (done < state.buffer.size()) {
@@ -100,44 +91,44 @@ void FlushOutput(TextFile::State& state)
             }
             const int failure = DosErrorFromErrno(errno, true);
             state.buffer.clear();
-            Fail(failure);
+            RunError(failure);
         }
         if (written == 0 || static_cast<std::size_t>(written) < state.buffer.size() - done) {
             // The disk took fewer bytes than it was given: DOS calls that a full disk.
             state.buffer.clear();
-            Fail(error::DiskWriteError);
+            RunError(error::DiskWriteError);
         }
         done += static_cast<std::size_t>(written);
     }
     state.buffer.clear();
 }
 
-TextFile::State& OutputState(TextFile& file)
+TextFile::State& RunTime::OutputState(TextFile& file)
 {
     TextFile::State& state = *file.state;
     if (state.mode == Mode::Closed) {
-        Fail(error::FileNotOpen);
+        RunError(error::FileNotOpen);
     }
     if (state.mode != Mode::Output) {
-        Fail(error::FileNotOpenForOutput);
+        RunError(error::FileNotOpenForOutput);
     }
     return state;
 }
 
-TextFile::State& InputState(TextFile& file)
+TextFile::State& RunTime::InputState(TextFile& file)
 {
     TextFile::State& state = *file.state;
     if (state.mode == Mode::Closed) {
-        Fail(error::FileNotOpen);
+        RunError(error::FileNotOpen);
     }
     if (state.mode != Mode::Input) {
-        Fail(error::FileNotOpenForInput);
+        RunError(error::FileNotOpenForInput);
     }
     return state;
 }
 
 // Makes sure a byte is buffered if the file has one left; false at the end of the file.
-bool FillInput(TextFile::State& state)
+bool RunTime::FillInput(TextFile::State& state)
 {
     if (state.position < state.buffer.size()) {
         return true;
@@ -152,14 +143,14 @@ bool FillInput(TextFile::State& state)
         if (got < 0) {
             const int failure = DosErrorFromErrno(errno, false);
             state.buffer.clear();
-            Fail(failure);
+            RunError(failure);
         }
         state.buffer.resize(static_cast<std::size_t>(got));
         return got > 0;
     }
 }
 
-void AppendOutput(TextFile::State& state, std::string_view text)
+void RunTime::AppendOutput(TextFile::State& state, std::string_view text)
 {
     for (char c : text) {
         state.buffer.push_back(static_cast<uint8_t>(c));
@@ -169,19 +160,19 @@ void AppendOutput(TextFile::State& state, std::string_view text)
     }
 }
 
-} // namespace
-
-namespace detail {
-
-void ResetFiles()
+void RunTime::Opened(TextFile::State& state)
 {
-    const std::set<TextFile::State*> files = OpenFiles();
+    state.open_files = &m_open_files;
+    m_open_files.insert(&state);
+}
+
+RunTime::~RunTime()
+{
+    const std::set<TextFile::State*> files = m_open_files;
     for (TextFile::State* state : files) {
         CloseHandle(*state);
     }
 }
-
-} // namespace detail
 
 TextFile::TextFile()
     : state(std::make_unique<State>())
@@ -193,7 +184,7 @@ TextFile::~TextFile()
     CloseHandle(*state);
 }
 
-void Assign(TextFile& file, std::string_view name)
+void RunTime::Assign(TextFile& file, std::string_view name)
 {
     TextFile::State& state = *file.state;
     if (state.mode != Mode::Closed) {
@@ -205,13 +196,13 @@ void Assign(TextFile& file, std::string_view name)
     state.buffer_bytes = DefaultBufferBytes;
 }
 
-void AssignLinuxPath(TextFile& file, std::string_view path)
+void RunTime::AssignLinuxPath(TextFile& file, std::string_view path)
 {
     Assign(file, path);
     file.state->linux_path = true;
 }
 
-void SetTextBuf(TextFile& file, int size_bytes)
+void RunTime::SetTextBuf(TextFile& file, int size_bytes)
 {
     TextFile::State& state = *file.state;
     if (size_bytes < 1) {
@@ -226,7 +217,7 @@ void SetTextBuf(TextFile& file, int size_bytes)
     state.buffer_bytes = size_bytes;
 }
 
-void Rewrite(TextFile& file)
+void RunTime::Rewrite(TextFile& file)
 {
     TextFile::State& state = AssignedState(file);
     if (state.mode != Mode::Closed) {
@@ -236,15 +227,15 @@ void Rewrite(TextFile& file)
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
-            Fail(error::AccessDenied);
+            RunError(error::AccessDenied);
         }
         // DOS refuses a read-only file to every program; root's override of the mode bits has
         // no counterpart there.
         if ((info.st_mode & S_IWUSR) == 0) {
-            Fail(error::AccessDenied);
+            RunError(error::AccessDenied);
         }
         if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
-            Fail(error::AccessDenied);
+            RunError(error::AccessDenied);
         }
     }
     const int fd =
@@ -252,7 +243,7 @@ void Rewrite(TextFile& file)
     if (fd < 0) {
         // With O_CREAT a missing name can only mean a missing directory.
         const int failure = errno == ENOENT ? error::PathNotFound : OpenError(errno, path, true);
-        Fail(failure);
+        RunError(failure);
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) {
@@ -262,10 +253,10 @@ void Rewrite(TextFile& file)
     state.mode = Mode::Output;
     state.buffer.clear();
     state.position = 0;
-    OpenFiles().insert(&state);
+    Opened(state);
 }
 
-void Reset(TextFile& file)
+void RunTime::Reset(TextFile& file)
 {
     TextFile::State& state = AssignedState(file);
     if (state.mode != Mode::Closed) {
@@ -276,25 +267,25 @@ void Reset(TextFile& file)
     // are then kept.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        Fail(OpenError(errno, path, false));
+        RunError(OpenError(errno, path, false));
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        Fail(error::AccessDenied);
+        RunError(error::AccessDenied);
     }
     state.fd = fd;
     state.mode = Mode::Input;
     state.buffer.clear();
     state.position = 0;
-    OpenFiles().insert(&state);
+    Opened(state);
 }
 
-void Close(TextFile& file)
+void RunTime::Close(TextFile& file)
 {
     TextFile::State& state = *file.state;
     if (state.mode == Mode::Closed) {
-        Fail(error::FileNotOpen);
+        RunError(error::FileNotOpen);
     }
     if (state.mode == Mode::Output) {
         FlushOutput(state);
@@ -303,28 +294,28 @@ void Close(TextFile& file)
     state.fd = -1;
     CloseHandle(state);
     if (::close(fd) != 0 && errno != EINTR) {
-        Fail(DosErrorFromErrno(errno, true));
+        RunError(DosErrorFromErrno(errno, true));
     }
 }
 
-void Write(TextFile& file, std::string_view text)
+void RunTime::Write(TextFile& file, std::string_view text)
 {
     AppendOutput(OutputState(file), text);
 }
 
-void Write(TextFile& file, char character)
+void RunTime::Write(TextFile& file, char character)
 {
     AppendOutput(OutputState(file), std::string_view(&character, 1));
 }
 
-void Writeln(TextFile& file, std::string_view text)
+void RunTime::Writeln(TextFile& file, std::string_view text)
 {
     TextFile::State& state = OutputState(file);
     AppendOutput(state, text);
     AppendOutput(state, "\r\n");
 }
 
-uint8_t Read(TextFile& file)
+uint8_t RunTime::Read(TextFile& file)
 {
     TextFile::State& state = InputState(file);
     if (!FillInput(state)) {
@@ -333,7 +324,7 @@ uint8_t Read(TextFile& file)
     return state.buffer[state.position++];
 }
 
-bool Eof(TextFile& file)
+bool RunTime::Eof(TextFile& file)
 {
     TextFile::State& state = InputState(file);
     if (!FillInput(state)) {
@@ -342,7 +333,7 @@ bool Eof(TextFile& file)
     return state.buffer[state.position] == CtrlZ;
 }
 
-int IOResult()
+int RunTime::IOResult()
 {
     // The check is always on: a failed operation has already ended the program.
     return 0;

@@ -180,7 +180,7 @@ void Direction(int x, int y, int rx, int ry, double& vx, double& vy)
 void Outline(
         detail::Painter& painter, int cx, int cy, int rx, int ry, const Sweep& sweep, int thickness)
 {
-    const detail::ClipRect& bounds = painter.Bounds();
+    const ClipRect& bounds = painter.Bounds();
     const auto put = [&](int x, int y) {
         const int sx = cx + x;
         const int sy = cy - y;
@@ -227,23 +227,29 @@ std::vector<int> HalfWidths(int rx, int ry)
 // Fills the inside of the ellipse (its outline rows included) within the sweep with the fill
 // pattern; always replaces. A partial sweep's edges are the pixel directions of its two radii
 // (edges_by_pixels), so that the fill meets the lines drawn along them.
-void FillArea(int cx, int cy, int rx, int ry, const Sweep& sweep, bool edges_by_pixels)
+void FillArea(detail::Context& c,
+              int cx,
+              int cy,
+              int rx,
+              int ry,
+              const Sweep& sweep,
+              bool edges_by_pixels)
 {
-    const detail::State& s = detail::Lib();
-    const detail::ClipRect clip = detail::Clip();
-    const FillPatternType pattern = detail::CurrentFillPattern();
+    const detail::State& s = c.state;
+    const ClipRect clip = detail::Clip(s);
+    const FillPatternType pattern = detail::CurrentFillPattern(s);
     const std::vector<int> widths = HalfWidths(rx, ry);
     const int top = std::max({cy - ry, clip.y1, 0});
     const int bottom = std::min({cy + ry, clip.y2, detail::ScreenHeight - 1});
     const int left_limit = std::max(clip.x1, 0);
     const int right_limit = std::min(clip.x2, detail::ScreenWidth - 1);
-    uint8_t* frame = pc::Current().ega.Pixels();
+    uint8_t* frame = c.machine.ega.Pixels();
     const uint8_t color = static_cast<uint8_t>(s.fill_color & 15);
     for (int sy = top; sy <= bottom; ++sy) {
         const int dy = cy - sy;
         const int w = widths[static_cast<std::size_t>(std::abs(dy))];
         if (sweep.full) {
-            detail::FillSpan(clip, sy, cx - w, cx + w, pattern, s.fill_color);
+            detail::FillSpan(frame, clip, sy, cx - w, cx + w, pattern, s.fill_color);
             continue;
         }
         const int x1 = std::max(cx - w, left_limit);
@@ -275,30 +281,29 @@ void PointAt(int degrees, int rx, int ry, int& x, int& y)
 
 // Curves are always drawn in copy mode: the write mode applies to lines, rectangles, polygon
 // outlines and text only.
-detail::Painter OutlinePainter()
+detail::Painter OutlinePainter(detail::Context& c)
 {
-    const detail::State& s = detail::Lib();
-    return detail::Painter(s.color, false, detail::Clip());
+    return detail::Painter(c, c.state.color, false, detail::Clip(c.state));
 }
 
-void DrawArc(int x, int y, int start_angle, int end_angle, int rx, int ry)
+void DrawArc(detail::Context& c, int x, int y, int start_angle, int end_angle, int rx, int ry)
 {
     const std::optional<Sweep> sweep = MakeSweep(start_angle, end_angle);
     if (!sweep) {
         return;
     }
-    const detail::State& s = detail::Lib();
-    detail::Painter painter = OutlinePainter();
+    const detail::State& s = c.state;
+    detail::Painter painter = OutlinePainter(c);
     Outline(painter, s.viewport.x1 + x, s.viewport.y1 + y, rx, ry, *sweep, s.thickness);
 }
 
-void DrawPie(int x, int y, int start_angle, int end_angle, int rx, int ry)
+void DrawPie(detail::Context& c, int x, int y, int start_angle, int end_angle, int rx, int ry)
 {
     const std::optional<Sweep> sweep = MakeSweep(start_angle, end_angle);
     if (!sweep) {
         return;
     }
-    const detail::State& s = detail::Lib();
+    const detail::State& s = c.state;
     const int cx = s.viewport.x1 + x;
     const int cy = s.viewport.y1 + y;
     // The ends of the two radii. The fill is bounded by the directions of these pixels rather
@@ -323,8 +328,8 @@ void DrawPie(int x, int y, int start_angle, int end_angle, int rx, int ry)
             fill_sweep.wide = turn < 0;
         }
     }
-    FillArea(cx, cy, rx, ry, fill_sweep, edges_by_pixels);
-    detail::Painter painter = OutlinePainter();
+    FillArea(c, cx, cy, rx, ry, fill_sweep, edges_by_pixels);
+    detail::Painter painter = OutlinePainter(c);
     Outline(painter, cx, cy, rx, ry, *sweep, s.thickness);
     if (!sweep->full) {
         // The two radii, solid whatever the line style.
@@ -337,34 +342,34 @@ void DrawPie(int x, int y, int start_angle, int end_angle, int rx, int ry)
 
 } // namespace
 
-void Circle(int x, int y, int radius)
+void Graph::Circle(int x, int y, int radius)
 {
-    DrawArc(x, y, 0, 360, ClampRadius(radius), AspectRadius(radius));
+    DrawArc(*m_context, x, y, 0, 360, ClampRadius(radius), AspectRadius(radius));
 }
 
-void Arc(int x, int y, int start_angle, int end_angle, int radius)
+void Graph::Arc(int x, int y, int start_angle, int end_angle, int radius)
 {
-    DrawArc(x, y, start_angle, end_angle, ClampRadius(radius), AspectRadius(radius));
+    DrawArc(*m_context, x, y, start_angle, end_angle, ClampRadius(radius), AspectRadius(radius));
 }
 
-void Ellipse(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius)
+void Graph::Ellipse(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius)
 {
-    DrawArc(x, y, start_angle, end_angle, ClampRadius(x_radius), ClampRadius(y_radius));
+    DrawArc(*m_context, x, y, start_angle, end_angle, ClampRadius(x_radius), ClampRadius(y_radius));
 }
 
-void FillEllipse(int x, int y, int x_radius, int y_radius)
+void Graph::FillEllipse(int x, int y, int x_radius, int y_radius)
 {
-    DrawPie(x, y, 0, 360, ClampRadius(x_radius), ClampRadius(y_radius));
+    DrawPie(*m_context, x, y, 0, 360, ClampRadius(x_radius), ClampRadius(y_radius));
 }
 
-void PieSlice(int x, int y, int start_angle, int end_angle, int radius)
+void Graph::PieSlice(int x, int y, int start_angle, int end_angle, int radius)
 {
-    DrawPie(x, y, start_angle, end_angle, ClampRadius(radius), AspectRadius(radius));
+    DrawPie(*m_context, x, y, start_angle, end_angle, ClampRadius(radius), AspectRadius(radius));
 }
 
-void Sector(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius)
+void Graph::Sector(int x, int y, int start_angle, int end_angle, int x_radius, int y_radius)
 {
-    DrawPie(x, y, start_angle, end_angle, ClampRadius(x_radius), ClampRadius(y_radius));
+    DrawPie(*m_context, x, y, start_angle, end_angle, ClampRadius(x_radius), ClampRadius(y_radius));
 }
 
 } // namespace graph

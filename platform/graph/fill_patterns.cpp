@@ -29,9 +29,8 @@ constexpr std::array<FillPatternType, 12> PredefinedFills = {
 
 namespace detail {
 
-FillPatternType CurrentFillPattern()
+FillPatternType CurrentFillPattern(const State& s)
 {
-    const State& s = Lib();
     if (s.fill_style == UserFill) {
         return s.user_fill;
     }
@@ -40,20 +39,21 @@ FillPatternType CurrentFillPattern()
 
 } // namespace detail
 
-void Bar(int x1, int y1, int x2, int y2)
+void Graph::Bar(int x1, int y1, int x2, int y2)
 {
-    const detail::State& s = detail::Lib();
+    const detail::State& s = m_context->state;
     const int left = s.viewport.x1 + std::min(x1, x2);
     const int right = s.viewport.x1 + std::max(x1, x2);
-    const detail::ClipRect clip = detail::Clip();
+    const ClipRect clip = detail::Clip(s);
     const int top = std::max(s.viewport.y1 + std::min(y1, y2), std::max(clip.y1, 0));
     const int bottom =
             std::min(s.viewport.y1 + std::max(y1, y2), std::min(clip.y2, detail::ScreenHeight - 1));
-    const FillPatternType pattern = detail::CurrentFillPattern();
+    const FillPatternType pattern = detail::CurrentFillPattern(s);
+    uint8_t* frame = m_context->machine.ega.Pixels();
     for (int y = top; y <= bottom; ++y) {
-        detail::FillSpan(clip, y, left, right, pattern, s.fill_color);
+        detail::FillSpan(frame, clip, y, left, right, pattern, s.fill_color);
     }
-    detail::FrameChanged();
+    FrameChanged();
 }
 
 } // namespace graph

@@ -103,17 +103,17 @@ void PushRuns(std::vector<Seed>& stack,
 
 } // namespace
 
-void FloodFill(int x, int y, int border)
+void Graph::FloodFill(int x, int y, int border)
 {
-    const detail::State& s = detail::Lib();
-    const detail::ClipRect area = s.viewport;
+    const detail::State& s = m_context->state;
+    const ClipRect area = s.viewport;
     const int sx = area.x1 + x;
     const int sy = area.y1 + y;
     if (!area.Contains(sx, sy)) {
         return;
     }
     const uint8_t border_color = static_cast<uint8_t>(border & 15);
-    uint8_t* frame = pc::Current().ega.Pixels();
+    uint8_t* frame = m_context->machine.ega.Pixels();
     constexpr int W = detail::ScreenWidth;
     if (frame[sy * W + sx] == border_color) {
         return;
@@ -123,19 +123,23 @@ void FloodFill(int x, int y, int border)
     // frame row while writing the same map row does not make loads wait on unrelated stores
     // whose addresses match in their low 12 bits.
     constexpr std::size_t MapSkew = 2048 + 64;
-    static std::vector<uint8_t> blocked(
-            static_cast<std::size_t>(detail::ScreenWidth * detail::ScreenHeight) + 4096);
+    detail::FloodScratch& scratch = m_context->flood;
+    std::vector<uint8_t>& blocked = scratch.blocked;
+    if (blocked.empty()) {
+        blocked.resize(static_cast<std::size_t>(detail::ScreenWidth * detail::ScreenHeight) + 4096);
+        scratch.row_stamp.assign(static_cast<std::size_t>(detail::ScreenHeight), 0);
+    }
     const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(blocked.data()) -
                                   reinterpret_cast<std::uintptr_t>(frame)) &
                                  4095;
     uint8_t* map = blocked.data() + ((MapSkew - misalign) & 4095);
     // Which rows of the map this fill has made: a row is made when its stamp is this fill's.
-    static std::vector<uint32_t> row_stamp(static_cast<std::size_t>(detail::ScreenHeight), 0);
-    static uint32_t fill_stamp = 0;
-    if (++fill_stamp == 0) {
+    std::vector<uint32_t>& row_stamp = scratch.row_stamp;
+    if (++scratch.fill_stamp == 0) {
         std::fill(row_stamp.begin(), row_stamp.end(), 0);
-        fill_stamp = 1;
+        scratch.fill_stamp = 1;
     }
+    const uint32_t fill_stamp = scratch.fill_stamp;
     auto map_row = [&](int row) {
         uint32_t& stamp = row_stamp[static_cast<std::size_t>(row)];
         if (stamp != fill_stamp) {
@@ -145,7 +149,7 @@ void FloodFill(int x, int y, int border)
         return map + row * W;
     };
 
-    const FillPatternType pattern = detail::CurrentFillPattern();
+    const FillPatternType pattern = detail::CurrentFillPattern(s);
     std::vector<Seed> stack;
     stack.reserve(1024);
     stack.push_back(Seed{sx, sy});
@@ -159,7 +163,7 @@ void FloodFill(int x, int y, int border)
         const int left = FindBlockedLeft(row, seed.x, area.x1) + 1;
         const int right = FindRight(row, seed.x, area.x2, 1) - 1;
         std::memset(row + left, 1, static_cast<std::size_t>(right - left + 1));
-        detail::FillSpan(area, seed.y, left, right, pattern, s.fill_color);
+        detail::FillSpan(frame, area, seed.y, left, right, pattern, s.fill_color);
         for (const int ny : {seed.y - 1, seed.y + 1}) {
             if (ny < area.y1 || ny > area.y2) {
                 continue;
@@ -188,7 +192,7 @@ void FloodFill(int x, int y, int border)
             }
         }
     }
-    detail::FrameChanged();
+    FrameChanged();
 }
 
 } // namespace graph

@@ -7,33 +7,21 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "graph/stroked_font.h"
+#include "pc/ega_graphics.h"
+#include "pc/machine.h"
 
 // The library's own state and the drawing helpers that its files share. Not part of the
 // interface: only the library's sources include it.
 namespace graph::detail {
 
-inline constexpr int ScreenWidth = 640;
-inline constexpr int ScreenHeight = 350;
+inline constexpr int ScreenWidth = pc::EgaGraphics::Width;
+inline constexpr int ScreenHeight = pc::EgaGraphics::Height;
 // Font numbers 0 to 10: the bitmap font, the library's four stroked fonts and six added ones.
 inline constexpr int MaxFontNumber = 10;
 
-// A rectangle in screen coordinates, inclusive.
-struct ClipRect {
-    int x1 = 0;
-    int y1 = 0;
-    int x2 = ScreenWidth - 1;
-    int y2 = ScreenHeight - 1;
-    bool Contains(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-};
-
-struct LoadedFont; // defined in text.cpp
-
-struct State {
-    bool initialised = false;
-    int result = grOk;
-    int saved_text_mode = 3;
-    std::string font_path; // the DOS path given to InitGraph
-
+// The drawing settings, which Graph::StateSaver saves and restores.
+struct Settings {
     ClipRect viewport{};
     bool clip = true;
     int color = 15;
@@ -58,23 +46,76 @@ struct State {
     // 0.5), so that text written in pieces ends where the same text written at once ends. Every
     // other change of the current position clears it.
     int cp_fraction = 0;
-
-    // Names of fonts 1 and up (index 0 is font 1) and what loading each one gave.
-    std::vector<std::string> font_names;
-    std::vector<std::shared_ptr<LoadedFont>> fonts;
 };
 
-State& Lib();
+struct State : Settings {
+    bool initialised = false;
+    int result = grOk;
+    int saved_text_mode = 3;
+    std::string font_path; // the DOS path given to InitGraph
+};
+
+// A font of the font table: its four-letter name and what loading it gave.
+struct FontEntry {
+    std::string name;
+    std::shared_ptr<const StrokedFont> font;
+    bool tried = false;
+};
+
+struct Fonts {
+    // Fonts 1 and up (index 0 is font 1); made on first use.
+    std::vector<FontEntry> table;
+    FontSource source;
+    std::vector<std::string> folders;
+    std::shared_ptr<FontCache> cache;
+};
+
+// One stamp per screen pixel: the number of the XOR primitive that last changed it, so that a
+// primitive changes each pixel once and nothing needs clearing afterwards.
+struct XorStamps {
+    std::vector<uint32_t> stamps;
+    uint32_t last = 0;
+    // The stamps, made on first use, and the number of a new primitive.
+    uint32_t* New(uint32_t& stamp);
+};
+
+// FloodFill's map of blocked pixels and the stamps of the rows it has made (flood_fill.cpp).
+struct FloodScratch {
+    std::vector<uint8_t> blocked;
+    std::vector<uint32_t> row_stamp;
+    uint32_t fill_stamp = 0;
+};
+
+// Everything one Graph owns.
+struct Context {
+    explicit Context(pc::Machine& bound)
+        : machine(bound)
+    {}
+    pc::Machine& machine;
+    State state;
+    Fonts fonts;
+    XorStamps xor_stamps;
+    FloodScratch flood;
+};
+
 // Resets drawing state to the defaults of InitGraph (not the font table or the path).
-void ResetDrawingState();
+void ResetDrawingState(State& s);
 // The rectangle that drawing is clipped to: the viewport when clipping is on, always the screen.
-ClipRect Clip();
+ClipRect Clip(const State& s);
 // The line pattern in force, 16 bits, MSB first from the start of a line.
-uint16_t LinePattern();
+uint16_t LinePattern(const State& s);
 // The 8 rows of the fill pattern in force.
-FillPatternType CurrentFillPattern();
+FillPatternType CurrentFillPattern(const State& s);
 // Tells the front end that the frame changed.
-void FrameChanged();
+void FrameChanged(pc::Machine& machine);
+// The stroked font in force, or nullptr for the bitmap font (also when it could not be read).
+const StrokedFont* SelectedFont(const Context& c);
+// Makes the table of fonts 1 to 4 on first use.
+void EnsureFontTable(Fonts& fonts);
+// Tries to read the font selected now; sets grFontNotFound when it cannot be had.
+void LoadSelectedFont(Context& c);
+// Forgets every font read, so that each is looked for again when it is next selected.
+void ForgetFonts(Fonts& fonts);
 
 // Writes pixels of one primitive in one colour, clipped to a rectangle. In XOR mode each pixel is
 // changed once however often the primitive touches it (corners, joints, overlapping strokes).
@@ -98,6 +139,9 @@ public:
         }
     };
 
+    Painter(Context& context, int color, bool xor_mode, const ClipRect& clip);
+    // FIXME: removed when every caller holds a Graph. Paints through graph::BoundGraph();
+    // defined in free_functions.cpp.
     Painter(int color, bool xor_mode, const ClipRect& clip);
     ~Painter();
     Painter(const Painter&) = delete;
@@ -122,6 +166,7 @@ public:
     const Writer& Pixels() const { return m_writer; }
 
 private:
+    pc::Machine& m_machine;
     Writer m_writer;
     bool m_xor;
     ClipRect m_clip;
@@ -142,7 +187,8 @@ void DrawLine(Painter& painter,
 void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int thickness);
 // Fills screen row y from x1 to x2 with the fill pattern: active pixels in the fill colour,
 // the others in colour 0. Clipped to clip; always replaces.
-void FillSpan(const ClipRect& clip,
+void FillSpan(uint8_t* frame,
+              const ClipRect& clip,
               int y,
               int x1,
               int x2,

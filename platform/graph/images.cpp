@@ -112,7 +112,7 @@ void CombineRow(int bit_blt, const uint8_t* source, uint8_t* screen, std::ptrdif
 
 } // namespace
 
-uint16_t ImageSize(int x1, int y1, int x2, int y2)
+uint16_t Graph::ImageSize(int x1, int y1, int x2, int y2)
 {
     const int64_t width = std::llabs(int64_t{x2} - x1) + 1;
     const int64_t height = std::llabs(int64_t{y2} - y1) + 1;
@@ -120,12 +120,12 @@ uint16_t ImageSize(int x1, int y1, int x2, int y2)
     return size > 0xFFFF ? 0 : static_cast<uint16_t>(size);
 }
 
-void GetImage(int x1, int y1, int x2, int y2, void* bitmap)
+void Graph::GetImage(int x1, int y1, int x2, int y2, void* bitmap) const
 {
     if (bitmap == nullptr || ImageSize(x1, y1, x2, y2) == 0) {
         return;
     }
-    const detail::State& s = detail::Lib();
+    const detail::State& s = m_context->state;
     const int64_t left = int64_t{s.viewport.x1} + std::min(x1, x2);
     const int64_t top = int64_t{s.viewport.y1} + std::min(y1, y2);
     const int width = std::abs(x2 - x1) + 1;
@@ -146,7 +146,7 @@ void GetImage(int x1, int y1, int x2, int y2, void* bitmap)
     if (c_lo > c_hi) {
         return;
     }
-    const uint8_t* frame = pc::Current().ega.Pixels();
+    const uint8_t* frame = m_context->machine.ega.Pixels();
     const int64_t b_lo = c_lo / 8;
     const int64_t b_hi = c_hi / 8;
     // One row of colours, whole plane bytes wide, zero off the screen.
@@ -169,7 +169,7 @@ void GetImage(int x1, int y1, int x2, int y2, void* bitmap)
     }
 }
 
-void PutImage(int x, int y, const void* bitmap, int bit_blt)
+void Graph::PutImage(int x, int y, const void* bitmap, int bit_blt)
 {
     if (bitmap == nullptr) {
         return;
@@ -180,8 +180,8 @@ void PutImage(int x, int y, const void* bitmap, int bit_blt)
     if (FullSize(width, height) > 0xFFFF) {
         return;
     }
-    const detail::State& s = detail::Lib();
-    const detail::ClipRect clip = detail::Clip();
+    const detail::State& s = m_context->state;
+    const ClipRect clip = detail::Clip(s);
     const int64_t left = int64_t{s.viewport.x1} + x;
     const int64_t top = int64_t{s.viewport.y1} + y;
     const int row_bytes = (width + 7) / 8;
@@ -193,7 +193,7 @@ void PutImage(int x, int y, const void* bitmap, int bit_blt)
     const int64_t r_hi =
             std::min<int64_t>(height - 1, std::min(clip.y2, detail::ScreenHeight - 1) - top);
     if (c_lo <= c_hi && r_lo <= r_hi) {
-        uint8_t* frame = pc::Current().ega.Pixels();
+        uint8_t* frame = m_context->machine.ega.Pixels();
         const uint8_t* data = in + HeaderBytes;
         const int64_t b_lo = c_lo / 8;
         const int64_t b_hi = c_hi / 8;
@@ -209,10 +209,10 @@ void PutImage(int x, int y, const void* bitmap, int bit_blt)
             CombineRow(bit_blt,
                        colors.data() + c_lo,
                        frame + (top + r) * detail::ScreenWidth + left + c_lo,
-                       c_hi - c_lo + 1);
+                       static_cast<std::ptrdiff_t>(c_hi - c_lo + 1));
         }
     }
-    detail::FrameChanged();
+    FrameChanged();
 }
 
 } // namespace graph

@@ -11,21 +11,6 @@ namespace graph::detail {
 
 namespace {
 
-// One stamp per screen pixel: the number of the XOR primitive that last changed it, so that a
-// primitive changes each pixel once and nothing needs clearing afterwards. Gives the stamps and
-// the number of a new primitive.
-uint32_t* NewXorStamp(uint32_t& stamp)
-{
-    static std::vector<uint32_t> stamps(static_cast<std::size_t>(ScreenWidth * ScreenHeight), 0);
-    static uint32_t last = 0;
-    if (++last == 0) {
-        std::fill(stamps.begin(), stamps.end(), 0);
-        last = 1;
-    }
-    stamp = last;
-    return stamps.data();
-}
-
 ClipRect Intersect(const ClipRect& a)
 {
     ClipRect r;
@@ -37,6 +22,14 @@ ClipRect Intersect(const ClipRect& a)
 }
 
 __extension__ typedef __int128 Wide;
+
+// bits turned left by places (0 to 15). std::rotl's count is int in some standard libraries and
+// unsigned in others, so the turn is written out.
+uint16_t RotateLeft(uint16_t bits, int places)
+{
+    const unsigned turn = static_cast<unsigned>(places) & 15U;
+    return static_cast<uint16_t>((bits << turn) | (bits >> ((16U - turn) & 15U)));
+}
 
 // Step i of a line running 'major' steps along its major axis and 'minor' across it lies
 // floor((2 i minor + major) / (2 major)) across: the nearest pixel, halves rounded up. The
@@ -105,27 +98,40 @@ template<bool Thick, typename Put> void Walk(LineWalk w, Put put)
 
 } // namespace
 
-void FrameChanged()
+uint32_t* XorStamps::New(uint32_t& stamp)
 {
-    pc::Machine& machine = pc::Current();
+    if (stamps.empty()) {
+        stamps.assign(static_cast<std::size_t>(ScreenWidth * ScreenHeight), 0);
+    }
+    if (++last == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        last = 1;
+    }
+    stamp = last;
+    return stamps.data();
+}
+
+void FrameChanged(pc::Machine& machine)
+{
     ++machine.graphics_generation;
     machine.ScreenChanged();
 }
 
-Painter::Painter(int color, bool xor_mode, const ClipRect& clip)
-    : m_xor(xor_mode)
+Painter::Painter(Context& context, int color, bool xor_mode, const ClipRect& clip)
+    : m_machine(context.machine)
+    , m_xor(xor_mode)
     , m_clip(Intersect(clip))
 {
-    m_writer.frame = pc::Current().ega.Pixels();
+    m_writer.frame = m_machine.ega.Pixels();
     m_writer.color = static_cast<uint8_t>(color & 15);
     if (m_xor) {
-        m_writer.stamps = NewXorStamp(m_writer.stamp);
+        m_writer.stamps = context.xor_stamps.New(m_writer.stamp);
     }
 }
 
 Painter::~Painter()
 {
-    FrameChanged();
+    FrameChanged(m_machine);
 }
 
 void Painter::Put(int x, int y)
@@ -232,7 +238,7 @@ void DrawLine(Painter& painter,
     // The pattern bit of step i sits at the top of 'bits', turned one place per step (the other
     // way for a reversed line, whose pattern counts from its far end).
     const int64_t phase = (reversed ? major - first : first) & 15;
-    walk.bits = static_cast<uint16_t>(std::rotl(pattern, static_cast<int>(phase)));
+    walk.bits = RotateLeft(pattern, static_cast<int>(phase));
     walk.solid = pattern == 0xFFFF;
     walk.reversed = reversed;
     const Painter::Writer out = painter.Pixels();
@@ -257,8 +263,13 @@ void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int t
     painter.PutBlock(static_cast<int>(x), static_cast<int>(y));
 }
 
-void FillSpan(
-        const ClipRect& clip, int y, int x1, int x2, const FillPatternType& pattern, int fill_color)
+void FillSpan(uint8_t* frame,
+              const ClipRect& clip,
+              int y,
+              int x1,
+              int x2,
+              const FillPatternType& pattern,
+              int fill_color)
 {
     const ClipRect r = Intersect(clip);
     if (y < r.y1 || y > r.y2) {
@@ -269,7 +280,7 @@ void FillSpan(
     if (x1 > x2) {
         return;
     }
-    uint8_t* row = pc::Current().ega.Pixels() + y * ScreenWidth;
+    uint8_t* row = frame + y * ScreenWidth;
     const uint8_t bits = pattern[static_cast<std::size_t>(y & 7)];
     const uint8_t color = static_cast<uint8_t>(fill_color & 15);
     if (bits == 0xFF || bits == 0x00) {

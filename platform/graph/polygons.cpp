@@ -1,6 +1,7 @@
 // Polygon outlines and filled polygons (scanline, even-odd rule).
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "graph/graph_state.h"
@@ -9,57 +10,71 @@ namespace graph {
 
 namespace {
 
-void Outline(int num_points, const PointType* points)
+// The sides from each point to the next of count points, one painter for all of them so that
+// under XOR each joint changes once, and the thick corner at the start of each side; a single
+// point draws that point. point(i) gives point i in screen coordinates.
+template<typename Point> void Polyline(detail::Context& c, int count, Point point)
 {
-    if (num_points <= 0 || points == nullptr) {
-        return;
-    }
-    const detail::State& s = detail::Lib();
-    // One painter for every side, so that under XOR each vertex changes once.
-    detail::Painter painter(s.color, s.write_mode == XORPut, detail::Clip());
-    const uint16_t pattern = detail::LinePattern();
-    const auto at = [&](int i, int64_t& x, int64_t& y) {
-        x = int64_t{s.viewport.x1} + points[i].x;
-        y = int64_t{s.viewport.y1} + points[i].y;
-    };
-    int64_t x0 = 0;
-    int64_t y0 = 0;
-    at(0, x0, y0);
-    if (num_points == 1) {
+    const detail::State& s = c.state;
+    detail::Painter painter(c, s.color, s.write_mode == XORPut, detail::Clip(s));
+    const uint16_t pattern = detail::LinePattern(s);
+    const auto [x0, y0] = point(0);
+    if (count == 1) {
         detail::DrawLine(painter, x0, y0, x0, y0, pattern, s.thickness);
         return;
     }
-    for (int i = 0; i < num_points; ++i) {
-        int64_t xa = 0;
-        int64_t ya = 0;
-        int64_t xb = 0;
-        int64_t yb = 0;
-        at(i, xa, ya);
-        at((i + 1) % num_points, xb, yb);
-        // The closing side is drawn only when the last point is not the first already.
-        if (i == num_points - 1 && xa == x0 && ya == y0) {
-            break;
-        }
+    for (int i = 0; i + 1 < count; ++i) {
+        const auto [xa, ya] = point(i);
+        const auto [xb, yb] = point(i + 1);
         detail::DrawLine(painter, xa, ya, xb, yb, pattern, s.thickness);
         detail::ThickCorner(painter, xa, ya, pattern, s.thickness);
     }
 }
 
-} // namespace
-
-void DrawPoly(int num_points, const PointType* points)
+// Point i of the list in screen coordinates.
+std::pair<int64_t, int64_t> OnScreen(const detail::State& s, const PointType& point)
 {
-    Outline(num_points, points);
+    return {int64_t{s.viewport.x1} + point.x, int64_t{s.viewport.y1} + point.y};
 }
 
-void FillPoly(int num_points, const PointType* points)
+void Outline(detail::Context& c, int num_points, const PointType* points)
 {
     if (num_points <= 0 || points == nullptr) {
         return;
     }
-    const detail::State& s = detail::Lib();
-    const detail::ClipRect clip = detail::Clip();
-    const FillPatternType pattern = detail::CurrentFillPattern();
+    // The closing side is drawn only when the last point is not the first already: the outline
+    // is the polyline through the points and back to the first.
+    const PointType& first = points[0];
+    const PointType& last = points[num_points - 1];
+    const bool closed = num_points > 1 && last.x == first.x && last.y == first.y;
+    const int count = num_points == 1 || closed ? num_points : num_points + 1;
+    Polyline(c, count, [&](int i) { return OnScreen(c.state, points[i % num_points]); });
+}
+
+} // namespace
+
+void Graph::DrawPoly(int num_points, const PointType* points)
+{
+    Outline(*m_context, num_points, points);
+}
+
+void Graph::DrawPolyline(int num_points, const PointType* points)
+{
+    if (num_points <= 0 || points == nullptr) {
+        return;
+    }
+    Polyline(*m_context, num_points, [&](int i) { return OnScreen(m_context->state, points[i]); });
+}
+
+void Graph::FillPoly(int num_points, const PointType* points)
+{
+    if (num_points <= 0 || points == nullptr) {
+        return;
+    }
+    const detail::State& s = m_context->state;
+    const ClipRect clip = detail::Clip(s);
+    const FillPatternType pattern = detail::CurrentFillPattern(s);
+    uint8_t* frame = m_context->machine.ega.Pixels();
     int min_y = points[0].y;
     int max_y = points[0].y;
     for (int i = 1; i < num_points; ++i) {
@@ -117,7 +132,8 @@ void FillPoly(int num_points, const PointType* points)
             if (from > to) {
                 continue;
             }
-            detail::FillSpan(clip,
+            detail::FillSpan(frame,
+                             clip,
                              sy,
                              s.viewport.x1 + static_cast<int>(from),
                              s.viewport.x1 + static_cast<int>(to),
@@ -125,7 +141,7 @@ void FillPoly(int num_points, const PointType* points)
                              s.fill_color);
         }
     }
-    Outline(num_points, points);
+    Outline(*m_context, num_points, points);
 }
 
 } // namespace graph

@@ -1,5 +1,5 @@
-// InitGraph and CloseGraph, the driver, GraphResult, the viewport, colours, palette, write mode,
-// line and fill styles, the current position and single pixels.
+// The context, InitGraph and CloseGraph, the driver, GraphResult, the viewport, colours, palette,
+// write mode, line and fill styles, the current position, single pixels and the state saver.
 #include <algorithm>
 
 #include "graph/graph_state.h"
@@ -16,87 +16,82 @@ const char DriverTag = 'E';
 constexpr std::array<uint8_t, 16> DefaultPalette = {
         0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-void SetVideoMode(uint8_t mode)
+void SetVideoMode(pc::Machine& machine, uint8_t mode)
 {
     pc::Registers regs;
     regs.ax = mode; // AH = 00h: set video mode AL
-    pc::VideoInterrupt(pc::Current(), regs);
+    pc::VideoInterrupt(machine, regs);
 }
 
-void Refuse()
+void MovePosition(detail::State& s, int x, int y)
 {
-    detail::Lib().result = grError;
+    s.cp_x = x;
+    s.cp_y = y;
+    s.cp_fraction = 0;
 }
 
 } // namespace
 
 namespace detail {
 
-State& Lib()
+Context& ContextOf(Graph& graphics)
 {
-    static State state;
-    return state;
+    return *graphics.m_context;
 }
 
-void ResetDrawingState()
+void ResetDrawingState(State& s)
 {
-    State& s = Lib();
-    s.viewport = ClipRect{};
-    s.clip = true;
-    s.color = GetMaxColor();
-    s.bk_color = 0;
-    s.write_mode = CopyPut;
-    s.line_style = SolidLn;
-    s.user_line_pattern = 0xFFFF;
-    s.thickness = NormWidth;
-    s.fill_style = SolidFill;
-    s.fill_color = GetMaxColor();
+    static_cast<Settings&>(s) = Settings{};
     s.user_fill.fill(0xFF);
-    s.font = DefaultFont;
-    s.direction = HorizDir;
-    s.char_size = 1;
-    s.h_justify = 0;
-    s.v_justify = 2;
-    s.user_mult_x = 1;
-    s.user_div_x = 1;
-    s.cp_x = 0;
-    s.cp_y = 0;
-    s.cp_fraction = 0;
 }
 
-ClipRect Clip()
+ClipRect Clip(const State& s)
 {
-    const State& s = Lib();
     return s.clip ? s.viewport : ClipRect{};
 }
 
-uint16_t LinePattern()
+uint16_t LinePattern(const State& s)
 {
     static constexpr std::array<uint16_t, 4> Patterns = {0xFFFF, 0x3333, 0x1E3F, 0x1F1F};
-    const State& s = Lib();
     return s.line_style == UserBitLn ? s.user_line_pattern
                                      : Patterns[static_cast<std::size_t>(s.line_style)];
 }
 
 } // namespace detail
 
-const void* EgaVgaDriver()
+Graph::Graph(pc::Machine& machine)
+    : m_context(std::make_unique<detail::Context>(machine))
+{}
+
+Graph::~Graph() = default;
+
+Graph::StateSaver::StateSaver(Graph& graphics)
+    : m_graphics(graphics)
+    , m_saved(std::make_unique<detail::Settings>(graphics.m_context->state))
+{}
+
+Graph::StateSaver::~StateSaver()
+{
+    static_cast<detail::Settings&>(m_graphics.m_context->state) = *m_saved;
+}
+
+const void* Graph::EgaVgaDriver()
 {
     return &DriverTag;
 }
 
-int RegisterBGIdriver(const void* driver)
+int Graph::RegisterBGIdriver(const void* driver)
 {
     if (driver != EgaVgaDriver()) {
-        detail::Lib().result = grInvalidDriver;
+        m_context->state.result = grInvalidDriver;
         return grInvalidDriver;
     }
     return EGA;
 }
 
-void InitGraph(int& graph_driver, int& graph_mode, std::string_view path_to_driver)
+void Graph::InitGraph(int& graph_driver, int& graph_mode, std::string_view path_to_driver)
 {
-    detail::State& s = detail::Lib();
+    detail::State& s = m_context->state;
     if (graph_driver == Detect) {
         graph_driver = EGA;
         graph_mode = EGAHi;
@@ -111,74 +106,72 @@ void InitGraph(int& graph_driver, int& graph_mode, std::string_view path_to_driv
         graph_driver = grInvalidMode;
         return;
     }
-    pc::Machine& machine = pc::Current();
+    pc::Machine& machine = m_context->machine;
     if (!s.initialised) {
         const uint8_t mode = machine.VideoMode();
         s.saved_text_mode = (mode == 7) ? 7 : 3;
     }
-    SetVideoMode(0x10);
+    SetVideoMode(machine, 0x10);
     s.initialised = true;
     s.font_path = std::string(path_to_driver);
     // Fonts are looked for again under the new path the next time they are selected.
-    for (auto& font : s.fonts) {
-        font.reset();
-    }
-    detail::ResetDrawingState();
+    detail::ForgetFonts(m_context->fonts);
+    detail::ResetDrawingState(s);
     for (int i = 0; i < 16; ++i) {
         machine.attribute.SetPaletteRegister(i, DefaultPalette[static_cast<std::size_t>(i)]);
     }
     s.result = grOk;
-    detail::FrameChanged();
+    FrameChanged();
 }
 
-void CloseGraph()
+void Graph::CloseGraph()
 {
-    detail::State& s = detail::Lib();
+    detail::State& s = m_context->state;
     if (!s.initialised) {
         s.result = grNoInitGraph;
         return;
     }
-    SetVideoMode(static_cast<uint8_t>(s.saved_text_mode));
+    SetVideoMode(m_context->machine, static_cast<uint8_t>(s.saved_text_mode));
     s.initialised = false;
-    detail::FrameChanged();
+    FrameChanged();
 }
 
-int GraphResult()
+int Graph::GraphResult()
 {
-    detail::State& s = detail::Lib();
+    detail::State& s = m_context->state;
     const int result = s.result;
     s.result = grOk;
     return result;
 }
 
-int GetMaxX()
+int Graph::GetMaxX()
 {
     return detail::ScreenWidth - 1;
 }
 
-int GetMaxY()
+int Graph::GetMaxY()
 {
     return detail::ScreenHeight - 1;
 }
 
-int GetMaxColor()
+int Graph::GetMaxColor()
 {
     return MaxColors;
 }
 
-int GetX()
+int Graph::GetX() const
 {
-    return detail::Lib().cp_x;
+    return m_context->state.cp_x;
 }
 
-int GetY()
+int Graph::GetY() const
 {
-    return detail::Lib().cp_y;
+    return m_context->state.cp_y;
 }
 
-void SetAllPalette(const PaletteType& palette)
+void Graph::SetAllPalette(const PaletteType& palette)
 {
-    pc::Machine& machine = pc::Current();
+    pc::Machine& machine = m_context->machine;
     const int count = std::min<int>(palette.size, MaxColors + 1);
     for (int i = 0; i < count; ++i) {
         const int8_t value = palette.colors[static_cast<std::size_t>(i)];
@@ -187,123 +180,124 @@ void SetAllPalette(const PaletteType& palette)
             machine.attribute.SetPaletteRegister(i, static_cast<uint8_t>(value & 63));
         }
     }
-    detail::FrameChanged();
+    FrameChanged();
 }
 
-void SetViewPort(int x1, int y1, int x2, int y2, bool clip)
+void Graph::SetViewPort(int x1, int y1, int x2, int y2, bool clip)
 {
+    detail::State& s = m_context->state;
     if (x1 < 0 || y1 < 0 || x2 > GetMaxX() || y2 > GetMaxY() || x1 > x2 || y1 > y2) {
-        Refuse();
+        s.result = grError;
         return;
     }
-    detail::State& s = detail::Lib();
-    s.viewport = detail::ClipRect{x1, y1, x2, y2};
+    s.viewport = ClipRect{x1, y1, x2, y2};
     s.clip = clip;
-    s.cp_x = 0;
-    s.cp_y = 0;
-    s.cp_fraction = 0;
+    MovePosition(s, 0, 0);
 }
 
-void ClearDevice()
+ViewPortType Graph::GetViewSettings() const
 {
-    pc::Current().ega.Clear(0);
-    detail::State& s = detail::Lib();
-    s.cp_x = 0;
-    s.cp_y = 0;
-    s.cp_fraction = 0;
-    detail::FrameChanged();
+    const detail::State& s = m_context->state;
+    return ViewPortType{s.viewport.x1, s.viewport.y1, s.viewport.x2, s.viewport.y2, s.clip};
 }
 
-void ClearViewPort()
+ClipRect Graph::Clip() const
 {
-    detail::State& s = detail::Lib();
-    pc::EgaGraphics& ega = pc::Current().ega;
+    return detail::Clip(m_context->state);
+}
+
+void Graph::ClearDevice()
+{
+    m_context->machine.ega.Clear(0);
+    MovePosition(m_context->state, 0, 0);
+    FrameChanged();
+}
+
+void Graph::ClearViewPort()
+{
+    detail::State& s = m_context->state;
+    pc::EgaGraphics& ega = m_context->machine.ega;
     for (int y = s.viewport.y1; y <= s.viewport.y2; ++y) {
         for (int x = s.viewport.x1; x <= s.viewport.x2; ++x) {
             ega.SetPixel(x, y, 0);
         }
     }
-    s.cp_x = 0;
-    s.cp_y = 0;
-    s.cp_fraction = 0;
-    detail::FrameChanged();
+    MovePosition(s, 0, 0);
+    FrameChanged();
 }
 
-void SetColor(int color)
+void Graph::SetColor(int color)
 {
     // The adapter has four planes, so only the low four bits of a colour count.
-    detail::Lib().color = color & MaxColors;
+    m_context->state.color = color & MaxColors;
 }
 
-int GetColor()
+int Graph::GetColor() const
 {
-    return detail::Lib().color;
+    return m_context->state.color;
 }
 
-void SetBkColor(int color)
+void Graph::SetBkColor(int color)
 {
+    detail::State& s = m_context->state;
     if (color < 0 || color > MaxColors) {
-        Refuse();
+        s.result = grError;
         return;
     }
     // The background is colour index 0: it takes the colour that index 'color' shows now.
-    pc::Machine& machine = pc::Current();
-    detail::Lib().bk_color = color;
+    pc::Machine& machine = m_context->machine;
+    s.bk_color = color;
     machine.attribute.SetPaletteRegister(0, machine.attribute.PaletteRegister(color));
-    detail::FrameChanged();
+    FrameChanged();
 }
 
-void SetWriteMode(int mode)
+void Graph::SetWriteMode(int mode)
 {
+    detail::State& s = m_context->state;
     if (mode != CopyPut && mode != XORPut) {
-        Refuse();
+        s.result = grError;
         return;
     }
-    detail::Lib().write_mode = mode;
+    s.write_mode = mode;
 }
 
-int GetPixel(int x, int y)
+int Graph::GetPixel(int x, int y) const
 {
-    const detail::State& s = detail::Lib();
+    const detail::State& s = m_context->state;
     const int ax = s.viewport.x1 + x;
     const int ay = s.viewport.y1 + y;
-    if (!detail::ClipRect{}.Contains(ax, ay)) {
+    if (!ClipRect{}.Contains(ax, ay)) {
         return 0;
     }
-    return pc::Current().ega.Pixel(ax, ay);
+    return m_context->machine.ega.Pixel(ax, ay);
 }
 
-void PutPixel(int x, int y, int color)
+void Graph::PutPixel(int x, int y, int color)
 {
-    const detail::State& s = detail::Lib();
-    detail::Painter painter(color, false, detail::Clip());
+    const detail::State& s = m_context->state;
+    detail::Painter painter(*m_context, color, false, detail::Clip(s));
     painter.Put(s.viewport.x1 + x, s.viewport.y1 + y);
 }
 
-void MoveTo(int x, int y)
+void Graph::MoveTo(int x, int y)
 {
-    detail::State& s = detail::Lib();
-    s.cp_x = x;
-    s.cp_y = y;
-    s.cp_fraction = 0;
+    MovePosition(m_context->state, x, y);
 }
 
-void MoveRel(int dx, int dy)
+void Graph::MoveRel(int dx, int dy)
 {
-    detail::State& s = detail::Lib();
-    s.cp_x += dx;
-    s.cp_y += dy;
-    s.cp_fraction = 0;
+    detail::State& s = m_context->state;
+    MovePosition(s, s.cp_x + dx, s.cp_y + dy);
 }
 
-void SetLineStyle(int line_style, uint16_t pattern, int thickness)
+void Graph::SetLineStyle(int line_style, uint16_t pattern, int thickness)
 {
+    detail::State& s = m_context->state;
     if (line_style < SolidLn || line_style > UserBitLn ||
         (thickness != NormWidth && thickness != ThickWidth)) {
-        Refuse();
+        s.result = grError;
         return;
     }
-    detail::State& s = detail::Lib();
     s.line_style = line_style;
     if (line_style == UserBitLn) {
         s.user_line_pattern = pattern;
@@ -311,54 +305,49 @@ void SetLineStyle(int line_style, uint16_t pattern, int thickness)
     s.thickness = thickness;
 }
 
-void SetFillStyle(int pattern, int color)
+LineSettingsType Graph::GetLineSettings() const
 {
+    const detail::State& s = m_context->state;
+    return LineSettingsType{s.line_style, detail::LinePattern(s), s.thickness};
+}
+
+void Graph::SetFillStyle(int pattern, int color)
+{
+    detail::State& s = m_context->state;
     if (pattern < EmptyFill || pattern >= UserFill || color < 0 || color > MaxColors) {
-        Refuse();
+        s.result = grError;
         return;
     }
-    detail::State& s = detail::Lib();
     s.fill_style = pattern;
     s.fill_color = color;
 }
 
-void SetFillPattern(const FillPatternType& pattern, int color)
+void Graph::SetFillPattern(const FillPatternType& pattern, int color)
 {
+    detail::State& s = m_context->state;
     if (color < 0 || color > MaxColors) {
-        Refuse();
+        s.result = grError;
         return;
     }
-    detail::State& s = detail::Lib();
     s.user_fill = pattern;
     s.fill_style = UserFill;
     s.fill_color = color;
 }
 
-} // namespace graph
-
-namespace graph {
-
-ViewPortType GetViewSettings()
+FillSettingsType Graph::GetFillSettings() const
 {
-    const detail::State& s = detail::Lib();
-    return ViewPortType{s.viewport.x1, s.viewport.y1, s.viewport.x2, s.viewport.y2, s.clip};
-}
-
-LineSettingsType GetLineSettings()
-{
-    const detail::State& s = detail::Lib();
-    return LineSettingsType{s.line_style, detail::LinePattern(), s.thickness};
-}
-
-FillSettingsType GetFillSettings()
-{
-    const detail::State& s = detail::Lib();
+    const detail::State& s = m_context->state;
     return FillSettingsType{s.fill_style, s.fill_color};
 }
 
-FillPatternType GetFillPattern()
+FillPatternType Graph::GetFillPattern() const
 {
-    return detail::Lib().user_fill;
+    return m_context->state.user_fill;
+}
+
+void Graph::FrameChanged()
+{
+    detail::FrameChanged(m_context->machine);
 }
 
 } // namespace graph

@@ -116,7 +116,7 @@ int RoundFixed(int64_t value)
 
 } // namespace
 
-std::optional<StrokedFont> StrokedFont::Load(const std::string& linux_path)
+std::optional<std::vector<uint8_t>> StrokedFont::ReadFile(const std::string& linux_path)
 {
     std::ifstream in(linux_path, std::ios::binary);
     if (!in) {
@@ -129,10 +129,20 @@ std::optional<StrokedFont> StrokedFont::Load(const std::string& linux_path)
     }
     in.seekg(0, std::ios::beg);
     std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length)) {
+    if (length > 0 &&
+        !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length))) {
         return std::nullopt;
     }
-    return Parse(bytes);
+    return bytes;
+}
+
+std::optional<StrokedFont> StrokedFont::Load(const std::string& linux_path)
+{
+    const std::optional<std::vector<uint8_t>> bytes = ReadFile(linux_path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return Parse(*bytes);
 }
 
 std::optional<StrokedFont> StrokedFont::Parse(const std::vector<uint8_t>& bytes)

@@ -16,6 +16,9 @@ class StrokedFont {
 public:
     // Reads a font file; nullopt when it is missing, truncated or damaged in any way.
     static std::optional<StrokedFont> Load(const std::string& linux_path);
+    // The bytes of a font file, or nullopt when it is missing, unreadable or larger than any
+    // font can be; the bytes are not checked.
+    static std::optional<std::vector<uint8_t>> ReadFile(const std::string& linux_path);
     // Reads a font from bytes already in memory; the same checks as Load.
     static std::optional<StrokedFont> Parse(const std::vector<uint8_t>& bytes);
 

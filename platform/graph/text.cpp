@@ -1,156 +1,52 @@
-// Text: the 8 x 8 bitmap font at sizes 1 to 10 in both directions, the stroked fonts, font
-// numbers and InstallUserFont, justification, TextWidth and TextHeight.
-//
-// Font 0 is the bitmap font; 1 to 4 are "TRIP", "LITT", "SANS" and "GOTH"; InstallUserFont adds
-// 5 to 10. A stroked font is read from NAME.CHR the first time it is selected: first in the
-// directory given to InitGraph, then in the current directory. A font that cannot be read is
-// drawn in the bitmap font.
+// Text: the 8 x 8 bitmap font at sizes 1 to 10 in both directions, the stroked fonts,
+// justification, TextWidth and TextHeight. Which stroked font each number stands for and where
+// it is read from is the font table's (font_table.cpp).
 #include <algorithm>
-#include <cctype>
-#include <optional>
 
 #include "graph/bitmap_font.h"
 #include "graph/graph_state.h"
 
-#if defined(GRAPH_HAS_STROKED_FONT) && __has_include("graph/stroked_font.h")
-#include "graph/stroked_font.h"
-#define GRAPH_STROKED 1
-#endif
-#if defined(GRAPH_HAS_DOS)
-#include "dos/dos.h"
-#endif
-
 namespace graph {
-
-namespace detail {
-
-struct LoadedFont {
-#if defined(GRAPH_STROKED)
-    std::optional<StrokedFont> font;
-#endif
-    bool tried = false;
-};
-
-} // namespace detail
 
 namespace {
 
 // Size 0 with a stroked font uses the user character size around the design size 4.
 constexpr int DesignSize = 4;
 
-void EnsureFontTable()
+int BitmapSize(const detail::State& s)
 {
-    detail::State& s = detail::Lib();
-    if (s.font_names.empty()) {
-        s.font_names = {"TRIP", "LITT", "SANS", "GOTH"};
-        s.fonts.resize(s.font_names.size());
-    }
+    return std::max(s.char_size, 1);
 }
 
-std::string UpperName(std::string_view name)
+int StrokedSize(const detail::State& s)
 {
-    std::string upper(name);
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return upper;
-}
-
-// The Linux path for a DOS file name.
-std::string LinuxPath(const std::string& dos_name)
-{
-#if defined(GRAPH_HAS_DOS)
-    return dos::ResolvePath(dos_name);
-#else
-    std::string path = dos_name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-#endif
-}
-
-#if defined(GRAPH_STROKED)
-// The stroked font in force, loading it on first use; nullptr for the bitmap font.
-const StrokedFont* SelectedFont()
-{
-    detail::State& s = detail::Lib();
-    if (s.font == DefaultFont || s.font > static_cast<int>(s.fonts.size())) {
-        return nullptr;
-    }
-    const std::shared_ptr<detail::LoadedFont>& loaded =
-            s.fonts[static_cast<std::size_t>(s.font - 1)];
-    return (loaded && loaded->font) ? &*loaded->font : nullptr;
-}
-#endif
-
-// Tries to read the font selected now; sets grFontNotFound when it cannot be had.
-void LoadSelectedFont()
-{
-    detail::State& s = detail::Lib();
-    if (s.font == DefaultFont) {
-        return;
-    }
-    if (s.font > static_cast<int>(s.font_names.size())) {
-        s.result = grFontNotFound;
-        return;
-    }
-    std::shared_ptr<detail::LoadedFont>& loaded = s.fonts[static_cast<std::size_t>(s.font - 1)];
-    if (!loaded) {
-        loaded = std::make_shared<detail::LoadedFont>();
-    }
-    if (!loaded->tried) {
-        loaded->tried = true;
-#if defined(GRAPH_STROKED)
-        const std::string file = s.font_names[static_cast<std::size_t>(s.font - 1)] + ".CHR";
-        std::vector<std::string> candidates;
-        if (!s.font_path.empty()) {
-            const char last = s.font_path.back();
-            candidates.push_back(s.font_path + ((last == '\\' || last == '/') ? "" : "\\") + file);
-        }
-#if defined(GRAPH_HAS_DOS)
-        // An installed copy keeps its fonts in its data directory.
-        if (const std::string installed = dos::InstalledDataDirectory(); !installed.empty()) {
-            candidates.push_back(installed + "FONTS\\" + file);
-        }
-#endif
-        candidates.push_back(file);
-        for (const std::string& candidate : candidates) {
-            loaded->font = StrokedFont::Load(LinuxPath(candidate));
-            if (loaded->font) {
-                break;
-            }
-        }
-#endif
-    }
-#if defined(GRAPH_STROKED)
-    if (!loaded->font) {
-        s.result = grFontNotFound;
-    }
-#else
-    s.result = grFontNotFound;
-#endif
-}
-
-int BitmapSize()
-{
-    return std::max(detail::Lib().char_size, 1);
-}
-
-#if defined(GRAPH_STROKED)
-int StrokedSize()
-{
-    const detail::State& s = detail::Lib();
     if (s.char_size > 0) {
         return s.char_size;
     }
     const int scaled = (DesignSize * s.user_mult_x * 2 + s.user_div_x) / (2 * s.user_div_x);
     return std::clamp(scaled, 1, 10);
 }
-#endif
+
+int Width(const detail::Context& c, std::string_view text)
+{
+    if (const StrokedFont* font = detail::SelectedFont(c)) {
+        return font->TextWidth(text, StrokedSize(c.state));
+    }
+    return static_cast<int>(text.size()) * 8 * BitmapSize(c.state);
+}
+
+int Height(const detail::Context& c)
+{
+    if (const StrokedFont* font = detail::SelectedFont(c)) {
+        return font->TextHeight(StrokedSize(c.state));
+    }
+    return 8 * BitmapSize(c.state);
+}
 
 void DrawBitmapText(
         detail::Painter& painter, int x, int y, std::string_view text, int direction, int n)
 {
-    const detail::ClipRect& bounds = painter.Bounds();
+    const ClipRect& bounds = painter.Bounds();
     const int cell = 8 * n;
     for (std::size_t k = 0; k < text.size(); ++k) {
         const int64_t along0 = static_cast<int64_t>(k) * cell;
@@ -195,11 +91,11 @@ void DrawBitmapText(
 
 // Draws text with its reference point at (x, y), relative to the viewport; stroked text starts
 // along_fixed (1/65536 pixels) further along.
-void DrawText(int x, int y, std::string_view text, int64_t along_fixed = 0)
+void DrawText(detail::Context& c, int x, int y, std::string_view text, int64_t along_fixed = 0)
 {
-    const detail::State& s = detail::Lib();
-    const int width = TextWidth(text);
-    const int height = TextHeight(text);
+    const detail::State& s = c.state;
+    const int width = Width(c, text);
+    const int height = Height(c);
     int ax = s.viewport.x1 + x;
     int ay = s.viewport.y1 + y;
     // Justification moves the text so that the reference point is where the settings say.
@@ -214,66 +110,43 @@ void DrawText(int x, int y, std::string_view text, int64_t along_fixed = 0)
         ay += along_shift;
         ax -= across_shift;
     }
-    detail::Painter painter(s.color, s.write_mode == XORPut, detail::Clip());
-#if defined(GRAPH_STROKED)
-    if (const StrokedFont* font = SelectedFont()) {
+    detail::Painter painter(c, s.color, s.write_mode == XORPut, detail::Clip(s));
+    if (const StrokedFont* font = detail::SelectedFont(c)) {
         font->Draw(
                 text,
                 ax,
                 ay,
                 s.direction,
-                StrokedSize(),
+                StrokedSize(s),
                 [&](int x0, int y0, int x1, int y1) {
                     detail::DrawLine(painter, x0, y0, x1, y1, 0xFFFF, NormWidth);
                 },
                 along_fixed);
         return;
     }
-#else
-    (void)along_fixed;
-#endif
-    DrawBitmapText(painter, ax, ay, text, s.direction, BitmapSize());
+    DrawBitmapText(painter, ax, ay, text, s.direction, BitmapSize(s));
 }
 
 } // namespace
 
-int InstallUserFont(std::string_view name)
+void Graph::SetTextStyle(int font, int direction, int char_size)
 {
-    EnsureFontTable();
-    detail::State& s = detail::Lib();
-    const std::string upper = UpperName(name);
-    for (std::size_t i = 0; i < s.font_names.size(); ++i) {
-        if (s.font_names[i] == upper) {
-            return static_cast<int>(i) + 1;
-        }
-    }
-    if (upper.empty() || static_cast<int>(s.font_names.size()) >= detail::MaxFontNumber) {
-        s.result = grError;
-        return grError;
-    }
-    s.font_names.push_back(upper);
-    s.fonts.emplace_back();
-    return static_cast<int>(s.font_names.size());
-}
-
-void SetTextStyle(int font, int direction, int char_size)
-{
-    detail::State& s = detail::Lib();
+    detail::State& s = m_context->state;
     if (font < DefaultFont || font > detail::MaxFontNumber ||
         (direction != HorizDir && direction != VertDir) || char_size < 0 || char_size > 10) {
         s.result = grError;
         return;
     }
-    EnsureFontTable();
+    detail::EnsureFontTable(m_context->fonts);
     s.font = font;
     s.direction = direction;
     s.char_size = char_size;
-    LoadSelectedFont();
+    detail::LoadSelectedFont(*m_context);
 }
 
-void SetTextJustify(int horizontal, int vertical)
+void Graph::SetTextJustify(int horizontal, int vertical)
 {
-    detail::State& s = detail::Lib();
+    detail::State& s = m_context->state;
     if (horizontal < LeftText || horizontal > RightText || vertical < BottomText ||
         vertical > TopText) {
         s.result = grError;
@@ -283,9 +156,9 @@ void SetTextJustify(int horizontal, int vertical)
     s.v_justify = vertical;
 }
 
-void SetUserCharSize(int mult_x, int div_x, int mult_y, int div_y)
+void Graph::SetUserCharSize(int mult_x, int div_x, int mult_y, int div_y)
 {
-    detail::State& s = detail::Lib();
+    detail::State& s = m_context->state;
     if (mult_x <= 0 || div_x <= 0 || mult_y <= 0 || div_y <= 0) {
         s.result = grError;
         return;
@@ -295,76 +168,62 @@ void SetUserCharSize(int mult_x, int div_x, int mult_y, int div_y)
     s.user_div_x = div_x;
 }
 
-void OutText(std::string_view text)
+void Graph::OutText(std::string_view text)
 {
-    detail::State& s = detail::Lib();
+    detail::State& s = m_context->state;
     const bool advances = s.direction == HorizDir && s.h_justify == LeftText;
-#if defined(GRAPH_STROKED)
-    if (const StrokedFont* font = SelectedFont(); font != nullptr && advances) {
+    if (const StrokedFont* font = detail::SelectedFont(*m_context); font != nullptr && advances) {
         // The position moves by the unrounded width, so that the next piece starts exactly
         // where this one ends.
-        DrawText(s.cp_x, s.cp_y, text, s.cp_fraction);
-        const int64_t end = s.cp_fraction + font->TextAdvanceFixed(text, StrokedSize());
+        DrawText(*m_context, s.cp_x, s.cp_y, text, s.cp_fraction);
+        const int64_t end = s.cp_fraction + font->TextAdvanceFixed(text, StrokedSize(s));
         const int64_t whole = (end + 0x8000) >> 16;
         s.cp_x = static_cast<int>(s.cp_x + whole);
         s.cp_fraction = static_cast<int>(end - whole * 65536);
         return;
     }
-#endif
-    DrawText(s.cp_x, s.cp_y, text);
+    DrawText(*m_context, s.cp_x, s.cp_y, text);
     if (advances) {
-        s.cp_x += TextWidth(text);
+        s.cp_x += Width(*m_context, text);
         s.cp_fraction = 0;
     }
 }
 
-void OutTextXY(int x, int y, std::string_view text)
+void Graph::OutTextXY(int x, int y, std::string_view text)
 {
-    DrawText(x, y, text);
+    DrawText(*m_context, x, y, text);
 }
 
-int TextWidth(std::string_view text)
+int Graph::TextWidth(std::string_view text) const
 {
-#if defined(GRAPH_STROKED)
-    if (const StrokedFont* font = SelectedFont()) {
-        return font->TextWidth(text, StrokedSize());
-    }
-#endif
-    return static_cast<int>(text.size()) * 8 * BitmapSize();
+    return Width(*m_context, text);
 }
 
-int TextHeight(std::string_view text)
+int Graph::TextHeight(std::string_view text) const
 {
     (void)text;
-#if defined(GRAPH_STROKED)
-    if (const StrokedFont* font = SelectedFont()) {
-        return font->TextHeight(StrokedSize());
-    }
-#endif
-    return 8 * BitmapSize();
+    return Height(*m_context);
 }
 
-TextRowsType GetTextRows()
+TextRowsType Graph::GetTextRows() const
 {
     TextRowsType rows;
-#if defined(GRAPH_STROKED)
-    if (const StrokedFont* font = SelectedFont()) {
-        font->Rows(StrokedSize(), rows.top, rows.bow, rows.base, rows.drop);
+    if (const StrokedFont* font = detail::SelectedFont(*m_context)) {
+        font->Rows(StrokedSize(m_context->state), rows.top, rows.bow, rows.base, rows.drop);
         return rows;
     }
-#endif
     // The 8 x 8 font: capitals from the top row, lower case from row 2, the baseline on row 6
     // and descenders to row 7, each row n pixels tall.
-    const int n = BitmapSize();
+    const int n = BitmapSize(m_context->state);
     rows.bow = 2 * n;
     rows.base = 7 * n - 1;
     rows.drop = 8 * n - 1;
     return rows;
 }
 
-TextSettingsType GetTextSettings()
+TextSettingsType Graph::GetTextSettings() const
 {
-    const detail::State& s = detail::Lib();
+    const detail::State& s = m_context->state;
     return TextSettingsType{s.font, s.direction, s.char_size, s.h_justify, s.v_justify};
 }
 

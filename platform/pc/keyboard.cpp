@@ -24,14 +24,14 @@ namespace {
 // Scan codes of the US layout, by unshifted character.
 uint8_t ScanCodeOf(uint8_t c)
 {
-    static const char* const rows[] = {
+    static constexpr char rows[4][13] = {
             "1234567890-=", // 0x02 ..
             "qwertyuiop[]", // 0x10 ..
             "asdfghjkl;'`", // 0x1E ..
             "\\zxcvbnm,./", // 0x2B ..
     };
-    static const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2B};
-    static const char* const shifted[] = {
+    static constexpr uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2B};
+    static constexpr char shifted[4][13] = {
             "!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
     for (int r = 0; r < 4; ++r) {
         for (int i = 0; rows[r][i] != 0; ++i) {

@@ -171,6 +171,11 @@ Machine& Current()
     return *g_current;
 }
 
+Machine* Bound()
+{
+    return g_current;
+}
+
 void Bind(Machine* machine)
 {
     g_current = machine;

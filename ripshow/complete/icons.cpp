@@ -68,20 +68,14 @@ bool HasPath(std::string_view name)
            name.find_first_of("/\\:") != std::string_view::npos;
 }
 
-// The files of each searched folder by upper-cased name, listed once per run.
-const std::map<std::string, fs::path>& Listing(const std::string& folder)
+// The names of each searched folder, listed once per run.
+const dos::FolderNames& Listing(const std::string& folder)
 {
     auto found = S().listings.find(folder);
-    if (found != S().listings.end()) {
-        return found->second;
+    if (found == S().listings.end()) {
+        found = S().listings.emplace(folder, dos::FolderNames(folder)).first;
     }
-    std::map<std::string, fs::path> names;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        names.emplace(UpperCase(it->path().filename().string()), it->path());
-    }
-    return S().listings.emplace(folder, std::move(names)).first->second;
+    return found->second;
 }
 
 // The file of that name in the picture's folder or the icon folder, read whole; nothing when
@@ -93,18 +87,17 @@ std::optional<std::string> ReadLocalFile(std::string_view name, std::uintmax_t l
         Warn("refused the file name \"" + std::string(name) + "\": it holds a path");
         return std::nullopt;
     }
-    const std::string wanted = UpperCase(name);
     std::vector<std::string> folders{S().picture_dir};
     if (!ActiveRenderOptions().icon_dir.empty()) {
         folders.push_back(ActiveRenderOptions().icon_dir);
     }
     for (const std::string& folder : folders) {
-        const std::map<std::string, fs::path>& names = Listing(folder);
-        const auto found = names.find(wanted);
-        if (found == names.end()) {
+        const std::optional<std::string> file = Listing(folder).Find(name);
+        if (!file) {
             continue;
         }
-        const int fd = open(found->second.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const fs::path found = fs::path(folder) / *file;
+        const int fd = open(found.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             continue;
         }
@@ -115,8 +108,7 @@ std::optional<std::string> ReadLocalFile(std::string_view name, std::uintmax_t l
         }
         if (static_cast<std::uintmax_t>(info.st_size) > limit) {
             close(fd);
-            Warn("ignored " + found->second.string() + ": larger than " + std::to_string(limit) +
-                 " bytes");
+            Warn("ignored " + found.string() + ": larger than " + std::to_string(limit) + " bytes");
             return std::nullopt;
         }
         std::string bytes(static_cast<std::size_t>(info.st_size), '\0');

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
+#include "pc/ega_graphics.h"
+
 // The state that the complete command set keeps between commands, beside what the graphics
 // library, the palette and the clipboard hold, and the operations its files share.
 namespace ripshow::complete {
@@ -23,8 +26,8 @@ struct Rect {
     bool Contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
 };
 
-inline constexpr int ScreenWidth = 640;
-inline constexpr int ScreenHeight = 350;
+inline constexpr int ScreenWidth = pc::EgaGraphics::Width;
+inline constexpr int ScreenHeight = pc::EgaGraphics::Height;
 inline constexpr Rect Screen{0, 0, ScreenWidth - 1, ScreenHeight - 1};
 
 // The text window, in cells of its grid.
@@ -119,7 +122,7 @@ struct State {
     std::map<std::string, std::optional<Icon>> icons;
     std::set<std::string> warned;
     // The files of each folder searched, by upper-cased name.
-    std::map<std::string, std::map<std::string, std::filesystem::path>> listings;
+    std::map<std::string, dos::FolderNames> listings;
 };
 
 State& S();

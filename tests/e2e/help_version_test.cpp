@@ -1,6 +1,7 @@
-// --help and --version of the three programs: the version is CMake's project version, shown in
-// the man pages too; ripshow and joinform honour them only as the sole argument, so that every
-// other command line keeps its meaning; every option a program's help names is in its man page.
+// --help (-h) and --version of the three programs: the version is CMake's project version,
+// shown in the man pages too; ripshow and joinform honour them only as the sole argument, so that
+// every other command line keeps its meaning; every option a program's help names is in its man
+// page.
 
 #include <cstdio>
 #include <regex>
@@ -58,6 +59,10 @@ TEST(HelpAndVersion, EveryProgramAnswersAlone)
         EXPECT_TRUE(help.exited && help.exit_code == 0) << faults::Describe(help);
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + program.name, 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
+        // -h alone is --help, as in GNU tools.
+        const faults::ChildResult short_help = RunProgram({program.binary, "-h"});
+        EXPECT_TRUE(short_help.exited && short_help.exit_code == 0) << faults::Describe(short_help);
+        EXPECT_EQ(short_help.out, help.out);
     }
 }
 
@@ -92,17 +97,42 @@ TEST(HelpAndVersion, ManPagesShowTheVersionAndEveryOptionOfTheHelp)
 
 TEST(HelpAndVersion, WithAnotherArgumentTheyAreNoOptionsOfTheViewerOrTheForm)
 {
-    // ripshow's first argument is the picture: "--help" is a file name that does not exist.
+    // ripshow's first argument is the picture: "--help" is a file name that does not exist,
+    // and standard error says where the options go.
     const faults::ChildResult viewer = RunProgram({RIPSHOW_BINARY, "--help", "x"});
     EXPECT_TRUE(viewer.exited && viewer.exit_code == 255) << faults::Describe(viewer);
     EXPECT_NE(viewer.out.find("--HELP.RIP does not exist."), std::string::npos) << viewer.out;
+    EXPECT_EQ(viewer.err, "ripshow: options go after the picture name: ripshow demo --baud 9600\n");
+    const faults::ChildResult short_viewer = RunProgram({RIPSHOW_BINARY, "-h", "x"});
+    EXPECT_TRUE(short_viewer.exited && short_viewer.exit_code == 255)
+            << faults::Describe(short_viewer);
+    EXPECT_NE(short_viewer.out.find("RIP\\-H.RIP does not exist."), std::string::npos)
+            << short_viewer.out;
     // joinform ignores its arguments: the same run as with none.
     const faults::ChildResult plain = RunProgram({JOINFORM_BINARY});
-    for (const char* extra : {"--version", "--help"}) {
+    for (const char* extra : {"--version", "--help", "-h"}) {
         const faults::ChildResult form = RunProgram({JOINFORM_BINARY, extra, "again"});
         EXPECT_EQ(form.exit_code, plain.exit_code) << extra;
         EXPECT_EQ(form.out, plain.out) << extra;
     }
+}
+
+TEST(MissingPicture, TheViewersLineIsFollowedByTheFoldersSearchedOnStandardError)
+{
+    const std::string program = RIPSHOW_BINARY;
+    const std::string bin = program.substr(0, program.find_last_of('/'));
+    const std::string prefix = bin.substr(0, bin.find_last_of('/'));
+    const faults::ChildResult missing = RunProgram({program, "no-such-picture"});
+    EXPECT_TRUE(missing.exited && missing.exit_code == 255) << faults::Describe(missing);
+    EXPECT_NE(missing.out.find("RIP\\NO-SUCH-PICTURE.RIP does not exist."), std::string::npos)
+            << missing.out;
+    EXPECT_EQ(missing.err,
+              "ripshow: looked for NO-SUCH-PICTURE.RIP, in any case, in " + bin + "/RIP and " +
+                      prefix + "/share/ripshow/RIP\n");
+    // A name with a folder was looked for there alone, as the line on standard output says.
+    const faults::ChildResult path = RunProgram({program, "./no-such-picture"});
+    EXPECT_EQ(path.exit_code, 255) << faults::Describe(path);
+    EXPECT_EQ(path.err, "");
 }
 
 } // namespace

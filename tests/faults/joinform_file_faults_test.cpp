@@ -65,9 +65,8 @@ RunResult RunJoinformForRole1(int answers)
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::CtrlBreak);
     host.ScriptText(" \r" + std::string(static_cast<std::size_t>(answers), '\r'));
     machine->host = &host;
-    dos::SetCommandLine({"joinform"});
     RunResult result;
-    result.exit_code = joinform::Run(*machine);
+    result.exit_code = joinform::Run(*machine, {"joinform"});
     machine->host = nullptr;
     for (int row = 0; row < pc::Machine::TextRows; ++row) {
         for (int column = 0; column < pc::Machine::TextColumns; ++column) {

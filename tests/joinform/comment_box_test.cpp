@@ -25,12 +25,12 @@ protected:
     void SetUp() override
     {
         rig.StartDirect();
-        joinform::CopyToDisplay(FrameImageCopy);
-        console::TextColor(15);
-        console::TextBackground(0);
+        rig.program->screen.CopyToDisplay(FrameImageCopy);
+        rig.program->console.TextColor(15);
+        rig.program->console.TextBackground(0);
     }
 
-    void RunBox() { joinform::EditBox(48, 5, 16, 18, ' '); }
+    void RunBox() { rig.program->comments.EditBox(48, 5, 16, 18, ' '); }
 
     std::vector<std::string> BoxRows() const
     {
@@ -223,12 +223,12 @@ TEST_P(ExitAnswer, NoResumesWithTheScreenAsItWas)
         uint8_t attribute;
     };
     std::vector<Seen> seen;
-    rig.host.on_key_wait = [&seen](pc::Machine& machine) {
+    rig.host.on_key_wait = [&seen, this](pc::Machine& machine) {
         seen.push_back(Seen{Snapshot(machine),
                             machine.CursorVisible(),
                             machine.CursorColumn() + 1,
                             machine.CursorRow() + 1,
-                            console::TextAttr});
+                            rig.program->console.TextAttr});
     };
     RunBox();
     ASSERT_EQ(seen.size(), 15U);
@@ -263,7 +263,7 @@ TEST_P(ExitEnds, AnyOtherAnswerEndsTheEntryUnderThePopUp)
     EXPECT_EQ(rig.host.KeyWaits(), 4);
     EXPECT_EQ(CompareScreens(Snapshot(rig.machine), WithPopUp(before)), "");
     EXPECT_EQ(BoxRows(), Rows({"hi"}));
-    EXPECT_EQ(console::TextAttr, 0x08);
+    EXPECT_EQ(rig.program->console.TextAttr, 0x08);
     EXPECT_TRUE(rig.machine.CursorVisible());
 }
 
@@ -274,10 +274,10 @@ INSTANTIATE_TEST_SUITE_P(Popup,
 TEST_F(CommentBox, ExitBeforeTypingWritesFiveBlankRows)
 {
     TemporaryDirectory directory;
-    dos::Assign(joinform::ApplicationFile(), "c.app");
-    dos::Rewrite(joinform::ApplicationFile());
+    rig.program->run_time.Assign(rig.program->questionnaire.ApplicationFile(), "c.app");
+    rig.program->run_time.Rewrite(rig.program->questionnaire.ApplicationFile());
     rig.host.Script({Enter, Escape, Key('Y')});
-    joinform::AskComments();
+    rig.program->comments.AskComments();
     const std::string blank_row = std::string(48, ' ') + "\r\n";
     std::string expected = "\r\n- Further Comments -\r\n\r\n";
     for (int row = 0; row < 5; ++row) {
@@ -291,13 +291,13 @@ TEST_F(CommentBox, ExitBeforeTypingWritesFiveBlankRows)
 TEST_F(CommentBox, CommentsHoldWhatTheScreenShowsAfterAWrap)
 {
     TemporaryDirectory directory;
-    dos::Assign(joinform::ApplicationFile(), "c.app");
-    dos::Rewrite(joinform::ApplicationFile());
+    rig.program->run_time.Assign(rig.program->questionnaire.ApplicationFile(), "c.app");
+    rig.program->run_time.Rewrite(rig.program->questionnaire.ApplicationFile());
     rig.host.Script({Key('x')}); // "Press [enter]..." takes any key
     rig.host.Script(Keys({
             Many('a', 43), Text(" wordX"), {Enter, Enter}
     }));
-    joinform::AskComments();
+    rig.program->comments.AskComments();
     const std::string file = ReadWholeFile("c.app");
     const auto rows = Rows({std::string(43, 'a'), "wordX"});
     std::string expected = "\r\n- Further Comments -\r\n\r\n";
@@ -306,7 +306,8 @@ TEST_F(CommentBox, CommentsHoldWhatTheScreenShowsAfterAWrap)
     }
     EXPECT_EQ(file, expected);
     for (int r = 0; r < 5; ++r) {
-        EXPECT_EQ(std::string(joinform::CommentGrid[static_cast<std::size_t>(r)].data(), 48),
+        EXPECT_EQ(std::string(rig.program->comments.CommentGrid[static_cast<std::size_t>(r)].data(),
+                              48),
                   rows[static_cast<std::size_t>(r)]);
     }
 }

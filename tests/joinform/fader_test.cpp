@@ -17,7 +17,7 @@ protected:
         rig.machine.dac.SetEntry(0, pc::Rgb666{62, 63, 1});
         rig.machine.dac.SetEntry(1, pc::Rgb666{1, 0, 63});
         rig.machine.dac.SetEntry(255, pc::Rgb666{33, 17, 5});
-        joinform::SavePalette();
+        rig.program->fader.SavePalette();
     }
 
     Rig rig;
@@ -27,7 +27,8 @@ TEST_F(Fader, SavePaletteReadsEveryEntryThroughThePorts)
 {
     for (int index = 0; index < 256; ++index) {
         const pc::Rgb666 dac = rig.machine.dac.Entry(index);
-        const joinform::DacEntry& saved = joinform::DacPalette[static_cast<std::size_t>(index)];
+        const joinform::DacEntry& saved =
+                rig.program->fader.DacPalette[static_cast<std::size_t>(index)];
         EXPECT_EQ((pc::Rgb666{saved.red, saved.green, saved.blue}), dac) << "entry " << index;
     }
 }
@@ -37,9 +38,9 @@ TEST_F(Fader, LevelsScaleAndTruncate)
     // Every level against every component of 0 to 63: component * level / 63, remainder dropped.
     for (int component = 0; component <= 63; ++component) {
         rig.machine.dac.SetEntry(7, pc::Rgb666{static_cast<uint8_t>(component), 0, 0});
-        joinform::SavePalette();
+        rig.program->fader.SavePalette();
         for (int level = 0; level <= 63; ++level) {
-            joinform::SetPaletteLevel(static_cast<uint8_t>(level));
+            rig.program->fader.SetPaletteLevel(static_cast<uint8_t>(level));
             ASSERT_EQ(rig.machine.dac.Entry(7).red6, component * level / 63)
                     << "component " << component << ", level " << level;
         }
@@ -48,15 +49,15 @@ TEST_F(Fader, LevelsScaleAndTruncate)
 
 TEST_F(Fader, EdgeLevels)
 {
-    joinform::SetPaletteLevel(1);
+    rig.program->fader.SetPaletteLevel(1);
     EXPECT_EQ(rig.machine.dac.Entry(0), (pc::Rgb666{0, 1, 0})); // 62 -> 0, 63 -> 1, 1 -> 0
-    joinform::SetPaletteLevel(62);
+    rig.program->fader.SetPaletteLevel(62);
     EXPECT_EQ(rig.machine.dac.Entry(1), (pc::Rgb666{0, 0, 62})); // 1 stays 0 up to level 62
-    joinform::SetPaletteLevel(63);
+    rig.program->fader.SetPaletteLevel(63);
     EXPECT_EQ(rig.machine.dac.Entry(0), (pc::Rgb666{62, 63, 1}));
     EXPECT_EQ(rig.machine.dac.Entry(1), (pc::Rgb666{1, 0, 63}));
     EXPECT_EQ(rig.machine.dac.Entry(255), (pc::Rgb666{33, 17, 5}));
-    joinform::SetPaletteLevel(0);
+    rig.program->fader.SetPaletteLevel(0);
     for (int index = 0; index < 256; ++index) {
         EXPECT_EQ(rig.machine.dac.Entry(index), (pc::Rgb666{})) << "entry " << index;
     }
@@ -81,9 +82,9 @@ TEST_P(Fades, Take64LevelsEachFollowedByTheStepDelay)
     const uint64_t delays_before = rig.machine.clock.DelayCount();
     const uint64_t ms_before = rig.machine.clock.DelayedMs();
     if (test.in) {
-        joinform::FadeIn(static_cast<uint8_t>(test.step_ms));
+        rig.program->fader.FadeIn(static_cast<uint8_t>(test.step_ms));
     } else {
-        joinform::FadeOut(static_cast<uint8_t>(test.step_ms));
+        rig.program->fader.FadeOut(static_cast<uint8_t>(test.step_ms));
     }
     EXPECT_EQ(rig.machine.clock.DelayCount() - delays_before, 64U);
     EXPECT_EQ(rig.machine.clock.DelayedMs() - ms_before, 64U * static_cast<uint64_t>(test.step_ms));
@@ -94,7 +95,8 @@ TEST_P(Fades, Take64LevelsEachFollowedByTheStepDelay)
                 << "step " << step;
     }
     for (int index = 0; index < 256; ++index) {
-        const joinform::DacEntry& saved = joinform::DacPalette[static_cast<std::size_t>(index)];
+        const joinform::DacEntry& saved =
+                rig.program->fader.DacPalette[static_cast<std::size_t>(index)];
         const pc::Rgb666 expected =
                 test.in ? pc::Rgb666{saved.red, saved.green, saved.blue} : pc::Rgb666{};
         EXPECT_EQ(rig.machine.dac.Entry(index), expected) << "entry " << index;
@@ -117,7 +119,7 @@ TEST_F(Fader, FadeInStartsFromBlackWhateverTheDacShows)
             first.push_back(machine.dac.Entry(1));
         }
     };
-    joinform::FadeIn(1); // the DAC shows full colours already
+    rig.program->fader.FadeIn(1); // the DAC shows full colours already
     ASSERT_EQ(first.size(), 1U);
     EXPECT_EQ(first[0], (pc::Rgb666{}));
 }

@@ -6,15 +6,6 @@
 
 #include <unistd.h>
 
-#include "console/console.h"
-#include "dos/dos.h"
-#include "joinform/comment_box.h"
-#include "joinform/fader.h"
-#include "joinform/joinform.h"
-#include "joinform/program_flow.h"
-#include "joinform/questionnaire.h"
-#include "joinform/screen_services.h"
-
 namespace joinform_test {
 
 pc::KeyStroke Key(char character)
@@ -66,28 +57,18 @@ Rig::Rig()
     machine.host = &host;
 }
 
-Rig::~Rig()
-{
-    joinform::ResetQuestionnaire();
-    pc::Bind(nullptr);
-}
-
 int Rig::RunProgram()
 {
-    return joinform::Run(machine);
+    program.reset();
+    program = std::make_unique<joinform::Program>(machine, std::vector<std::string>{});
+    return program->Run();
 }
 
 void Rig::StartDirect()
 {
-    pc::Bind(&machine);
-    joinform::ResetQuestionnaire();
-    dos::ResetRunTime();
-    console::ResetConsole();
-    console::InitConsole();
-    joinform::ResetFader();
-    joinform::ResetScreenServices();
-    joinform::ResetCommentBox();
-    joinform::ResetProgramFlow();
+    program.reset();
+    program = std::make_unique<joinform::Program>(machine, std::vector<std::string>{});
+    program->console.InitConsole();
 }
 
 TemporaryDirectory::TemporaryDirectory()

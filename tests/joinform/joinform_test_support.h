@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "headless/headless_host.h"
+#include "joinform/joinform.h"
 #include "joinform/screens.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -42,20 +44,21 @@ public:
     std::function<void(pc::Machine&, std::string_view)> on_console_text;
 };
 
-// A machine with a recording host attached.
+// A machine with a recording host attached, and the program's objects of the last run (or of
+// StartDirect), kept after the run for the test to look at.
 struct Rig {
     Rig();
-    ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    // The program in-process, as main runs it.
+    // The program in-process, as main runs it, with a fresh Program.
     int RunProgram();
-    // Readies the platform and the program's state for calling procedures directly.
+    // A fresh Program with its console started, for calling procedures directly.
     void StartDirect();
 
     pc::Machine machine;
     RecordingHost host;
+    std::unique_ptr<joinform::Program> program;
 };
 
 // A fresh temporary directory made the current directory for the test's lifetime.

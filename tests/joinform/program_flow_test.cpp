@@ -244,7 +244,7 @@ TEST_P(Menu, MovesTheMarkerOnlyWithArrows)
     const Sight& last = sights.back();
     // Every other marker cell is back as the menu art holds it.
     EXPECT_EQ(CompareScreens(last.screen, MenuWithMarkerAt(test.role)), "");
-    EXPECT_EQ(console::TextAttr, 0x7C);
+    EXPECT_EQ(rig.program->console.TextAttr, 0x7C);
 }
 
 std::vector<pc::KeyStroke> Repeat(pc::KeyStroke key, int count)
@@ -323,8 +323,8 @@ TEST(Break, CtrlBreakAtTheTitleLeavesItLit)
     Rig rig;
     EXPECT_EQ(rig.RunProgram(), 255);
     Screen expected = TitleImage;
-    SetCell(expected, 1, 1, '^', console::TextAttr);
-    SetCell(expected, 2, 1, 'C', console::TextAttr);
+    SetCell(expected, 1, 1, '^', rig.program->console.TextAttr);
+    SetCell(expected, 2, 1, 'C', rig.program->console.TextAttr);
     EXPECT_EQ(CompareScreens(Snapshot(rig.machine), expected), "");
     EXPECT_FALSE(rig.machine.CursorVisible());
     EXPECT_EQ(rig.machine.CursorShape(), pc::CursorHidden);

@@ -25,14 +25,14 @@ protected:
     void SetUp() override
     {
         rig.StartDirect();
-        joinform::CopyToDisplay(FrameImage);
-        dos::Assign(joinform::ApplicationFile(), "test.app");
-        dos::Rewrite(joinform::ApplicationFile());
+        rig.program->screen.CopyToDisplay(FrameImage);
+        rig.program->run_time.Assign(rig.program->questionnaire.ApplicationFile(), "test.app");
+        rig.program->run_time.Rewrite(rig.program->questionnaire.ApplicationFile());
     }
 
     std::string CloseAndRead()
     {
-        dos::Close(joinform::ApplicationFile());
+        rig.program->run_time.Close(rig.program->questionnaire.ApplicationFile());
         return ReadWholeFile("test.app");
     }
 
@@ -79,11 +79,11 @@ TEST_P(Answers, AreWrittenAsTheLineEditorLeavesThem)
     rig.host.Script(test.keys);
     rig.host.Script({Enter});
     const std::string question = "What is your handle?";
-    joinform::AskQuestion(question);
+    rig.program->questionnaire.AskQuestion(question);
     EXPECT_TRUE(rig.host.ScriptUsedUp());
     // However long the answer, the frame is wiped clean.
     EXPECT_EQ(CompareScreens(Snapshot(rig.machine), FrameImageCopy), "");
-    EXPECT_EQ(console::TextAttr, 0x07);
+    EXPECT_EQ(rig.program->console.TextAttr, 0x07);
     EXPECT_TRUE(rig.machine.CursorVisible());
     EXPECT_EQ(CloseAndRead(), question + "\r\n" + test.answer + "\r\n\r\n");
 }
@@ -108,7 +108,7 @@ TEST_F(Questionnaire, LongAnswerRunsIntoRow22AndIsWipedToo)
     std::vector<Screen> seen;
     rig.host.on_key_wait = [&seen](pc::Machine& machine) { seen.push_back(Snapshot(machine)); };
     rig.host.Script({Enter});
-    joinform::AskQuestion("What is your age?");
+    rig.program->questionnaire.AskQuestion("What is your age?");
     ASSERT_EQ(seen.size(), 127U);
     // Before Enter the answer stands from column 16 of row 21 on into row 22, in white on black.
     EXPECT_EQ(RowText(seen.back(), 21, 16, 80), Digits(65));
@@ -167,14 +167,14 @@ TEST_F(Questionnaire, SweepOutOfA52CharacterQuestion)
 {
     const std::string question = "What is the percentage of LD callers to your system?";
     ASSERT_EQ(question.size(), 52U);
-    console::TextColor(7);
-    console::TextBackground(0);
-    console::GotoXY(16, 19);
-    console::Write(question);
+    rig.program->console.TextColor(7);
+    rig.program->console.TextBackground(0);
+    rig.program->console.GotoXY(16, 19);
+    rig.program->console.Write(question);
     const Screen before = Snapshot(rig.machine);
 
     SweepRecorder recorder(rig, 16);
-    joinform::SweepOut(question, 16, 19);
+    rig.program->questionnaire.SweepOut(question, 16, 19);
     const std::vector<Screen> frames = recorder.Finish();
     ASSERT_EQ(frames.size(), 55U);
     EXPECT_TRUE(recorder.cursor_hidden_throughout);
@@ -212,7 +212,7 @@ TEST_F(Questionnaire, SweepOutTakesTheTimeOfItsConsoleWrites)
         SCOPED_TRACE(question);
         const uint64_t before_ms = rig.machine.clock.NowMs();
         const uint64_t delays_before = rig.machine.clock.DelayCount();
-        joinform::SweepOut(question, 16, 19);
+        rig.program->questionnaire.SweepOut(question, 16, 19);
         const uint64_t took_ms = rig.machine.clock.NowMs() - before_ms;
         EXPECT_GE(took_ms, 50U);
         EXPECT_LE(took_ms, 100U);
@@ -224,7 +224,7 @@ TEST_F(Questionnaire, SweepOutStopsAtColumn68WhereverItStarts)
 {
     const Screen before = Snapshot(rig.machine);
     SweepRecorder recorder(rig, 60);
-    joinform::SweepOut("abcdefghij", 60, 19);
+    rig.program->questionnaire.SweepOut("abcdefghij", 60, 19);
     const std::vector<Screen> frames = recorder.Finish();
     ASSERT_EQ(frames.size(), 55U);
     for (int i = 0; i < 55; ++i) {

@@ -24,8 +24,9 @@ protected:
 TEST_F(ScreenServices, BiosReadKeyGivesASingleZeroForAnExtendedKey)
 {
     rig.host.Script({Up, Key('a')});
-    EXPECT_EQ(joinform::BiosReadKey(), 0);
-    EXPECT_EQ(joinform::BiosReadKey(), 'a'); // the arrow's scan code does not come through
+    EXPECT_EQ(rig.program->screen.BiosReadKey(), 0);
+    EXPECT_EQ(rig.program->screen.BiosReadKey(),
+              'a'); // the arrow's scan code does not come through
     EXPECT_EQ(rig.host.KeyWaits(), 2);
 }
 
@@ -33,20 +34,20 @@ TEST_F(ScreenServices, BiosReadKeyGivesCharacterCodes)
 {
     rig.host.Script({Enter, Backspace, Escape, Key(' '), Byte(0xE1)});
     for (int expected : {13, 8, 27, 32, 0xE1}) {
-        EXPECT_EQ(joinform::BiosReadKey(), expected);
+        EXPECT_EQ(rig.program->screen.BiosReadKey(), expected);
     }
 }
 
 TEST_F(ScreenServices, SaveTwiceThenRestoreBringsBackTheSecondScreen)
 {
     Paint(rig.machine.color_text, 1);
-    joinform::SaveScreen();
+    rig.program->screen.SaveScreen();
     Paint(rig.machine.color_text, 2);
     const Screen second = Snapshot(rig.machine);
-    joinform::SaveScreen();
+    rig.program->screen.SaveScreen();
     Paint(rig.machine.color_text, 3);
-    joinform::BiosGotoXY(40, 12);
-    joinform::RestoreScreen();
+    rig.program->screen.BiosGotoXY(40, 12);
+    rig.program->screen.RestoreScreen();
     EXPECT_EQ(CompareScreens(Snapshot(rig.machine), second), "");
     // The cursor stays where the caller put it.
     EXPECT_EQ(rig.machine.CursorColumn(), 39);
@@ -60,20 +61,20 @@ TEST_F(ScreenServices, MonochromeControllerSavesFromB000)
     Paint(rig.machine.color_text, 9);
     const auto mono = rig.machine.mono_text;
     const auto color = rig.machine.color_text;
-    joinform::SaveScreen();
-    EXPECT_EQ(joinform::SavedScreen, mono);
+    rig.program->screen.SaveScreen();
+    EXPECT_EQ(rig.program->screen.SavedScreen, mono);
     rig.machine.mono_text.fill(0);
-    joinform::RestoreScreen();
+    rig.program->screen.RestoreScreen();
     EXPECT_EQ(rig.machine.mono_text, mono);
     EXPECT_EQ(rig.machine.color_text, color);
 }
 
 TEST_F(ScreenServices, BiosGotoXYCorners)
 {
-    joinform::BiosGotoXY(1, 1);
+    rig.program->screen.BiosGotoXY(1, 1);
     EXPECT_EQ(rig.machine.CursorColumn(), 0);
     EXPECT_EQ(rig.machine.CursorRow(), 0);
-    joinform::BiosGotoXY(80, 25);
+    rig.program->screen.BiosGotoXY(80, 25);
     EXPECT_EQ(rig.machine.CursorColumn(), 79);
     EXPECT_EQ(rig.machine.CursorRow(), 24);
 }
@@ -81,24 +82,24 @@ TEST_F(ScreenServices, BiosGotoXYCorners)
 TEST_F(ScreenServices, ReadCharAtCursorReadsTheCellUnderTheCursor)
 {
     Paint(rig.machine.color_text, 0);
-    joinform::BiosGotoXY(17, 4);
-    EXPECT_EQ(joinform::ReadCharAtCursor(), rig.machine.color_text[((3 * 80) + 16) * 2]);
-    joinform::BiosGotoXY(80, 25);
-    EXPECT_EQ(joinform::ReadCharAtCursor(), rig.machine.color_text[3998]);
+    rig.program->screen.BiosGotoXY(17, 4);
+    EXPECT_EQ(rig.program->screen.ReadCharAtCursor(), rig.machine.color_text[((3 * 80) + 16) * 2]);
+    rig.program->screen.BiosGotoXY(80, 25);
+    EXPECT_EQ(rig.program->screen.ReadCharAtCursor(), rig.machine.color_text[3998]);
 }
 
 TEST_F(ScreenServices, CursorShapes)
 {
-    joinform::BiosGotoXY(5, 6);
-    joinform::HideCursor();
+    rig.program->screen.BiosGotoXY(5, 6);
+    rig.program->screen.HideCursor();
     EXPECT_EQ(rig.machine.CursorShape(), 0x2607);
     EXPECT_FALSE(rig.machine.CursorVisible());
     EXPECT_EQ(rig.machine.CursorColumn(), 4); // only the shape changes
-    joinform::ShowCursor();
+    rig.program->screen.ShowCursor();
     EXPECT_EQ(rig.machine.CursorShape(), 0x0506);
     EXPECT_TRUE(rig.machine.CursorVisible());
-    joinform::HideCursor();
-    joinform::ResetVideoMode();
+    rig.program->screen.HideCursor();
+    rig.program->screen.ResetVideoMode();
     EXPECT_TRUE(rig.machine.CursorVisible());
     EXPECT_EQ(rig.machine.CursorShape(), pc::CursorModeDefault);
 }
@@ -106,9 +107,9 @@ TEST_F(ScreenServices, CursorShapes)
 TEST_F(ScreenServices, ResetVideoModeClearsHomesAndReloadsThePalette)
 {
     Paint(rig.machine.color_text, 4);
-    joinform::BiosGotoXY(30, 10);
+    rig.program->screen.BiosGotoXY(30, 10);
     rig.machine.dac.SetEntry(7, pc::Rgb666{});
-    joinform::ResetVideoMode();
+    rig.program->screen.ResetVideoMode();
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
             ASSERT_EQ(CharAt(Snapshot(rig.machine), column, row), ' ');

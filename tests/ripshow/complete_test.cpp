@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
+#include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -590,6 +591,33 @@ TEST_F(CompleteTest, IconsComeOnlyFromThePictureFolderAndTheIconFolder)
     }
 }
 
+TEST_F(CompleteTest, IconTwinsDifferingInCaseAreChosenExactNameFirstThenByteOrder)
+{
+    // Two 2 x 2 icons whose names differ only in case: colour 15, and colour 1 (plane 0 only).
+    WriteFile("TWIN.ICN", std::string("\x01\x00\x01\x00\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0", 12));
+    WriteFile("twin.icn", std::string("\x01\x00\x01\x00\xC0\x00\x00\x00\xC0\x00\x00\x00", 12));
+    ASSERT_EQ(Draw("!|1I0A0A00010twin.icn\r\n"), 0);
+    const int lower = At(10, 10);
+    ASSERT_NE(lower, 15);
+    ASSERT_NE(lower, 0);
+    const struct {
+        const char* name;
+        int color;
+    } cases[] = {
+            {"TWIN.ICN",    15},
+            {"twin.icn", lower},
+            {    "TWIN",    15}, // the default extension is .ICN: the exact name
+            {    "twin",    15}, // twin.ICN is neither: the first in byte order
+            {"Twin.icn",    15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Draw(std::string("!|1I0A0A00010") + c.name + "\r\n"), 0);
+        EXPECT_EQ(At(10, 10), c.color);
+        EXPECT_EQ(At(11, 11), c.color);
+    }
+}
+
 TEST_F(CompleteTest, IconNamedByAFifoIsPassedOverWithoutWaiting)
 {
     ASSERT_EQ(mkfifo((dir / "PIPE.ICN").c_str(), 0600), 0);
@@ -626,6 +654,51 @@ TEST_F(CompleteTest, ScenesPlayInPlaceAndNestOnlySoDeep)
                    "0000$>line$\r\n"),
               0);
     EXPECT_EQ(At(5, 0), 14);
+}
+
+TEST_F(CompleteTest, CtrlZEndsThePictureAndEachSceneBeforeItsSauceRecord)
+{
+    // A picture, a Ctrl-Z, a comment block and a SAUCE record: what follows the Ctrl-Z is the
+    // archive's record, which would draw as text in the text window if it were read.
+    std::ifstream file(std::string(PROJECT_SOURCE_DIR) + "/tests/ripshow/golden/sauced.rip",
+                       std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    const std::string sauced = bytes.str();
+    const std::size_t ctrl_z = sauced.find('\x1a');
+    ASSERT_NE(ctrl_z, std::string::npos);
+    ASSERT_NE(sauced.find("COMNT", ctrl_z), std::string::npos);
+    ASSERT_EQ(sauced.compare(sauced.size() - 128, 5, "SAUCE"), 0);
+    const std::string plain = sauced.substr(0, ctrl_z);
+    WriteFile("SAUCED.RIP", sauced);
+    WriteFile("PLAIN.RIP", plain);
+    auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int count = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            count += a[i] != b[i] ? 1 : 0;
+        }
+        return count;
+    };
+    const struct {
+        const char* what;
+        std::string with_record;
+        std::string without;
+    } cases[] = {
+            {    "picture",sauced,                          plain                           },
+            {      "scene", "!|1R00000000sauced\r\n",        "!|1R00000000plain\r\n"},
+            {"query scene",
+             "!|1\x1b"
+             "0000$>sauced$\r\n", "!|1\x1b"
+ "0000$>plain$\r\n"                                },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Draw(c.without), 0) << c.what;
+        const std::vector<uint8_t> expected = Frame();
+        // The plain picture fills the screen with blue: the scene was played.
+        ASSERT_EQ(At(600, 300), 1) << c.what;
+        ASSERT_EQ(Draw(c.with_record), 0) << c.what;
+        EXPECT_EQ(differing(Frame(), expected), 0) << c.what;
+    }
 }
 
 TEST_F(CompleteTest, QueryVariablesSaveRestoreAndErase)

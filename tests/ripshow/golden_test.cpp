@@ -9,7 +9,8 @@
 
 namespace {
 
-// Small pictures of our own, drawn through the rip2png path and checked pixel for pixel.
+// Small pictures of our own, drawn through the rip2png path and checked pixel for pixel. "sauced"
+// ends in a Ctrl-Z, a comment block and a SAUCE record, none of which may draw.
 class GoldenTest : public ViewerTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(GoldenTest, PictureMatchesItsGolden)
@@ -25,7 +26,7 @@ TEST_P(GoldenTest, PictureMatchesItsGolden)
 
 INSTANTIATE_TEST_SUITE_P(Pictures,
                          GoldenTest,
-                         ::testing::Values("direct", "shapes", "palette_text"),
+                         ::testing::Values("direct", "shapes", "palette_text", "sauced"),
                          [](const ::testing::TestParamInfo<const char*>& param_info) {
                              return std::string(param_info.param);
                          });

@@ -27,6 +27,12 @@ protected:
         dos::ResetRunTime();
         console::ResetConsole();
         ripshow::ResetViewer();
+        // A test that starts over calls SetUp again without TearDown: the folder of the
+        // first start goes first.
+        if (!dir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
         static int counter = 0;
         dir = std::filesystem::temp_directory_path() /
               ("ripshow-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));

@@ -1,6 +1,7 @@
 #include "golden.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,20 @@ std::string CorpusCaseName(const ::testing::TestParamInfo<std::string>& info)
         }
     }
     return name;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path)
+{
+    std::string bytes;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char chunk[65536];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+            bytes.append(chunk, got);
+        }
+        std::fclose(in);
+    }
+    return bytes;
 }
 
 } // namespace test_support

@@ -27,6 +27,9 @@ bool UpdatingGoldens();
 // in name order; none when dir cannot be read.
 std::vector<std::string> FileStems(const std::filesystem::path& dir, const std::string& extension);
 
+// The bytes of the file at path; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
 // A corpus picture's stem as a test case name: letters and digits kept, anything else "_";
 // "no_corpus" for the empty stem that stands for a missing corpus.
 std::string CorpusCaseName(const ::testing::TestParamInfo<std::string>& info);

@@ -1,38 +1,24 @@
 #include "animate.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include <sys/stat.h>
 
 #include "animation/apng_writer.h"
 #include "animation/frame_delta.h"
 #include "animation/gif_writer.h"
+#include "command_line.h"
 #include "headless/headless_host.h"
 #include "pc/machine.h"
-#include "png/png_writer.h"
 #include "ripshow/playback.h"
 #include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
 
 namespace rip2png {
-
-const char* const AnimateUsage =
-        "usage: rip2png --animate INPUT OUTPUT.gif|OUTPUT.png [--baud N] [--fps F]\n"
-        "                                         [--complete] [--icon-dir DIR]\n"
-        "\n"
-        "Writes the picture as it drew itself when its bytes came over an N bit/s modem (10 bits\n"
-        "a byte; 14400 unless given), as an animated GIF: a frame every 1/F second of that time\n"
-        "(F from above 0 to 50; 10 unless given), each holding only the rectangle that changed,\n"
-        "with unchanged frames merged. It plays once and holds the finished picture, which is\n"
-        "the image rip2png writes as a still. An OUTPUT ending in .png or .apng is written as an\n"
-        "animated PNG instead, which viewers without animation show as the still.\n";
 
 namespace {
 
@@ -93,33 +79,92 @@ bool WriteAnimation(const std::string& program_path,
                     AnimationStats* stats,
                     std::string& error)
 {
+    const bool to_standard_output = output_path == "-";
     Format format = Format::Gif;
-    if (EndsWithNoCase(output_path, ".gif")) {
+    if (to_standard_output || EndsWithNoCase(output_path, ".gif")) {
         format = Format::Gif;
     } else if (EndsWithNoCase(output_path, ".png") || EndsWithNoCase(output_path, ".apng")) {
         format = Format::Apng;
     } else {
-        error = "the animation's name must end in .gif, .png or .apng: " + output_path;
+        error = "the animation " + output_path + " does not end in .gif, .png or .apng";
         return false;
     }
-    if (!(options.fps > 0 && options.fps <= 50) || options.baud <= 0) {
-        error = "the frame rate must be above 0 and at most 50, the baud above 0";
+    if (!(options.fps >= MinFps && options.fps <= MaxFps) || options.baud < MinBaud ||
+        options.baud > MaxBaud) {
+        error = "the frame rate must be from 0.1 to 50, the baud from 50 to 10000000";
         return false;
     }
+    const std::string input_name = options.input_name.empty() ? picture_path : options.input_name;
     std::string reason;
     if (!Readable(picture_path, reason)) {
-        error = "cannot read " + picture_path + ": " + reason;
+        error = "cannot read " + input_name + ": " + reason;
         return false;
     }
+
+    // The bytes go to standard output or to the safe writer, counted against the size cap.
+    SafeOutputFile file;
+    if (!to_standard_output) {
+        const FileWriteResult opened =
+                file.Open(output_path, options.existing, Replaceable::GifOrPng);
+        if (opened.kept) {
+            if (stats != nullptr) {
+                stats->kept = true;
+            }
+            return true;
+        }
+        if (!file.IsOpen()) {
+            error = opened.error;
+            return false;
+        }
+    }
+    std::string sink_error;
+    uint64_t bytes_written = 0;
+    auto sink = [&](const uint8_t* data, std::size_t size) {
+        if (!sink_error.empty()) {
+            return false;
+        }
+        bytes_written += size;
+        if (bytes_written > options.max_bytes) {
+            sink_error = "the animation of " + input_name + " would be larger than " +
+                         std::to_string(options.max_bytes >> 20) +
+                         " MB; give a lower --fps or a higher --baud";
+            return false;
+        }
+        if (to_standard_output) {
+            if (const std::optional<std::string> failure = WriteStandardOutput(data, size)) {
+                sink_error = *failure;
+                return false;
+            }
+            return true;
+        }
+        if (!file.Write(data, size)) {
+            sink_error = file.Error();
+            return false;
+        }
+        return true;
+    };
+    // The sink's reason, when it has one, says more than the encoder's.
+    auto fail = [&](const std::string& encoder_error) {
+        error = sink_error.empty() ? encoder_error : sink_error;
+        return false;
+    };
 
     frontends::GifWriter gif;
     frontends::ApngWriter apng;
     const bool is_gif = format == Format::Gif;
-    if (!(is_gif ? gif.Open(output_path, error) : apng.Open(output_path, error))) {
-        return false;
+    const std::string shown_name = to_standard_output ? "standard output" : output_path;
+    if (!(is_gif ? gif.Open(sink, shown_name, error) : apng.Open(sink, shown_name, error))) {
+        return fail(error);
     }
     std::string write_error;
     frontends::FrameDeltas deltas([&](const frontends::DeltaFrame& frame) {
+        const int images = is_gif ? gif.Images() : apng.Images();
+        if (images >= options.max_images) {
+            sink_error = "the animation of " + input_name + " would have more than " +
+                         std::to_string(options.max_images) +
+                         " images; give a lower --fps or a higher --baud";
+            return false;
+        }
         return is_gif ? gif.Write(frame, write_error) : apng.Write(frame, write_error);
     });
 
@@ -147,17 +192,27 @@ bool WriteAnimation(const std::string& program_path,
         while (!console.empty() && (console.back() == '\n' || console.back() == '\r')) {
             console.pop_back();
         }
-        error = "cannot read " + picture_path + ": " +
+        error = "cannot read " + input_name + ": " +
                 (console.empty() ? std::string("the run time stopped") : console) + " (exit code " +
                 std::to_string(code) + ")";
         return false;
     }
-    if (!deltas.Finish(schedule.TimeUs(last_frame) + options.hold_us) || !write_error.empty()) {
-        error = write_error.empty() ? "cannot write " + output_path : write_error;
-        return false;
+    if (!deltas.Finish(schedule.TimeUs(last_frame) + options.hold_us) || !write_error.empty() ||
+        !sink_error.empty()) {
+        return fail(write_error.empty() ? "cannot write " + shown_name : write_error);
     }
     if (!(is_gif ? gif.Close(error) : apng.Close(error))) {
-        return false;
+        return fail(error);
+    }
+    if (!to_standard_output) {
+        const FileWriteResult committed = file.Commit();
+        if (!committed.error.empty()) {
+            error = committed.error;
+            return false;
+        }
+        if (stats != nullptr) {
+            stats->kept = committed.kept;
+        }
     }
     if (stats != nullptr) {
         stats->frames_taken = last_frame + 1;
@@ -166,110 +221,6 @@ bool WriteAnimation(const std::string& program_path,
         stats->duration_us = schedule.TimeUs(last_frame);
     }
     return true;
-}
-
-namespace {
-
-// Why output must not be written for input: it is the input itself, or an existing file that is
-// not an earlier image (an archive's other files are never replaced); nullopt when it may be.
-std::optional<std::string> RefuseOutput(const std::string& input, const std::string& output)
-{
-    struct stat out {};
-    if (::stat(output.c_str(), &out) != 0) {
-        return std::nullopt; // nothing there to lose
-    }
-    struct stat in {};
-    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        return output + " is the input itself";
-    }
-    if (!S_ISREG(out.st_mode)) {
-        return output + " exists and is not a regular file";
-    }
-    // Only an earlier animation (GIF or PNG signature) or an empty file may be replaced.
-    std::FILE* file = std::fopen(output.c_str(), "rb");
-    if (file == nullptr) {
-        return std::nullopt; // the write reports why it cannot be replaced
-    }
-    unsigned char head[8] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    const bool gif = got >= 6 && std::memcmp(head, "GIF8", 4) == 0;
-    const bool png = got == 8 && std::memcmp(head, frontends::PngSignature.data(), 8) == 0;
-    if (got == 0 || gif || png) {
-        return std::nullopt;
-    }
-    return output + " exists and is not a GIF or PNG image";
-}
-
-} // namespace
-
-int AnimateMain(const std::vector<std::string>& arguments, const std::string& program_path)
-{
-    AnimationOptions options;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        if (word == "--help" || word == "-h") {
-            std::fputs(AnimateUsage, stdout);
-            return 0;
-        }
-        const bool takes_value = word == "--baud" || word == "--fps" || word == "--icon-dir";
-        if (takes_value && i + 1 >= arguments.size()) {
-            std::fprintf(stderr, "rip2png: %s needs a value\n%s", word.c_str(), AnimateUsage);
-            return 2;
-        }
-        if (word == "--baud") {
-            const std::string& value = arguments[++i];
-            long baud = 0;
-            const auto [rest, failure] =
-                    std::from_chars(value.data(), value.data() + value.size(), baud);
-            if (failure != std::errc() || rest != value.data() + value.size() || baud <= 0 ||
-                baud > 100'000'000) {
-                std::fprintf(stderr,
-                             "rip2png: --baud takes bits per second, for example 14400, not "
-                             "\"%s\"\n",
-                             value.c_str());
-                return 2;
-            }
-            options.baud = baud;
-        } else if (word == "--fps") {
-            const std::string& value = arguments[++i];
-            char* end = nullptr;
-            errno = 0;
-            const double fps = std::strtod(value.c_str(), &end);
-            if (value.empty() || errno != 0 || *end != '\0' || !(fps > 0 && fps <= 50)) {
-                std::fprintf(stderr,
-                             "rip2png: --fps takes frames per second above 0 and at most 50, "
-                             "not \"%s\"\n",
-                             value.c_str());
-                return 2;
-            }
-            options.fps = fps;
-        } else if (word == "--complete") {
-            options.render.command_set = ripshow::CommandSet::Complete;
-        } else if (word == "--icon-dir") {
-            options.render.icon_dir = arguments[++i];
-        } else if (word.size() > 1 && word[0] == '-') {
-            std::fprintf(stderr, "rip2png: unknown option %s\n%s", word.c_str(), AnimateUsage);
-            return 2;
-        } else {
-            names.push_back(word);
-        }
-    }
-    if (names.size() != 2) {
-        std::fputs(AnimateUsage, stderr);
-        return 2;
-    }
-    std::string error;
-    if (const std::optional<std::string> refusal = RefuseOutput(names[0], names[1])) {
-        std::fprintf(stderr, "rip2png: %s; nothing was written\n", refusal->c_str());
-        return 1;
-    }
-    if (!WriteAnimation(program_path, names[0], names[1], options, nullptr, error)) {
-        std::fprintf(stderr, "rip2png: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace rip2png

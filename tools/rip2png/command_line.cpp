@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace rip2png {
@@ -8,7 +9,8 @@ namespace rip2png {
 const char* const Usage =
         "usage: rip2png [OPTION]... INPUT OUTPUT.png\n"
         "       rip2png [OPTION]... INPUT... -o DIR\n"
-        "       rip2png --animate INPUT OUTPUT.gif|OUTPUT.png [--baud N] [--fps F]\n"
+        "       rip2png --animate [OPTION]... INPUT OUTPUT.gif|OUTPUT.png\n"
+        "       rip2png --info [--json] INPUT...\n"
         "       rip2png --help | --version\n"
         "\n"
         "Draws each RIPscrip file as the ripshow viewer does and writes the 640 x 350\n"
@@ -29,7 +31,21 @@ const char* const Usage =
         "                    the screen area it covers (1 to 4096 each way)\n"
         "      --complete    draw every RIPscrip 1.54 command, as ripshow --complete\n"
         "      --icon-dir DIR  look for icons in DIR after the picture's own folder\n"
+        "      --no-metadata  leave out the text chunks: the SAUCE title, author, group\n"
+        "                    and comments (as Title, Author, Description and Comment)\n"
+        "                    and the input's file name (as Source)\n"
+        "      --info        write no image; print for each INPUT its SAUCE record, size,\n"
+        "                    command count, RIPscrip 1.54 commands and warnings\n"
+        "      --json        with --info, one JSON object a line for each INPUT\n"
         "      --strict      end with exit code 1 when a warning was given\n"
+        "      --animate     write the picture as it drew itself when its bytes came over\n"
+        "                    a modem, as an animated GIF (an OUTPUT ending in .png or\n"
+        "                    .apng: animated PNG; - : GIF on standard output): a frame\n"
+        "                    every 1/F second of that time, each holding only what\n"
+        "                    changed; it plays once and holds the finished picture\n"
+        "      --baud N      --animate at N bits per second, 10 bits a byte (50 to\n"
+        "                    10000000; default 14400)\n"
+        "      --fps F       --animate taking F frames a second (0.1 to 50; default 10)\n"
         "  -q, --quiet       show no progress line\n"
         "  -h, --help        show this help\n"
         "      --version     show the version\n"
@@ -75,11 +91,32 @@ std::optional<int> ReadNumber(const std::string& text, int low, int high)
     return value;
 }
 
+// A decimal number in [low, high], with a fraction or an exponent.
+std::optional<double> ReadReal(const std::string& text, double low, double high)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !(value >= low && value <= high)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
 
 bool HasPngExtension(const std::string& name)
 {
     return EndsWithIgnoringCase(name, ".png");
+}
+
+bool HasAnimationExtension(const std::string& name)
+{
+    return EndsWithIgnoringCase(name, ".gif") || EndsWithIgnoringCase(name, ".png") ||
+           EndsWithIgnoringCase(name, ".apng");
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
@@ -93,7 +130,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     std::vector<std::string> names;
     bool aspect = false;
     bool size = false;
+    bool info = false;
     bool options_end = false;
+    std::optional<std::string> rate_option; // --baud or --fps, which need --animate
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
@@ -177,10 +216,39 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 return fail("--icon-dir needs a folder");
             }
             settings.render.icon_dir = text;
+        } else if (argument == "--no-metadata" && takes_no_value()) {
+            settings.metadata = false;
+        } else if (argument == "--info" && takes_no_value()) {
+            info = true;
+        } else if (argument == "--json" && takes_no_value()) {
+            settings.json = true;
         } else if (argument == "--strict" && takes_no_value()) {
             settings.strict = true;
         } else if (argument == "-q" || (argument == "--quiet" && takes_no_value())) {
             settings.quiet = true;
+        } else if (argument == "--animate" && takes_no_value()) {
+            settings.animate = true;
+        } else if (argument == "--baud") {
+            if (!value(text)) {
+                return fail("--baud needs a number");
+            }
+            const std::optional<int> baud = ReadNumber(text, MinBaud, MaxBaud);
+            if (!baud) {
+                return fail("--baud takes bits per second from 50 to 10000000, not \"" + text +
+                            "\"");
+            }
+            settings.baud = *baud;
+            rate_option = argument;
+        } else if (argument == "--fps") {
+            if (!value(text)) {
+                return fail("--fps needs a number");
+            }
+            const std::optional<double> fps = ReadReal(text, MinFps, MaxFps);
+            if (!fps) {
+                return fail("--fps takes frames per second from 0.1 to 50, not \"" + text + "\"");
+            }
+            settings.fps = *fps;
+            rate_option = argument;
         } else {
             return fail("unknown option " + arguments[i]);
         }
@@ -188,8 +256,36 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     if (parsed.action != Action::Convert) {
         return parsed;
     }
+    if (settings.json && !info) {
+        return fail("--json goes with --info");
+    }
+    if (info) {
+        if (names.empty()) {
+            return fail("no input given");
+        }
+        if (settings.output_dir) {
+            return fail("--info writes no image; leave out -o");
+        }
+        for (const std::string& name : names) {
+            if (name == "-" || name.empty()) {
+                return fail("--info reads files; \"" + name + "\" is none");
+            }
+        }
+        parsed.action = Action::Info;
+        settings.inputs = names;
+        return parsed;
+    }
     if (aspect && size) {
         return fail("--aspect and --size cannot be given together");
+    }
+    if (rate_option && !settings.animate) {
+        return fail(*rate_option + " is for --animate");
+    }
+    if (settings.animate && (aspect || size || settings.output_dir)) {
+        return fail(std::string(aspect ? "--aspect"
+                                : size ? "--size"
+                                       : "-o") +
+                    " is for still images, not --animate");
     }
     settings.shape = size ? ImageShape::Size : aspect ? ImageShape::Aspect : ImageShape::Screen;
 
@@ -221,7 +317,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         return fail("more than two names without -o; to convert several pictures, write "
                     "rip2png INPUT... -o DIR");
     }
-    if (names[1] != "-" && !HasPngExtension(names[1])) {
+    if (settings.animate) {
+        if (names[1] != "-" && !HasAnimationExtension(names[1])) {
+            return fail("the animation " + names[1] + " does not end in .gif, .png or .apng");
+        }
+    } else if (names[1] != "-" && !HasPngExtension(names[1])) {
         return fail("the output " + names[1] +
                     " does not end in .png; to convert both pictures, write rip2png " + names[0] +
                     " " + names[1] + " -o DIR");

@@ -28,10 +28,19 @@ struct Settings {
     int thumbnail_height = 0;
     bool strict = false;
     bool quiet = false;
+    // Text chunks with the SAUCE record and the input's name in each image.
+    bool metadata = true;
+    // --info: one JSON object a picture instead of text lines.
+    bool json = false;
     ripshow::RenderOptions render;
+    // --animate: one picture as an animation at this modem speed and frame rate.
+    bool animate = false;
+    long baud = 14400;
+    double fps = 10;
 };
 
-enum class Action { Convert, Help, Version };
+// Info reports on the inputs (--info) and writes no image.
+enum class Action { Convert, Info, Help, Version };
 
 struct ParsedCommandLine {
     Action action = Action::Convert;
@@ -44,6 +53,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // True when name ends in ".png" in any case.
 bool HasPngExtension(const std::string& name);
+
+// True when name ends in ".gif", ".png" or ".apng" in any case: a name --animate writes.
+bool HasAnimationExtension(const std::string& name);
+
+// The bounds of --baud (bits per second) and --fps (frames per second of the modem's time):
+// below 50 bit/s or 0.1 frames a second a picture takes days and its frames pile up.
+inline constexpr int MinBaud = 50;
+inline constexpr int MaxBaud = 10'000'000;
+inline constexpr double MinFps = 0.1;
+inline constexpr double MaxFps = 50;
 
 extern const char* const Usage;
 

@@ -9,8 +9,10 @@
 
 #include "dos/dos.h"
 #include "headless/headless_host.h"
+#include "info.h"
 #include "output_file.h"
 #include "png/png_writer.h"
+#include "rip2png/animate.h"
 #include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
@@ -18,6 +20,13 @@
 namespace rip2png {
 
 namespace {
+
+// The last component of a path.
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 void AddLine(JobResult& result, const std::string& line)
 {
@@ -38,31 +47,19 @@ std::optional<std::string> NotReadable(const std::string& path)
     return std::nullopt;
 }
 
-// How many commands the viewer's reader finds in the file, with the reader itself; -1 when the
-// file cannot be read.
-int CountCommands(pc::Machine& machine, const std::string& path)
-{
-    int commands = 0;
-    pc::Bind(&machine);
-    dos::ResetRunTime();
-    ripshow::ResetViewer();
-    try {
-        ripshow::OpenPictureFile(path, ripshow::PictureNameKind::Linux);
-        ripshow::RunCommandsWith([](void* count) { ++*static_cast<int*>(count); }, &commands);
-        dos::Close(ripshow::PictureFile());
-    } catch (const pc::ProgramExit&) {
-        return -1;
-    }
-    return commands;
-}
-
 std::optional<std::vector<uint8_t>>
-Encode(const pc::Machine& machine, const Settings& settings, std::string& error)
+Encode(const pc::Machine& machine, const Settings& settings, const Job& job, std::string& error)
 {
-    frontends::IndexedImage frame = frontends::FrameToIndexed(machine);
+    frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     frontends::PngOptions options;
     options.display_width = 4;
     options.display_height = 3;
+    if (settings.metadata) {
+        // Standard input has no file name to give.
+        const std::string source =
+                job.input_name == "standard input" ? std::string() : FileNameOf(job.input_name);
+        options.text = PngTextOf(ripshow::ReadSauceOfFile(job.input), source);
+    }
     switch (settings.shape) {
     case ImageShape::Screen: return frontends::EncodePng(frame, options, &error);
     case ImageShape::Aspect:
@@ -100,7 +97,7 @@ JobResult ConvertJob(const Job& job,
 
     frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
     machine.host = &host;
-    const int commands = CountCommands(machine, job.input);
+    const int commands = CountCommands(machine, job.input).value_or(CommandCounts{-1, {}}).total;
     const int code = ripshow::RenderPicture(machine, program_path, job.input, settings.render);
     machine.host = nullptr;
     if (code != 0) {
@@ -120,9 +117,27 @@ JobResult ConvertJob(const Job& job,
                         " holds no RIPscrip command; its image is the empty screen");
         result.warned = true;
     }
+    const ExistingTarget existing =
+            settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace;
+    if (settings.animate) {
+        AnimationOptions options;
+        options.render = settings.render;
+        options.baud = settings.baud;
+        options.fps = settings.fps;
+        options.existing = existing;
+        options.input_name = job.input_name;
+        AnimationStats stats;
+        std::string error;
+        if (!WriteAnimation(program_path, job.input, job.output, options, &stats, error)) {
+            AddLine(result, error);
+            return result;
+        }
+        result.outcome = stats.kept ? Outcome::Kept : Outcome::Written;
+        return result;
+    }
 
     std::string error;
-    const std::optional<std::vector<uint8_t>> png = Encode(machine, settings, error);
+    const std::optional<std::vector<uint8_t>> png = Encode(machine, settings, job, error);
     if (!png) {
         AddLine(result, "cannot encode the image of " + job.input_name + ": " + error);
         return result;
@@ -135,8 +150,7 @@ JobResult ConvertJob(const Job& job,
         result.outcome = Outcome::Written;
         return result;
     }
-    const FileWriteResult written = WriteFileSafely(
-            job.output, *png, settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace);
+    const FileWriteResult written = WriteFileSafely(job.output, *png, existing);
     if (!written.error.empty()) {
         AddLine(result, written.error);
         return result;

@@ -16,10 +16,10 @@
 #include "convert.h"
 #include "dos/dos.h"
 #include "fonts.h"
+#include "info.h"
 #include "output_file.h"
 #include "pc/machine.h"
 #include "plan.h"
-#include "rip2png/animate.h"
 
 namespace {
 
@@ -55,8 +55,9 @@ int Convert(const rip2png::Settings& settings)
 {
     const bool to_terminal = settings.output == "-" && ::isatty(STDOUT_FILENO) != 0;
     if (to_terminal) {
-        std::fputs("rip2png: not writing a PNG image to a terminal; redirect standard output\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "rip2png: not writing %s to a terminal; redirect standard output\n",
+                     settings.animate ? "an animation" : "a PNG image");
         return ExitFailed;
     }
     rip2png::InstallTemporaryFileCleanup();
@@ -130,21 +131,14 @@ int Convert(const rip2png::Settings& settings)
 
 int main(int argc, char** argv)
 {
-    // --animate anywhere before "--" makes the run an animated export with its own options.
-    std::vector<std::string> words(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < words.size() && words[i] != "--"; ++i) {
-        if (words[i] == "--animate") {
-            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
-            return rip2png::AnimateMain(words, dos::RunningProgramPath());
-        }
-    }
     using rip2png::Action;
     const rip2png::ParsedCommandLine parsed =
             rip2png::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     switch (parsed.action) {
     case Action::Help: std::fputs(rip2png::Usage, stdout); return ExitWritten;
     case Action::Version: std::printf("rip2png %s\n", PROJECT_VERSION); return ExitWritten;
-    case Action::Convert: break;
+    case Action::Convert:
+    case Action::Info: break;
     }
     if (parsed.error) {
         std::fprintf(stderr,
@@ -154,6 +148,9 @@ int main(int argc, char** argv)
                      "Try 'rip2png --help' for more.\n",
                      parsed.error->c_str());
         return ExitCommandLine;
+    }
+    if (parsed.action == Action::Info) {
+        return rip2png::ShowInfo(parsed.settings, dos::RunningProgramPath());
     }
     return Convert(parsed.settings);
 }

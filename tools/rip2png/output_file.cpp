@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,11 +66,11 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
+bool WriteAll(int fd, const uint8_t* data, std::size_t size, int& error)
 {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -86,6 +87,10 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes, int& error)
     return true;
 }
 
+// The signals whose handlers remove the temporary file.
+constexpr int CleanupSignals[] = {
+        SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
 // The start of the names of the temporary files that process_id makes for target.
 std::string TemporaryPrefix(const std::string& target, int process_id)
 {
@@ -96,20 +101,33 @@ std::string TemporaryPrefix(const std::string& target, int process_id)
            std::to_string(process_id) + "-";
 }
 
-// Creates a new file beside target with a name of its own, open for writing.
+// Creates a new file beside target with a name of its own, open for writing, and registers it
+// with the signal handlers in the same step: the cleanup signals wait while the file exists
+// unregistered.
 int CreateTemporary(const std::string& target, std::string& temporary)
 {
     static unsigned counter = 0;
     const std::string prefix = TemporaryPrefix(target, static_cast<int>(getpid()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = prefix + std::to_string(counter++) + ".tmp";
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            return fd;
-        }
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    for (const int signal_number : CleanupSignals) {
+        sigaddset(&blocked, signal_number);
     }
-    errno = EEXIST;
-    return -1;
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    int fd = -1;
+    int error_number = EEXIST;
+    for (int attempt = 0; attempt < 100 && fd < 0 && error_number == EEXIST; ++attempt) {
+        temporary = prefix + std::to_string(counter++) + ".tmp";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        error_number = fd >= 0 ? 0 : errno;
+    }
+    if (fd >= 0) {
+        SetTemporary(temporary);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error_number;
+    return fd;
 }
 
 // Renames temporary over target, or to target only while no file has that name when it is to
@@ -143,7 +161,7 @@ int Publish(const std::string& temporary, const std::string& target, ExistingTar
 
 } // namespace
 
-std::optional<std::string> ReasonNotToReplace(const std::string& path)
+std::optional<std::string> ReasonNotToReplace(const std::string& path, Replaceable replaceable)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -168,17 +186,43 @@ std::optional<std::string> ReasonNotToReplace(const std::string& path)
     std::array<uint8_t, 8> head{};
     const ssize_t got = ::read(fd, head.data(), head.size());
     ::close(fd);
-    if (got != static_cast<ssize_t>(head.size()) || head != frontends::PngSignature) {
-        return "it is not a PNG image";
+    const bool png = got == static_cast<ssize_t>(head.size()) && head == frontends::PngSignature;
+    if (replaceable == Replaceable::Png) {
+        return png ? std::nullopt : std::optional<std::string>("it is not a PNG image");
     }
-    return std::nullopt;
+    const bool gif = got >= 6 && std::memcmp(head.data(), "GIF8", 4) == 0;
+    return png || gif ? std::nullopt : std::optional<std::string>("it is not a GIF or PNG image");
+}
+
+SafeOutputFile::~SafeOutputFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(m_temporary.c_str());
+        ClearTemporary();
+    }
+}
+
+bool SafeOutputFile::Fail(int error_number)
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    ::unlink(m_temporary.c_str());
+    ClearTemporary();
+    m_error = "cannot write " + m_path + ": " + Describe(error_number);
+    return false;
 }
 
 FileWriteResult
-WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, ExistingTarget existing)
+SafeOutputFile::Open(const std::string& path, ExistingTarget existing, Replaceable replaceable)
 {
     FileWriteResult result;
-    std::string target = path;
+    m_path = path;
+    m_target = path;
+    m_existing = existing;
+    m_error.clear();
     struct stat link_info {};
     if (::lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
@@ -188,75 +232,106 @@ WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, Exis
                            "does not exist";
             return result;
         }
-        target = resolved;
+        m_target = resolved;
         std::free(resolved);
     }
     struct stat old_info {};
-    const bool replacing = ::stat(target.c_str(), &old_info) == 0;
-    if (replacing && existing == ExistingTarget::Keep) {
+    m_replacing = ::stat(m_target.c_str(), &old_info) == 0;
+    m_old_mode = old_info.st_mode & 07777;
+    if (m_replacing && existing == ExistingTarget::Keep) {
         result.kept = true;
         return result;
     }
-    if (replacing) {
-        if (const std::optional<std::string> reason = ReasonNotToReplace(target)) {
+    if (m_replacing) {
+        if (const std::optional<std::string> reason = ReasonNotToReplace(m_target, replaceable)) {
             result.error = "not writing over " + path + ": " + *reason;
             return result;
         }
     }
-
-    std::string temporary;
-    const int fd = CreateTemporary(target, temporary);
-    if (fd < 0) {
+    m_fd = CreateTemporary(m_target, m_temporary);
+    if (m_fd < 0) {
         result.error = "cannot create " + path + ": " + Describe(errno);
-        return result;
     }
-    SetTemporary(temporary);
-    auto fail = [&](int error_number) {
-        ::unlink(temporary.c_str());
-        ClearTemporary();
-        result.error = "cannot write " + path + ": " + Describe(error_number);
-        return result;
-    };
+    return result;
+}
+
+bool SafeOutputFile::Write(const uint8_t* data, std::size_t size)
+{
+    if (m_fd < 0) {
+        return false;
+    }
     int error_number = 0;
-    if (!WriteAll(fd, bytes, error_number)) {
-        ::close(fd);
-        return fail(error_number);
+    return WriteAll(m_fd, data, size, error_number) || Fail(error_number);
+}
+
+FileWriteResult SafeOutputFile::Commit()
+{
+    FileWriteResult result;
+    if (m_fd < 0) {
+        result.error = m_error.empty() ? "cannot write " + m_path : m_error;
+        return result;
     }
-    if (replacing) {
+    if (m_replacing) {
         // The old image goes only once the new one is on the disk, so that a crash between
         // the two never leaves an empty file where a good image was.
-        (void)::fchmod(fd, old_info.st_mode & 07777);
-        if (::fsync(fd) != 0) {
-            const int fsync_error = errno;
-            ::close(fd);
-            return fail(fsync_error);
+        (void)::fchmod(m_fd, m_old_mode);
+        if (::fsync(m_fd) != 0) {
+            Fail(errno);
+            result.error = m_error;
+            return result;
         }
     }
-    if (::close(fd) != 0) {
-        return fail(errno);
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0) {
+        Fail(errno);
+        result.error = m_error;
+        return result;
     }
-    const int published = Publish(temporary, target, existing);
-    if (published == EEXIST && existing == ExistingTarget::Keep) {
-        ::unlink(temporary.c_str());
+    const int published = Publish(m_temporary, m_target, m_existing);
+    if (published == EEXIST && m_existing == ExistingTarget::Keep) {
+        ::unlink(m_temporary.c_str());
         ClearTemporary();
         result.kept = true;
         return result;
     }
     if (published != 0) {
-        return fail(published);
+        Fail(published);
+        result.error = m_error;
+        return result;
     }
     ClearTemporary();
     result.written = true;
     return result;
 }
 
-std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes)
+FileWriteResult
+WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes, ExistingTarget existing)
+{
+    SafeOutputFile file;
+    FileWriteResult result = file.Open(path, existing, Replaceable::Png);
+    if (!file.IsOpen()) {
+        return result;
+    }
+    if (!file.Write(bytes.data(), bytes.size())) {
+        result.error = file.Error();
+        return result;
+    }
+    return file.Commit();
+}
+
+std::optional<std::string> WriteStandardOutput(const uint8_t* data, std::size_t size)
 {
     int error_number = 0;
-    if (!WriteAll(STDOUT_FILENO, bytes, error_number)) {
+    if (!WriteAll(STDOUT_FILENO, data, size, error_number)) {
         return "cannot write standard output: " + Describe(error_number);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes)
+{
+    return WriteStandardOutput(bytes.data(), bytes.size());
 }
 
 void RemoveTemporaryFilesOf(const std::string& path, int process_id)
@@ -284,8 +359,7 @@ void RemoveTemporaryFilesOf(const std::string& path, int process_id)
 
 void InstallTemporaryFileCleanup()
 {
-    for (const int signal_number :
-         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    for (const int signal_number : CleanupSignals) {
         struct sigaction action {};
         action.sa_handler = RemoveTemporaryAndDie;
         sigemptyset(&action.sa_mask);

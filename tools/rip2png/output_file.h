@@ -13,25 +13,71 @@ namespace rip2png {
 // What is done with a target that exists when the image is complete.
 enum class ExistingTarget { Replace, Keep };
 
+// The images an existing file may hold and still be replaced.
+enum class Replaceable {
+    Png,      // a still
+    GifOrPng, // an animation, in either of its formats
+};
+
 struct FileWriteResult {
     bool written = false;
     bool kept = false; // the target existed and ExistingTarget::Keep was asked for
     std::string error; // a sentence when neither
 };
 
-// Writes bytes to path through a temporary file in path's folder. A target that is a symbolic
-// link is written through: the file it points to is replaced and the link stays. A replaced
-// file keeps its permission bits and is flushed to the disk before the rename.
+// A file written in parts through a temporary file in its target's folder, which takes the
+// target's name at Commit. A target that is a symbolic link is written through: the file it
+// points to is replaced and the link stays. A replaced file keeps its permission bits and is
+// flushed to the disk before the rename. Until Commit, the temporary file is removed on every
+// failure, by the destructor, and by the handlers of InstallTemporaryFileCleanup. One at a time
+// in a process.
+class SafeOutputFile {
+public:
+    SafeOutputFile() = default;
+    ~SafeOutputFile();
+    SafeOutputFile(const SafeOutputFile&) = delete;
+    SafeOutputFile& operator=(const SafeOutputFile&) = delete;
+
+    // Creates the temporary file for path. The result is kept (nothing more to do) when the
+    // target exists and Keep was asked for, an error when it may not be replaced or the
+    // temporary file cannot be made; otherwise neither, and the file is open.
+    FileWriteResult Open(const std::string& path, ExistingTarget existing, Replaceable replaceable);
+    // Appends bytes. On failure returns false, with the sentence in Error(), and removes the
+    // temporary file.
+    bool Write(const uint8_t* data, std::size_t size);
+    // Gives the complete file its name (or keeps the target that appeared meanwhile, for Keep).
+    FileWriteResult Commit();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail(int error_number);
+
+    std::string m_path;   // as the caller named it, for messages
+    std::string m_target; // the file replaced: path, or what a link at path points to
+    std::string m_temporary;
+    ExistingTarget m_existing = ExistingTarget::Replace;
+    bool m_replacing = false;
+    unsigned m_old_mode = 0;
+    int m_fd = -1;
+    std::string m_error;
+};
+
+// Writes bytes to path through a SafeOutputFile.
 FileWriteResult WriteFileSafely(const std::string& path,
                                 const std::vector<uint8_t>& bytes,
                                 ExistingTarget existing);
 
 // Writes bytes to standard output; a sentence on failure.
+std::optional<std::string> WriteStandardOutput(const uint8_t* data, std::size_t size);
 std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes);
 
 // Why path, which exists, must not be replaced by an image: not a regular file, or a file of
-// more than zero bytes that does not start with the PNG signature. Nothing when it may be.
-std::optional<std::string> ReasonNotToReplace(const std::string& path);
+// more than zero bytes that does not start with the signature of an image replaceable allows.
+// Nothing when it may be.
+std::optional<std::string> ReasonNotToReplace(const std::string& path,
+                                              Replaceable replaceable = Replaceable::Png);
 
 // Removes what a process that ended while writing path left of its temporary file.
 void RemoveTemporaryFilesOf(const std::string& path, int process_id);

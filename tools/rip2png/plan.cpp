@@ -214,7 +214,9 @@ Plan PlanJobs(const Settings& settings)
         if (id && inputs.count(*id) != 0) {
             plan.refusals.push_back("not writing over " + job.output +
                                     ": it is an input of this run");
-        } else if (const std::optional<std::string> reason = ReasonNotToReplace(job.output)) {
+        } else if (const std::optional<std::string> reason = ReasonNotToReplace(
+                           job.output,
+                           settings.animate ? Replaceable::GifOrPng : Replaceable::Png)) {
             plan.refusals.push_back("not writing over " + job.output + ": " + *reason);
         }
     }

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,37 @@ TEST(FrameDeltasTest, UnchangedFramesLengthenTheOneBefore)
     EXPECT_EQ(emitted[1].duration_us, 1'000'000u);
 }
 
+// The bytes a writer makes, written to a file when the test is done with it, for the readers.
+class FileSink {
+public:
+    explicit FileSink(std::string path)
+        : m_path(std::move(path))
+    {}
+    ~FileSink() { Flush(); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    frontends::ByteSink Sink()
+    {
+        return [this](const uint8_t* data, std::size_t size) {
+            m_bytes.insert(m_bytes.end(), data, data + size);
+            return true;
+        };
+    }
+    void Flush()
+    {
+        if (!m_bytes.empty()) {
+            std::ofstream(m_path, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(m_bytes.data()),
+                           static_cast<std::streamsize>(m_bytes.size()));
+        }
+    }
+
+private:
+    std::string m_path;
+    std::vector<uint8_t> m_bytes;
+};
+
 class GifWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -150,7 +182,8 @@ struct Screens {
     template<typename Writer> void WriteTo(Writer& writer, const std::string& path) const
     {
         std::string error;
-        ASSERT_TRUE(writer.Open(path, error)) << error;
+        FileSink file(path);
+        ASSERT_TRUE(writer.Open(file.Sink(), path, error)) << error;
         std::string write_error;
         FrameDeltas deltas([&](const DeltaFrame& f) { return writer.Write(f, write_error); });
         for (std::size_t i = 0; i < pixels.size(); ++i) {
@@ -182,8 +215,10 @@ TEST_F(GifWriterTest, FramesReadBackAsTheyWereShownWithTheirDelays)
 {
     const Screens screens;
     const std::string path = (dir / "out.gif").string();
-    frontends::GifWriter gif;
-    screens.WriteTo(gif, path);
+    {
+        frontends::GifWriter gif;
+        screens.WriteTo(gif, path);
+    }
     const animation_test::ReadGif read = animation_test::ReadAnimatedGif(path);
     ASSERT_TRUE(read.ok);
     EXPECT_FALSE(read.loops); // plays once and holds the last frame
@@ -196,8 +231,10 @@ TEST_F(GifWriterTest, AnimatedPngShowsTheSameFramesAndTheFinishedPictureAsItsSti
 {
     const Screens screens;
     const std::string path = (dir / "out.png").string();
-    frontends::ApngWriter apng;
-    screens.WriteTo(apng, path);
+    {
+        frontends::ApngWriter apng;
+        screens.WriteTo(apng, path);
+    }
     const animation_test::ReadApng read = animation_test::ReadAnimatedPng(path);
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.plays, 1u);
@@ -210,7 +247,8 @@ TEST_F(GifWriterTest, AFrameLongerThanADelayHoldsIsContinued)
     const std::string path = (dir / "long.gif").string();
     frontends::GifWriter gif;
     std::string error;
-    ASSERT_TRUE(gif.Open(path, error)) << error;
+    FileSink gif_file(path);
+    ASSERT_TRUE(gif.Open(gif_file.Sink(), path, error)) << error;
     DeltaFrame frame;
     frame.rect = {0, 0, AnimationWidth, AnimationHeight};
     frame.pixels = Blank();
@@ -218,6 +256,7 @@ TEST_F(GifWriterTest, AFrameLongerThanADelayHoldsIsContinued)
     frame.duration_us = 1'000'000'000; // 100000 hundredths
     ASSERT_TRUE(gif.Write(frame, error)) << error;
     ASSERT_TRUE(gif.Close(error)) << error;
+    gif_file.Flush();
     const animation_test::ReadGif read = animation_test::ReadAnimatedGif(path);
     ASSERT_TRUE(read.ok);
     ASSERT_EQ(read.frames.size(), 2u);
@@ -227,42 +266,61 @@ TEST_F(GifWriterTest, AFrameLongerThanADelayHoldsIsContinued)
 
     const std::string png_path = (dir / "long.png").string();
     frontends::ApngWriter apng;
-    ASSERT_TRUE(apng.Open(png_path, error)) << error;
+    FileSink png_file(png_path);
+    ASSERT_TRUE(apng.Open(png_file.Sink(), png_path, error)) << error;
     ASSERT_TRUE(apng.Write(frame, error)) << error;
     ASSERT_TRUE(apng.Close(error)) << error;
+    png_file.Flush();
     const animation_test::ReadApng png = animation_test::ReadAnimatedPng(png_path);
     ASSERT_TRUE(png.ok);
     ASSERT_EQ(png.frames.size(), 2u);
     EXPECT_EQ(png.frames[0].delay_cs + png.frames[1].delay_cs, 100000);
 }
 
-TEST_F(GifWriterTest, AFailedWriteLeavesNoFile)
+// Writes frame through writer into a sink that takes limit bytes and refuses the rest; true when
+// the writer reports success. taken is how many bytes were offered.
+template<typename Writer>
+bool WriteWithLimit(const DeltaFrame& frame,
+                    std::size_t limit,
+                    const std::string& name,
+                    std::size_t& taken,
+                    std::string& error)
 {
-    frontends::GifWriter gif;
-    std::string error;
-    EXPECT_FALSE(gif.Open((dir / "missing" / "out.gif").string(), error));
-    EXPECT_NE(error.find("missing/out.gif"), std::string::npos) << error;
-    frontends::ApngWriter apng;
-    EXPECT_FALSE(apng.Open((dir / "missing" / "out.png").string(), error));
+    taken = 0;
+    const frontends::ByteSink sink = [&](const uint8_t*, std::size_t size) {
+        taken += size;
+        return taken <= limit;
+    };
+    Writer writer;
+    return writer.Open(sink, name, error) && writer.Write(frame, error) && writer.Close(error);
+}
 
-    // Renaming over a directory fails at the end: the directory stays and no scrap is left.
-    const std::filesystem::path taken = dir / "taken.gif";
-    std::filesystem::create_directories(taken / "inside");
-    frontends::GifWriter second;
-    ASSERT_TRUE(second.Open(taken.string(), error)) << error;
+template<typename Writer> void ExpectEveryRefusalFails(const std::string& name)
+{
     DeltaFrame frame;
-    frame.rect = {0, 0, 1, 1};
-    frame.pixels = {0};
+    frame.rect = {0, 0, AnimationWidth, AnimationHeight};
+    frame.pixels = Blank();
     frame.palette = Default;
-    ASSERT_TRUE(second.Write(frame, error)) << error;
-    EXPECT_FALSE(second.Close(error));
-    EXPECT_TRUE(std::filesystem::is_directory(taken / "inside"));
-    int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        (void)entry;
-        ++entries;
+    std::size_t total = 0;
+    std::string error;
+    ASSERT_TRUE(WriteWithLimit<Writer>(frame, SIZE_MAX, name, total, error)) << error;
+    // Wherever the sink stops taking bytes, in the header, the frame or the end, the writer
+    // reports a failure naming the file.
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{10}, total / 2, total - 1}) {
+        SCOPED_TRACE(name + " limit " + std::to_string(limit));
+        std::size_t taken = 0;
+        error.clear();
+        EXPECT_FALSE(WriteWithLimit<Writer>(frame, limit, name, taken, error));
+        EXPECT_NE(error.find(name), std::string::npos) << error;
     }
-    EXPECT_EQ(entries, 1);
+    std::size_t taken = 0;
+    EXPECT_TRUE(WriteWithLimit<Writer>(frame, total, name, taken, error)) << error;
+}
+
+TEST_F(GifWriterTest, ASinkThatRefusesBytesFailsTheWriter)
+{
+    ExpectEveryRefusalFails<frontends::GifWriter>("out.gif");
+    ExpectEveryRefusalFails<frontends::ApngWriter>("out.png");
 }
 
 } // namespace

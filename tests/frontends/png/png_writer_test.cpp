@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "png/png_writer.h"
 
@@ -88,6 +89,25 @@ TEST(PngWriter, PaletteImageKeepsEveryIndexAndColourInFourBitsWithThePixelAspect
     EXPECT_TRUE(rgb->rgb == frontends::IndexedToRgb(image).rgb);
 }
 
+TEST(PngWriter, DeflateRowsPutsFilterNoneBeforeEachRowOfAStridedImageAtEveryLevel)
+{
+    // Three rows of five bytes, seven bytes apart: the last two bytes of each row stay out.
+    const std::vector<uint8_t> pixels = {
+            1, 2, 3, 4, 5, 99, 99, 6, 7, 8, 9, 10, 99, 99, 11, 12, 13, 14, 15};
+    const std::vector<uint8_t> expected = {
+            0, 1, 2, 3, 4, 5, 0, 6, 7, 8, 9, 10, 0, 11, 12, 13, 14, 15};
+    for (int level = 0; level <= 12; ++level) {
+        const auto stream = frontends::DeflateRows(pixels.data(), 5, 3, 7, level);
+        ASSERT_TRUE(stream) << "level " << level;
+        std::vector<uint8_t> raw(64);
+        uLongf size = raw.size();
+        ASSERT_EQ(uncompress(raw.data(), &size, stream->data(), stream->size()), Z_OK)
+                << "level " << level;
+        raw.resize(size);
+        EXPECT_TRUE(raw == expected) << "level " << level;
+    }
+}
+
 TEST(PngWriter, PixelsPerUnitGiveTheDisplayAspect)
 {
     const struct {
@@ -145,6 +165,89 @@ TEST(PngWriter, StretchRowsTakesTheRowUnderEachNewRowsCentre)
         previous = source;
     }
     EXPECT_EQ(previous, 349);
+}
+
+} // namespace
+
+namespace {
+
+// The types and data of every chunk, in file order.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Chunks(const std::vector<uint8_t>& png)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> chunks;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = BigEndian(png, at);
+        const auto begin = png.begin() + static_cast<std::ptrdiff_t>(at);
+        chunks.emplace_back(std::string(begin + 4, begin + 8),
+                            std::vector<uint8_t>(begin + 8, begin + 8 + length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+TEST(PngWriter, TextPairsBecomeTextChunksInOrderBeforeTheImageData)
+{
+    frontends::IndexedImage image;
+    image.width = 4;
+    image.height = 2;
+    image.indexes.assign(8, 3);
+    frontends::PngOptions options;
+    options.text = {
+            {  "Title",        "Dusk"},
+            {"Comment",  "two\nlines"},
+            { "Source", "caf\xE9.rip"}, // Latin-1, as tEXt holds it
+    };
+    for (const bool rgb : {false, true}) {
+        const std::optional<std::vector<uint8_t>> png =
+                rgb ? frontends::EncodePng(frontends::IndexedToRgb(image), options, nullptr)
+                    : frontends::EncodePng(image, options, nullptr);
+        ASSERT_TRUE(png.has_value());
+        std::vector<std::string> texts;
+        bool image_data_seen = false;
+        for (const auto& [type, data] : Chunks(*png)) {
+            if (type == "IDAT") {
+                image_data_seen = true;
+            } else if (type == "tEXt") {
+                EXPECT_FALSE(image_data_seen) << "a text chunk after the image data";
+                texts.emplace_back(data.begin(), data.end());
+            }
+        }
+        EXPECT_EQ(texts,
+                  (std::vector<std::string>{std::string("Title\0Dusk", 10),
+                                            std::string("Comment\0two\nlines", 17),
+                                            std::string("Source\0caf\xE9.rip", 15)}))
+                << (rgb ? "RGB" : "palette");
+    }
+    // Without pairs, no text chunk.
+    const std::optional<std::vector<uint8_t>> plain =
+            frontends::EncodePng(image, frontends::PngOptions{}, nullptr);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_TRUE(Chunk(*plain, "tEXt").empty());
+}
+
+TEST(PngWriter, KeywordThatPngDoesNotAllowFailsTheEncoding)
+{
+    frontends::IndexedImage image;
+    image.width = 1;
+    image.height = 1;
+    image.indexes.assign(1, 0);
+    for (const std::string& key : {std::string(), std::string(80, 'k'), std::string(" lead")}) {
+        frontends::PngOptions options;
+        options.text = {
+                {key, "text"}
+        };
+        std::string error;
+        const std::optional<std::vector<uint8_t>> png =
+                frontends::EncodePng(image, options, &error);
+        EXPECT_FALSE(png.has_value()) << '"' << key << '"';
+        EXPECT_FALSE(error.empty());
+    }
+    frontends::PngOptions longest;
+    longest.text = {
+            {std::string(79, 'k'), ""}
+    };
+    EXPECT_TRUE(frontends::EncodePng(image, longest, nullptr).has_value());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ public:
         testing::AddGlobalTestEnvironment(new OneChafaThread);
 
 using frontends::ColorMode;
-using frontends::FrameImage;
+using frontends::IndexedImage;
 using frontends::Palette16;
 using frontends::PictureProtocol;
 
@@ -45,15 +45,15 @@ Palette16 DefaultPalette()
 constexpr uint8_t BlockColors[8] = {0, 1, 4, 15, 10, 14, 5, 8};
 constexpr int BlockAnsi[8] = {0, 4, 1, 15, 10, 11, 5, 8};
 
-FrameImage BlockFrame()
+IndexedImage BlockFrame()
 {
-    FrameImage image;
+    IndexedImage image;
     image.width = 640;
     image.height = 350;
-    image.pixels.resize(640 * 350);
+    image.indexes.resize(640 * 350);
     for (int y = 0; y < 350; ++y) {
         for (int x = 0; x < 640; ++x) {
-            image.pixels[static_cast<std::size_t>(y * 640 + x)] =
+            image.indexes[static_cast<std::size_t>(y * 640 + x)] =
                     BlockColors[(y / 175) * 4 + x / 160];
         }
     }
@@ -177,7 +177,7 @@ bool NearRgb(const std::array<int, 3>& a, const pc::Rgb888& b, int tolerance)
 
 TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
 {
-    const FrameImage frame = BlockFrame();
+    const IndexedImage frame = BlockFrame();
     const Palette16 palette = DefaultPalette();
     constexpr int Columns = 64;
     constexpr int Rows = 24;
@@ -224,7 +224,7 @@ TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
 
 TEST(ChafaSymbols, CodePage437TerminalsGetOnlyTheCodePagesBlocksAndLines)
 {
-    const FrameImage frame = KnownImage(640, 350);
+    const IndexedImage frame = KnownImage(640, 350);
     const Palette16 palette = KnownPalette();
     const std::vector<std::string> rows = frontends::RenderSymbolRows(
             frame, palette, 64, 24, ColorMode::Rgb24, frontends::Charset::Cp437);
@@ -263,15 +263,15 @@ TEST(ChafaSymbols, OnePixelLinesSurviveTheShrinking)
     // A white line one pixel thick across the frame and one down it, on black, shrunk ten
     // times across and fifteen times down: every cell on the lines shows some white, and the
     // cells away from them are black.
-    FrameImage frame;
+    IndexedImage frame;
     frame.width = 640;
     frame.height = 350;
-    frame.pixels.assign(640 * 350, 0);
+    frame.indexes.assign(640 * 350, 0);
     for (int x = 0; x < 640; ++x) {
-        frame.pixels[static_cast<std::size_t>(175 * 640 + x)] = 15;
+        frame.indexes[static_cast<std::size_t>(175 * 640 + x)] = 15;
     }
     for (int y = 0; y < 350; ++y) {
-        frame.pixels[static_cast<std::size_t>(y * 640 + 325)] = 15;
+        frame.indexes[static_cast<std::size_t>(y * 640 + 325)] = 15;
     }
     constexpr int Columns = 64;
     constexpr int Rows = 24;
@@ -498,7 +498,7 @@ TEST(ChafaImages, ItermImageIsThePaletteFrameOrItsAreaScaledPng)
     const Palette16 palette = DefaultPalette();
     {
         // Cells that hold the frame's pixels: the frame itself, 4-bit palette, every pixel.
-        const frontends::FrameImage frame = KnownImage(640, 350);
+        const frontends::IndexedImage frame = KnownImage(640, 350);
         const std::string bytes = frontends::RenderImage(
                 frame, palette, PictureProtocol::Iterm, 80, 24, frontends::Size{10, 20}, 1);
         std::size_t file_size = 0;
@@ -509,8 +509,8 @@ TEST(ChafaImages, ItermImageIsThePaletteFrameOrItsAreaScaledPng)
         ASSERT_EQ(png->width, 640);
         ASSERT_EQ(png->height, 350);
         int wrong = 0;
-        for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-            const pc::Rgb888& want = palette[frame.pixels[i] & 15];
+        for (std::size_t i = 0; i < frame.indexes.size(); ++i) {
+            const pc::Rgb888& want = palette[frame.indexes[i] & 15];
             wrong += png->rgb[i * 3] != want.red8 || png->rgb[i * 3 + 1] != want.green8 ||
                      png->rgb[i * 3 + 2] != want.blue8;
         }

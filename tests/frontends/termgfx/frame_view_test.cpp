@@ -77,7 +77,7 @@ TEST(FrameView, PaletteComesFromThePaletteRegisters)
                   pc::EgaColorToRgb888(KnownPaletteRegister(i)))
                 << i;
     }
-    EXPECT_EQ(frontends::CaptureFrame(machine.ega), KnownImage(640, 350));
+    EXPECT_EQ(frontends::CaptureFrame(machine).indexes, KnownImage(640, 350).indexes);
 }
 
 } // namespace

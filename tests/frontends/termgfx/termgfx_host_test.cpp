@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -67,18 +68,25 @@ void SetChildEnvironment()
         ::_exit(90);
     }
     machine.host = host.get();
-    machine.ConsoleText("starting\r\n");
-    DrawKnownFrame(machine);
-    machine.ScreenChanged();
-    machine.WaitForKey();
-    const pc::KeyStroke key = machine.keyboard.Pop();
-    pc::Registers regs;
-    regs.ax = 0x0003;
-    pc::VideoInterrupt(machine, regs);
-    machine.ConsoleText("done\r\n");
+    int code = 0;
+    // A signal ends the program as pc::ProgramExit, caught where the program's main does.
+    try {
+        machine.ConsoleText("starting\r\n");
+        DrawKnownFrame(machine);
+        machine.ScreenChanged();
+        machine.WaitForKey();
+        const pc::KeyStroke key = machine.keyboard.Pop();
+        pc::Registers regs;
+        regs.ax = 0x0003;
+        pc::VideoInterrupt(machine, regs);
+        machine.ConsoleText("done\r\n");
+        code = key.character == 'x' ? 0 : 91;
+    } catch (const pc::ProgramExit& exit) {
+        code = exit.code;
+    }
     machine.host = nullptr;
     host.reset();
-    ::_exit(key.character == 'x' ? 0 : 91);
+    ::_exit(code);
 }
 
 bool SameModes(const termios& a, const termios& b)
@@ -592,6 +600,88 @@ TEST(TerminalGraphicsHost, StopGivesTheTerminalBackAndContinueRepaints)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ExpectTerminalGivenBack(terminal);
+}
+
+// The program side of the key test: the known frame, then every keystroke written to report_fd
+// as two bytes (character, scan code) until a 'q'.
+[[noreturn]] void RunKeyReport(int report_fd)
+{
+    pc::Machine machine;
+    std::unique_ptr<pc::Host> host = frontends::MakeTerminalGraphicsHost({});
+    if (!host) {
+        ::_exit(90);
+    }
+    machine.host = host.get();
+    DrawKnownFrame(machine);
+    machine.ScreenChanged();
+    while (true) {
+        machine.WaitForKey();
+        const pc::KeyStroke key = machine.keyboard.Pop();
+        const uint8_t pair[2] = {key.character, key.scan_code};
+        [[maybe_unused]] ssize_t n = ::write(report_fd, pair, sizeof pair);
+        if (key.character == 'q') {
+            break;
+        }
+    }
+    machine.host = nullptr;
+    host.reset();
+    ::_exit(0);
+}
+
+TEST(TerminalGraphicsHost, KeysAreDecodedAsInTheTextTerminal)
+{
+    // Each case is typed in parts with a pause between them, so that the program reads them
+    // apart, as over a slow link.
+    struct Case {
+        std::vector<std::string> parts;
+        std::vector<pc::KeyStroke> keys;
+        const char* name;
+    };
+    const Case cases[] = {
+            {  {"\033[", "A"},     {pc::ExtendedKey(pc::scan::Up)}, "arrow split after ESC ["},
+            {  {"\033", "[B"},   {pc::ExtendedKey(pc::scan::Down)},   "arrow split after ESC"},
+            {        {"\r\n"},             {{13, pc::scan::Enter}},      "CR LF is one Enter"},
+            {          {"\r"},             {{13, pc::scan::Enter}},             "CR is Enter"},
+            {   {"\033[1;5C"},             {pc::ExtendedKey(0x74)},              "Ctrl-Right"},
+            {{"\xc3", "\xa9"},                         {{0x82, 0}},    "e acute split in two"},
+            {     {"\033[5~"}, {pc::ExtendedKey(pc::scan::PageUp)},                    "PgUp"},
+            {        {"\033"},            {{27, pc::scan::Escape}},      "Esc alone, in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        PtyTerminal terminal(80, 24, 800, 480);
+        ASSERT_TRUE(terminal.Ok());
+        const int write_end = report[1];
+        terminal.Start(Answer::NoSixel, false, [write_end] { RunKeyReport(write_end); });
+        ::close(report[1]);
+        ASSERT_TRUE(terminal.ReadPicture());
+        for (const std::string& part : c.parts) {
+            terminal.Write(part);
+            terminal.Read(30);
+        }
+        terminal.Read(100); // past the decoder's time-out for a lone Esc
+        terminal.Write("q");
+        const int status = terminal.Wait();
+        std::string reported;
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = ::read(report[0], buffer, sizeof buffer)) > 0) {
+            reported.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(report[0]);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string expected;
+        for (const pc::KeyStroke& key : c.keys) {
+            expected.push_back(static_cast<char>(key.character));
+            expected.push_back(static_cast<char>(key.scan_code));
+        }
+        expected += "q";
+        expected.push_back(static_cast<char>(pc::KeyForCharacter('q').scan_code));
+        EXPECT_EQ(testing::PrintToString(reported), testing::PrintToString(expected));
+    }
 }
 
 #ifdef HAVE_RIPSHOW_CORE

@@ -43,44 +43,6 @@ TEST(TerminalReplies, TextAreaSizeIsHeightThenWidth)
     EXPECT_FALSE(frontends::ParseTerminalReplies("\033[4;0;0t\033[?62c").text_area_px.has_value());
 }
 
-TEST(TerminalKeys, BytesAndSequencesBecomePcKeystrokes)
-{
-    struct Case {
-        std::string bytes;
-        std::vector<pc::KeyStroke> keys;
-    };
-    const Case cases[] = {
-            {           "a",                                             {{'a', 0x1E}}},
-            {           "A",                                             {{'A', 0x1E}}},
-            {          "\r",                                   {{13, pc::scan::Enter}}},
-            {          "\n",                                   {{13, pc::scan::Enter}}},
-            {        "\033",                                  {{27, pc::scan::Escape}}},
-            {    "\033\033",          {{27, pc::scan::Escape}, {27, pc::scan::Escape}}},
-            {        "\x7f",                                {{8, pc::scan::Backspace}}},
-            {      "\033[A",                           {pc::ExtendedKey(pc::scan::Up)}},
-            {      "\033OB",                         {pc::ExtendedKey(pc::scan::Down)}},
-            {     "\033[5~",                       {pc::ExtendedKey(pc::scan::PageUp)}},
-            {   "\033[1;5C",                        {pc::ExtendedKey(pc::scan::Right)}},
-            {      "\033OP",                           {pc::ExtendedKey(pc::scan::F1)}},
-            {    "\033[21~", {pc::ExtendedKey(static_cast<uint8_t>(pc::scan::F1 + 9))}},
-            {       "\033x",                                         {pc::AltKey('x')}},
-            {    "\xc3\xa9",                                               {{0x82, 0}}}, // e acute is 82h in code page 437
-            {"\xe2\x82\xac",                                             {{'?', 0x35}}}, // the euro sign has no PC character
-            { "\033[?62;4c",                                                        {}}, // a late reply is no key
-            {      "\033[I",                                                        {}}, // nor is a focus report
-            {       "\033[",                     {{27, pc::scan::Escape}, {'[', 0x1A}}}, // cut off: Escape, then the rest
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
-        const std::vector<pc::KeyStroke> keys = frontends::DecodeTerminalKeys(c.bytes);
-        ASSERT_EQ(keys.size(), c.keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            EXPECT_EQ(keys[i].character, c.keys[i].character) << i;
-            EXPECT_EQ(keys[i].scan_code, c.keys[i].scan_code) << i;
-        }
-    }
-}
-
 TEST(ConsoleStream, TextBecomesUtf8WithLinuxLineEnds)
 {
     struct Case {
@@ -118,24 +80,6 @@ TEST(ConsoleStream, CodePage437TerminalsGetTheBytesAsTheyAre)
     // Printable bytes unchanged, CR LF as LF, control codes that the console shows as glyphs
     // (escape among them) as "?", so that none reaches the terminal as a command.
     EXPECT_EQ(out, "\x82t\xe9 \xb3\xdb\xff\n?[2J\x07?");
-}
-
-TEST(TerminalKeys, CodePage437BytesAreTheirOwnCharacters)
-{
-    const std::vector<pc::KeyStroke> keys =
-            frontends::DecodeTerminalKeys("\x82\xe9"
-                                          "a\x1b[A",
-                                          frontends::Charset::Cp437);
-    ASSERT_EQ(keys.size(), 4u);
-    EXPECT_EQ(keys[0].character, 0x82);
-    EXPECT_EQ(keys[1].character, 0xe9);
-    EXPECT_EQ(keys[2].character, 'a');
-    EXPECT_EQ(keys[3].character, 0);
-    EXPECT_EQ(keys[3].scan_code, 0x48); // the up arrow still decodes
-    // The same bytes as UTF-8 are not characters: each is a "?".
-    const std::vector<pc::KeyStroke> utf8 = frontends::DecodeTerminalKeys("\x82");
-    ASSERT_EQ(utf8.size(), 1u);
-    EXPECT_EQ(utf8[0].character, '?');
 }
 
 TEST(ConsoleStream, EveryByteMapsToACharacterThatMapsBack)

@@ -27,15 +27,15 @@ inline uint8_t KnownPaletteRegister(int index)
     return static_cast<uint8_t>((index * 11 + 5) % 64);
 }
 
-inline frontends::FrameImage KnownImage(int width, int height)
+inline frontends::IndexedImage KnownImage(int width, int height)
 {
-    frontends::FrameImage image;
+    frontends::IndexedImage image;
     image.width = width;
     image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width * height));
+    image.indexes.resize(static_cast<std::size_t>(width * height));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            image.pixels[static_cast<std::size_t>(y * width + x)] = KnownPixel(x, y);
+            image.indexes[static_cast<std::size_t>(y * width + x)] = KnownPixel(x, y);
         }
     }
     return image;

@@ -376,7 +376,7 @@ TEST_F(WindowTest, RipshowShowsTheDemoPictureAsRenderedAndEndsOnAKey)
     machine.host = &headless;
     ASSERT_EQ(ripshow::RenderPicture(machine, ripshow, demo), 0);
     machine.host = nullptr;
-    const frontends::FrameImage frame = frontends::CaptureFrame(machine.ega);
+    const frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     const frontends::Palette16 palette = frontends::CurrentPalette(machine);
     auto expected = [&](int x, int y) { return Packed(palette[frame.At(x, y)]); };
 
@@ -407,6 +407,21 @@ TEST_F(WindowTest, RipshowShowsTheDemoPictureAsRenderedAndEndsOnAKey)
                 headless_ms,
                 window_ms / headless_ms);
 
+    PressKey(window, "Return");
+    EXPECT_EQ(viewer.Wait(10000), 0);
+}
+
+TEST_F(WindowTest, RipshowTitlesTheWindowWithTheSauceTitleAndAuthor)
+{
+    const std::string ripshow = std::string(PROJECT_BINARY_DIR) + "/bin/ripshow";
+    const std::string sauced = std::string(PROJECT_SOURCE_DIR) + "/tests/ripshow/golden/sauced.rip";
+    if (::access(ripshow.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << "needs the built ripshow";
+    }
+    ChildProcess viewer({ripshow, sauced}, Display());
+    const unsigned long window =
+            FindWindow("Lighthouse at dusk by Test Artist - SAUCED.RIP", 20000);
+    ASSERT_NE(window, 0u) << viewer.Output();
     PressKey(window, "Return");
     EXPECT_EQ(viewer.Wait(10000), 0);
 }

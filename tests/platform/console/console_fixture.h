@@ -9,16 +9,14 @@
 #include "pc/bios.h"
 #include "pc/machine.h"
 
-// A headless machine bound as the current one, with the console started on it.
+// A headless machine with a console started on it.
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         machine.host = &host;
-        pc::Bind(&machine);
-        console::InitConsole();
+        console.InitConsole();
     }
-    void TearDown() override { pc::Bind(nullptr); }
 
     // Cells by 1-based screen column and row.
     uint8_t CharAt(int x, int y) const
@@ -72,4 +70,5 @@ protected:
 
     pc::Machine machine;
     frontends::HeadlessHost host;
+    console::Console console{machine};
 };

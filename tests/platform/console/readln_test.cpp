@@ -57,12 +57,12 @@ TEST_F(ReadlnTest, EditingKeys)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        console::ResetConsole();
-        console::ClrScr();
-        console::TextColor(15);
-        console::GotoXY(16, 21);
+        console.ResetConsole();
+        console.ClrScr();
+        console.TextColor(15);
+        console.GotoXY(16, 21);
         host.Script(c.keys);
-        EXPECT_EQ(console::Readln(), c.line);
+        EXPECT_EQ(console.Readln(), c.line);
         EXPECT_EQ(Text(16, 80, 21).substr(0, c.screen.size()), c.screen);
         EXPECT_EQ(Text(16 + static_cast<int>(c.screen.size()), 80, 21),
                   std::string(65 - c.screen.size(), ' '));
@@ -80,14 +80,14 @@ TEST_F(ReadlnTest, EditingKeys)
 TEST_F(ReadlnTest, EnterEchoesCarriageReturnAndLineFeed)
 {
     host.ScriptText("ok\r");
-    EXPECT_EQ(console::Readln(), "ok");
+    EXPECT_EQ(console.Readln(), "ok");
     EXPECT_EQ(host.ConsoleOutput(), "ok\r\n");
 }
 
 TEST_F(ReadlnTest, EraseUsesBackspaceSpaceBackspace)
 {
     host.ScriptText("ab\b\x1b\r");
-    EXPECT_EQ(console::Readln(), "");
+    EXPECT_EQ(console.Readln(), "");
     EXPECT_EQ(host.ConsoleOutput(), "ab\b \b\b \b\r\n");
 }
 
@@ -95,20 +95,20 @@ TEST_F(ReadlnTest, TakesAtMost126Characters)
 {
     const std::string full(126, 'x');
     host.ScriptText(full + "yz\r");
-    EXPECT_EQ(console::Readln(), full);
+    EXPECT_EQ(console.Readln(), full);
     // 126 characters from column 1 fill row 1 and 46 columns of row 2.
     EXPECT_EQ(Row(1), std::string(80, 'x'));
     EXPECT_EQ(Row(2), std::string(46, 'x'));
 
     // A removed character makes room for one more.
     host.ScriptText(full + "\bAB\r");
-    EXPECT_EQ(console::Readln(), std::string(125, 'x') + "A");
+    EXPECT_EQ(console.Readln(), std::string(125, 'x') + "A");
 }
 
 TEST_F(ReadlnTest, RecallBringsBackTheRestOfAnEarlierLongerLine)
 {
     host.ScriptText("HELLO WORLD\r");
-    ASSERT_EQ(console::Readln(), "HELLO WORLD");
+    ASSERT_EQ(console.Readln(), "HELLO WORLD");
 
     struct Case {
         const char* name;
@@ -126,12 +126,12 @@ TEST_F(ReadlnTest, RecallBringsBackTheRestOfAnEarlierLongerLine)
         SCOPED_TRACE(c.name);
         // Each case starts from the buffer that "HELLO WORLD" left; a shorter line overwrites
         // only its own characters and the two after them (carriage return and line feed).
-        console::ResetConsole();
+        console.ResetConsole();
         host.ScriptText("HELLO WORLD\r");
-        ASSERT_EQ(console::Readln(), "HELLO WORLD");
-        console::ClrScr();
+        ASSERT_EQ(console.Readln(), "HELLO WORLD");
+        console.ClrScr();
         host.ScriptText(c.typed);
-        EXPECT_EQ(console::Readln(), c.line);
+        EXPECT_EQ(console.Readln(), c.line);
         EXPECT_EQ(Row(1), c.line);
     }
 }
@@ -139,34 +139,34 @@ TEST_F(ReadlnTest, RecallBringsBackTheRestOfAnEarlierLongerLine)
 TEST_F(ReadlnTest, RecallStopsAtTheLineEndOfTheLastShorterLine)
 {
     host.ScriptText("ABCDEFGH\r");
-    ASSERT_EQ(console::Readln(), "ABCDEFGH");
+    ASSERT_EQ(console.Readln(), "ABCDEFGH");
     host.ScriptText("xy\r"); // leaves "xy", CR, LF, "EFGH" in the buffer
-    ASSERT_EQ(console::Readln(), "xy");
+    ASSERT_EQ(console.Readln(), "xy");
     host.ScriptText("\x06\r");
-    EXPECT_EQ(console::Readln(), "xy");
+    EXPECT_EQ(console.Readln(), "xy");
     host.ScriptText("123\x06\r");
-    EXPECT_EQ(console::Readln(), "123");
+    EXPECT_EQ(console.Readln(), "123");
     host.ScriptText("1234\x06\r"); // the line feed of "123" stands at position 4
-    EXPECT_EQ(console::Readln(), "1234");
+    EXPECT_EQ(console.Readln(), "1234");
     host.ScriptText("123456\x06\r"); // "GH" of the first line is still behind it
-    EXPECT_EQ(console::Readln(), "123456GH");
+    EXPECT_EQ(console.Readln(), "123456GH");
 }
 
 TEST_F(ReadlnTest, RecallStopsAtTheLimit)
 {
     host.ScriptText(std::string(126, 'q') + "\r");
-    ASSERT_EQ(console::Readln(), std::string(126, 'q'));
+    ASSERT_EQ(console.Readln(), std::string(126, 'q'));
     host.ScriptText("\x06\x04\x04"
                     "z\r");
-    EXPECT_EQ(console::Readln(), std::string(126, 'q'));
+    EXPECT_EQ(console.Readln(), std::string(126, 'q'));
 }
 
 TEST_F(ReadlnTest, CtrlBreakWhileTyping)
 {
-    console::TextColor(15);
-    console::GotoXY(16, 21);
+    console.TextColor(15);
+    console.GotoXY(16, 21);
     host.ScriptText("abc"); // then the script runs out and Ctrl-Break is pressed
-    int code = ExitCodeOf([] { console::Readln(); });
+    int code = ExitCodeOf([&] { console.Readln(); });
     EXPECT_EQ(code, 255);
     EXPECT_EQ(Text(16, 20, 21), "abc^C");
     EXPECT_EQ(AttrAt(19, 21), 0x0F);
@@ -177,9 +177,9 @@ TEST_F(ReadlnTest, CtrlBreakWhileTyping)
 TEST_F(ReadlnTest, WrappedEchoCannotBeErasedAcrossTheRowStart)
 {
     // The echo wraps like any write; erasing stops at the window's left edge.
-    console::GotoXY(79, 1);
+    console.GotoXY(79, 1);
     host.ScriptText("abc\b\b\b\r");
-    EXPECT_EQ(console::Readln(), "");
+    EXPECT_EQ(console.Readln(), "");
     EXPECT_EQ(Text(79, 80, 1), "ab");
     EXPECT_EQ(Row(2), "");
 }

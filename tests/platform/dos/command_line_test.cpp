@@ -6,23 +6,23 @@ using CommandLineTest = DosTest;
 
 TEST_F(CommandLineTest, ParamStrAndParamCount)
 {
-    EXPECT_EQ(dos::ParamCount(), 0);
-    EXPECT_EQ(dos::ParamStr(0), "");
-    dos::SetCommandLine({"/opt/view/ripshow", "castle", "extra"});
-    EXPECT_EQ(dos::ParamCount(), 2);
-    EXPECT_EQ(dos::ParamStr(0), "/opt/view/ripshow");
-    EXPECT_EQ(dos::ParamStr(1), "castle");
-    EXPECT_EQ(dos::ParamStr(2), "extra");
-    EXPECT_EQ(dos::ParamStr(3), "");
-    EXPECT_EQ(dos::ParamStr(-1), "");
-    dos::ResetRunTime();
-    EXPECT_EQ(dos::ParamCount(), 0);
+    EXPECT_EQ(run_time->ParamCount(), 0);
+    EXPECT_EQ(run_time->ParamStr(0), "");
+    run_time->SetCommandLine({"/opt/view/ripshow", "castle", "extra"});
+    EXPECT_EQ(run_time->ParamCount(), 2);
+    EXPECT_EQ(run_time->ParamStr(0), "/opt/view/ripshow");
+    EXPECT_EQ(run_time->ParamStr(1), "castle");
+    EXPECT_EQ(run_time->ParamStr(2), "extra");
+    EXPECT_EQ(run_time->ParamStr(3), "");
+    EXPECT_EQ(run_time->ParamStr(-1), "");
+    NewRunTime();
+    EXPECT_EQ(run_time->ParamCount(), 0);
 }
 
 TEST_F(CommandLineTest, ParametersAreShortStrings)
 {
-    dos::SetCommandLine({"prog", std::string(300, 'a')});
-    EXPECT_EQ(dos::ParamStr(1), std::string(255, 'a'));
+    run_time->SetCommandLine({"prog", std::string(300, 'a')});
+    EXPECT_EQ(run_time->ParamStr(1), std::string(255, 'a'));
 }
 
 TEST_F(CommandLineTest, RunningProgramPathIsThisExecutable)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,30 +13,35 @@
 #include "headless/headless_host.h"
 #include "pc/machine.h"
 
-// A headless machine with the console and the run time started, and a fresh temporary
+// A headless machine with a console and a run time started on it, and a fresh temporary
 // directory for the files a test makes.
 class DosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         machine.host = &host;
-        pc::Bind(&machine);
-        console::InitConsole();
-        dos::ResetRunTime();
+        console.InitConsole();
+        NewRunTime();
         std::string pattern = (std::filesystem::temp_directory_path() / "dos_test_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
     void TearDown() override
     {
-        dos::ResetRunTime();
+        run_time.reset();
         std::error_code ignored;
         std::filesystem::permissions(dir,
                                      std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add,
                                      ignored);
         std::filesystem::remove_all(dir, ignored);
-        pc::Bind(nullptr);
+    }
+
+    // Ends the run time of the test and starts another, as a program's next run does.
+    void NewRunTime()
+    {
+        run_time.reset();
+        run_time = std::make_unique<dos::RunTime>(machine, console);
     }
 
     std::string PathOf(const std::string& name) const { return (dir / name).string(); }
@@ -87,5 +93,7 @@ protected:
 
     pc::Machine machine;
     frontends::HeadlessHost host;
+    console::Console console{machine};
+    std::unique_ptr<dos::RunTime> run_time;
     std::filesystem::path dir;
 };

@@ -44,7 +44,37 @@ TEST_F(PathsTest, AWholeUpperCasedAbsoluteNameIsFound)
         }
     }
     EXPECT_EQ(dos::ResolvePath(dos_name), dir.string() + "/Rip/castle.rip");
-    EXPECT_EQ(dos::GetFileAttributes(dos_name), uint16_t{0x20});
+    EXPECT_EQ(run_time->GetFileAttributes(dos_name), uint16_t{0x20});
+}
+
+TEST_F(PathsTest, FolderNamesFindTheExactNameFirstThenTheFirstInByteOrder)
+{
+    Put(PathOf("twin.icn"), "lower");
+    Put(PathOf("TWIN.ICN"), "upper");
+    Put(PathOf("Twin.Icn"), "mixed");
+    Put(PathOf("other.icn"), "other");
+    const dos::FolderNames names(dir.string());
+    const struct {
+        const char* wanted;
+        std::optional<std::string> found;
+    } cases[] = {
+            { "twin.icn",   "twin.icn"},
+            { "TWIN.ICN",   "TWIN.ICN"},
+            { "Twin.Icn",   "Twin.Icn"},
+            { "twin.ICN",   "TWIN.ICN"}, // no exact name: 'T' sorts before 't', "TW" before "Tw"
+            { "tWIN.icn",   "TWIN.ICN"},
+            {"OTHER.ICN",  "other.icn"},
+            {  "twin.ic", std::nullopt},
+            {         "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        EXPECT_EQ(names.Find(c.wanted), c.found);
+        // ResolvePath finds each component the same way.
+        EXPECT_EQ(dos::ResolvePath(dir.string() + "/" + c.wanted),
+                  dir.string() + "/" + c.found.value_or(c.wanted));
+    }
+    EXPECT_EQ(dos::FolderNames((dir / "missing").string()).Find("twin.icn"), std::nullopt);
 }
 
 TEST_F(PathsTest, ExactMatchFirstThenTheFirstInSortedOrder)
@@ -93,9 +123,9 @@ TEST_F(PathsTest, FileAttributes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(dos::GetFileAttributes(dir.string() + "\\" + c.name), c.attributes);
+        EXPECT_EQ(run_time->GetFileAttributes(dir.string() + "\\" + c.name), c.attributes);
     }
-    EXPECT_EQ(dos::GetFileAttributes(""), std::nullopt);
+    EXPECT_EQ(run_time->GetFileAttributes(""), std::nullopt);
 }
 
 } // namespace

@@ -10,8 +10,8 @@ using RunErrorTest = DosTest;
 
 TEST_F(RunErrorTest, HaltEndsWithTheExitCode)
 {
-    EXPECT_EQ(ExitCodeOf([] { dos::Halt(0); }), 0);
-    EXPECT_EQ(ExitCodeOf([] { dos::Halt(253); }), 253);
+    EXPECT_EQ(ExitCodeOf([&] { dos::RunTime::Halt(0); }), 0);
+    EXPECT_EQ(ExitCodeOf([&] { dos::RunTime::Halt(253); }), 253);
 }
 
 TEST_F(RunErrorTest, LineAtTheCursorAndExitCode)
@@ -29,10 +29,10 @@ TEST_F(RunErrorTest, LineAtTheCursorAndExitCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        console::ClrScr();
-        console::TextColor(14);
-        console::GotoXY(16, 21);
-        EXPECT_EQ(ExitCodeOf([&] { dos::RunError(c.number); }), c.number);
+        console.ClrScr();
+        console.TextColor(14);
+        console.GotoXY(16, 21);
+        EXPECT_EQ(ExitCodeOf([&] { run_time->RunError(c.number); }), c.number);
         std::string row;
         for (int x = 15; x < 80; ++x) {
             row += static_cast<char>(
@@ -78,14 +78,14 @@ TEST_F(RunErrorTest, RoundHalvesAwayFromZero)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(dos::Round(c.value), c.rounded);
+        EXPECT_EQ(run_time->Round(c.value), c.rounded);
     }
 }
 
 TEST_F(RunErrorTest, RoundOutOfRangeIsARunTimeError)
 {
-    EXPECT_EQ(ExitCodeOf([] { dos::Round(3e9); }), 207);
-    EXPECT_EQ(ExitCodeOf([] { dos::Round(std::nan("")); }), 207);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Round(3e9); }), 207);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Round(std::nan("")); }), 207);
 }
 
 TEST_F(RunErrorTest, IntrReachesTheVideoAndKeyboardBios)
@@ -93,7 +93,7 @@ TEST_F(RunErrorTest, IntrReachesTheVideoAndKeyboardBios)
     pc::Registers regs;
     regs.SetAh(0x02);
     regs.dx = 0x0A05;
-    dos::Intr(0x10, regs);
+    run_time->Intr(0x10, regs);
     EXPECT_EQ(machine.CursorColumn(), 5);
     EXPECT_EQ(machine.CursorRow(), 10);
 
@@ -101,12 +101,12 @@ TEST_F(RunErrorTest, IntrReachesTheVideoAndKeyboardBios)
     machine.color_text[(10 * 80 + 5) * 2 + 1] = 0x4F;
     regs = pc::Registers{};
     regs.SetAh(0x08);
-    dos::Intr(0x10, regs);
+    run_time->Intr(0x10, regs);
     EXPECT_EQ(regs.ax, 0x4F00 | 'Q');
 
     machine.keyboard.Push(pc::ExtendedKey(pc::scan::Left));
     regs = pc::Registers{};
-    dos::Intr(0x16, regs);
+    run_time->Intr(0x16, regs);
     EXPECT_EQ(regs.ax, pc::scan::Left << 8);
     EXPECT_TRUE(machine.keyboard.Empty());
 }

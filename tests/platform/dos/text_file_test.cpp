@@ -14,42 +14,42 @@ using TextFileTest = DosTest;
 TEST_F(TextFileTest, NothingReachesTheDiskBefore128BytesOrClose)
 {
     dos::TextFile file;
-    dos::Assign(file, PathOf("musician.app"));
-    dos::Rewrite(file);
+    run_time->Assign(file, PathOf("musician.app"));
+    run_time->Rewrite(file);
     EXPECT_EQ(Contents(PathOf("musician.app")), "");
-    dos::Writeln(file);
-    dos::Writeln(file, "- General Questions -");
-    dos::Write(file, std::string(127 - 25, 'a'));
+    run_time->Writeln(file);
+    run_time->Writeln(file, "- General Questions -");
+    run_time->Write(file, std::string(127 - 25, 'a'));
     EXPECT_EQ(Contents(PathOf("musician.app")), ""); // 127 bytes buffered
-    dos::Write(file, 'b');                           // the 128th
+    run_time->Write(file, 'b');                      // the 128th
     const std::string first = "\r\n- General Questions -\r\n" + std::string(102, 'a') + "b";
     EXPECT_EQ(Contents(PathOf("musician.app")), first);
-    dos::Write(file, "tail\r\nwith CR LF as given\n");
+    run_time->Write(file, "tail\r\nwith CR LF as given\n");
     EXPECT_EQ(Contents(PathOf("musician.app")), first);
-    dos::Close(file);
+    run_time->Close(file);
     EXPECT_EQ(Contents(PathOf("musician.app")), first + "tail\r\nwith CR LF as given\n");
 }
 
 TEST_F(TextFileTest, SetTextBufChangesWhenTheBufferIsWrittenOut)
 {
     dos::TextFile file;
-    dos::Assign(file, PathOf("small.txt"));
-    dos::SetTextBuf(file, 4);
-    dos::Rewrite(file);
-    dos::Write(file, "abc");
+    run_time->Assign(file, PathOf("small.txt"));
+    run_time->SetTextBuf(file, 4);
+    run_time->Rewrite(file);
+    run_time->Write(file, "abc");
     EXPECT_EQ(Contents(PathOf("small.txt")), "");
-    dos::Write(file, "defgh");
+    run_time->Write(file, "defgh");
     EXPECT_EQ(Contents(PathOf("small.txt")), "abcdefgh");
-    dos::Close(file);
+    run_time->Close(file);
 }
 
 TEST_F(TextFileTest, UnclosedFileKeepsOnlyWhatWasWrittenOut)
 {
     {
         dos::TextFile file;
-        dos::Assign(file, PathOf("left.app"));
-        dos::Rewrite(file);
-        dos::Write(file, std::string(130, 'x'));
+        run_time->Assign(file, PathOf("left.app"));
+        run_time->Rewrite(file);
+        run_time->Write(file, std::string(130, 'x'));
     }
     EXPECT_EQ(Contents(PathOf("left.app")), std::string(128, 'x'));
 }
@@ -58,10 +58,10 @@ TEST_F(TextFileTest, RewriteEmptiesTheFileOfThatNameInAnyCase)
 {
     Put(PathOf("ANSI.APP"), "old contents");
     dos::TextFile file;
-    dos::Assign(file, PathOf("ansi.app"));
-    dos::Rewrite(file);
-    dos::Writeln(file, "new");
-    dos::Close(file);
+    run_time->Assign(file, PathOf("ansi.app"));
+    run_time->Rewrite(file);
+    run_time->Writeln(file, "new");
+    run_time->Close(file);
     EXPECT_EQ(Contents(PathOf("ANSI.APP")), "new\r\n");
     EXPECT_FALSE(std::filesystem::exists(PathOf("ansi.app")));
 }
@@ -85,10 +85,10 @@ TEST_F(TextFileTest, RewriteFailuresGiveDosErrorNumbers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        console::ClrScr();
+        console.ClrScr();
         dos::TextFile file;
-        dos::Assign(file, dir.string() + "/" + c.name);
-        EXPECT_EQ(ExitCodeOf([&] { dos::Rewrite(file); }), c.error);
+        run_time->Assign(file, dir.string() + "/" + c.name);
+        EXPECT_EQ(ExitCodeOf([&] { run_time->Rewrite(file); }), c.error);
         char expected[32] = {};
         std::snprintf(expected, sizeof expected, "Runtime error %03d at ", c.error);
         EXPECT_EQ(ScreenRow(1).substr(0, 21), expected);
@@ -105,16 +105,16 @@ TEST_F(TextFileTest, ALinuxPathIsOpenedAsItIs)
     Put(PathOf("first\\second.rip"), "linux");
     Put(PathOf("pic.rip"), "lower");
     dos::TextFile file;
-    dos::AssignLinuxPath(file, PathOf("first\\second.rip"));
-    dos::Reset(file);
-    EXPECT_EQ(dos::Read(file), 'l');
-    dos::Close(file);
-    dos::Assign(file, PathOf("first\\second.rip"));
-    dos::Reset(file);
-    EXPECT_EQ(dos::Read(file), 'd');
-    dos::Close(file);
-    dos::AssignLinuxPath(file, PathOf("PIC.RIP"));
-    EXPECT_EQ(ExitCodeOf([&] { dos::Reset(file); }), 2);
+    run_time->AssignLinuxPath(file, PathOf("first\\second.rip"));
+    run_time->Reset(file);
+    EXPECT_EQ(run_time->Read(file), 'l');
+    run_time->Close(file);
+    run_time->Assign(file, PathOf("first\\second.rip"));
+    run_time->Reset(file);
+    EXPECT_EQ(run_time->Read(file), 'd');
+    run_time->Close(file);
+    run_time->AssignLinuxPath(file, PathOf("PIC.RIP"));
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Reset(file); }), 2);
 }
 
 TEST_F(TextFileTest, NoHandleLeftIsTooManyOpenFiles)
@@ -134,11 +134,11 @@ TEST_F(TextFileTest, NoHandleLeftIsTooManyOpenFiles)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     Put(PathOf("in.rip"), "x");
     dos::TextFile out;
-    dos::Assign(out, PathOf("out.app"));
-    const int rewrite_code = ExitCodeOf([&] { dos::Rewrite(out); });
+    run_time->Assign(out, PathOf("out.app"));
+    const int rewrite_code = ExitCodeOf([&] { run_time->Rewrite(out); });
     dos::TextFile in;
-    dos::Assign(in, PathOf("in.rip"));
-    const int reset_code = ExitCodeOf([&] { dos::Reset(in); });
+    run_time->Assign(in, PathOf("in.rip"));
+    const int reset_code = ExitCodeOf([&] { run_time->Reset(in); });
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_EQ(rewrite_code, 4);
     EXPECT_EQ(reset_code, 4);
@@ -151,12 +151,12 @@ TEST_F(TextFileTest, AShortWriteIsAFullDisk)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
     dos::TextFile file;
-    dos::Assign(file, PathOf("short.app"));
-    dos::Rewrite(file);
+    run_time->Assign(file, PathOf("short.app"));
+    run_time->Rewrite(file);
     rlimit lowered = saved;
     lowered.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    const int code = ExitCodeOf([&] { dos::Write(file, std::string(128, 's')); });
+    const int code = ExitCodeOf([&] { run_time->Write(file, std::string(128, 's')); });
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, previous_handler);
     EXPECT_EQ(code, 101);
@@ -168,17 +168,17 @@ TEST_F(TextFileTest, FullDiskShowsWhenTheBufferIsWrittenOut)
     ASSERT_EQ(symlink("/dev/full", PathOf("full.app").c_str()), 0);
     {
         dos::TextFile file;
-        dos::Assign(file, PathOf("FULL.APP"));
-        dos::Rewrite(file); // opening succeeds
-        dos::Write(file, std::string(127, 'x'));
-        EXPECT_EQ(ExitCodeOf([&] { dos::Write(file, 'y'); }), 101);
+        run_time->Assign(file, PathOf("FULL.APP"));
+        run_time->Rewrite(file); // opening succeeds
+        run_time->Write(file, std::string(127, 'x'));
+        EXPECT_EQ(ExitCodeOf([&] { run_time->Write(file, 'y'); }), 101);
     }
     {
         dos::TextFile file;
-        dos::Assign(file, PathOf("full.app"));
-        dos::Rewrite(file);
-        dos::Writeln(file, "short");
-        EXPECT_EQ(ExitCodeOf([&] { dos::Close(file); }), 101);
+        run_time->Assign(file, PathOf("full.app"));
+        run_time->Rewrite(file);
+        run_time->Writeln(file, "short");
+        EXPECT_EQ(ExitCodeOf([&] { run_time->Close(file); }), 101);
     }
     EXPECT_EQ(ScreenRow(2).substr(0, 21), "Runtime error 101 at ");
 }
@@ -190,22 +190,22 @@ TEST_F(TextFileTest, ReadGivesEveryByteAnd26PastTheEnd)
                     "b",
                     5));
     dos::TextFile file;
-    dos::Assign(file, PathOf("PIC.RIP"));
-    dos::Reset(file);
-    EXPECT_FALSE(dos::Eof(file));
-    EXPECT_EQ(dos::Read(file), 'a');
-    EXPECT_EQ(dos::Read(file), '\r');
-    EXPECT_FALSE(dos::Eof(file));
-    EXPECT_EQ(dos::Read(file), '\n');
-    EXPECT_TRUE(dos::Eof(file)); // in front of the 26
-    EXPECT_EQ(dos::Read(file), 26);
-    EXPECT_FALSE(dos::Eof(file));
-    EXPECT_EQ(dos::Read(file), 'b');
-    EXPECT_TRUE(dos::Eof(file));
-    EXPECT_EQ(dos::Read(file), 26);
-    EXPECT_EQ(dos::Read(file), 26); // and it stays at the end
-    EXPECT_TRUE(dos::Eof(file));
-    dos::Close(file);
+    run_time->Assign(file, PathOf("PIC.RIP"));
+    run_time->Reset(file);
+    EXPECT_FALSE(run_time->Eof(file));
+    EXPECT_EQ(run_time->Read(file), 'a');
+    EXPECT_EQ(run_time->Read(file), '\r');
+    EXPECT_FALSE(run_time->Eof(file));
+    EXPECT_EQ(run_time->Read(file), '\n');
+    EXPECT_TRUE(run_time->Eof(file)); // in front of the 26
+    EXPECT_EQ(run_time->Read(file), 26);
+    EXPECT_FALSE(run_time->Eof(file));
+    EXPECT_EQ(run_time->Read(file), 'b');
+    EXPECT_TRUE(run_time->Eof(file));
+    EXPECT_EQ(run_time->Read(file), 26);
+    EXPECT_EQ(run_time->Read(file), 26); // and it stays at the end
+    EXPECT_TRUE(run_time->Eof(file));
+    run_time->Close(file);
 }
 
 TEST_F(TextFileTest, EofAtA26AsTheLastByteAndOnAnEmptyFile)
@@ -213,20 +213,20 @@ TEST_F(TextFileTest, EofAtA26AsTheLastByteAndOnAnEmptyFile)
     Put(PathOf("end.rip"), std::string("!|\x1a", 3));
     Put(PathOf("empty.rip"), "");
     dos::TextFile file;
-    dos::Assign(file, PathOf("end.rip"));
-    dos::Reset(file);
-    dos::Read(file);
-    dos::Read(file);
-    EXPECT_TRUE(dos::Eof(file));
-    EXPECT_EQ(dos::Read(file), 26);
-    EXPECT_TRUE(dos::Eof(file));
-    dos::Close(file);
+    run_time->Assign(file, PathOf("end.rip"));
+    run_time->Reset(file);
+    run_time->Read(file);
+    run_time->Read(file);
+    EXPECT_TRUE(run_time->Eof(file));
+    EXPECT_EQ(run_time->Read(file), 26);
+    EXPECT_TRUE(run_time->Eof(file));
+    run_time->Close(file);
 
-    dos::Assign(file, PathOf("empty.rip"));
-    dos::Reset(file);
-    EXPECT_TRUE(dos::Eof(file));
-    EXPECT_EQ(dos::Read(file), 26);
-    dos::Close(file);
+    run_time->Assign(file, PathOf("empty.rip"));
+    run_time->Reset(file);
+    EXPECT_TRUE(run_time->Eof(file));
+    EXPECT_EQ(run_time->Read(file), 26);
+    run_time->Close(file);
 }
 
 TEST_F(TextFileTest, ReadsAcrossBufferRefillsOfTheSetSize)
@@ -239,15 +239,15 @@ TEST_F(TextFileTest, ReadsAcrossBufferRefillsOfTheSetSize)
     for (int size : {1, 4095, 128, 20000}) {
         SCOPED_TRACE(size);
         dos::TextFile file;
-        dos::Assign(file, PathOf("long.rip"));
-        dos::SetTextBuf(file, size);
-        dos::Reset(file);
+        run_time->Assign(file, PathOf("long.rip"));
+        run_time->SetTextBuf(file, size);
+        run_time->Reset(file);
         std::string read;
-        while (!dos::Eof(file)) {
-            read += static_cast<char>(dos::Read(file));
+        while (!run_time->Eof(file)) {
+            read += static_cast<char>(run_time->Read(file));
         }
         EXPECT_EQ(read, bytes);
-        dos::Close(file);
+        run_time->Close(file);
     }
 }
 
@@ -269,8 +269,8 @@ TEST_F(TextFileTest, ResetRefusesWhatIsNotAnOrdinaryFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dos::TextFile file;
-        dos::Assign(file, dir.string() + "/" + c.name);
-        EXPECT_EQ(ExitCodeOf([&] { dos::Reset(file); }), c.error);
+        run_time->Assign(file, dir.string() + "/" + c.name);
+        EXPECT_EQ(ExitCodeOf([&] { run_time->Reset(file); }), c.error);
     }
 }
 
@@ -279,60 +279,82 @@ TEST_F(TextFileTest, ReadOnlyFileOpensForReading)
     Put(PathOf("locked.rip"), "z");
     ASSERT_EQ(chmod(PathOf("locked.rip").c_str(), 0444), 0);
     dos::TextFile file;
-    dos::Assign(file, PathOf("locked.rip"));
-    dos::Reset(file);
-    EXPECT_EQ(dos::Read(file), 'z');
-    dos::Close(file);
+    run_time->Assign(file, PathOf("locked.rip"));
+    run_time->Reset(file);
+    EXPECT_EQ(run_time->Read(file), 'z');
+    run_time->Close(file);
 }
 
 TEST_F(TextFileTest, OperationsOnFilesInTheWrongStateAreRunTimeErrors)
 {
     Put(PathOf("in.rip"), "x");
     dos::TextFile file;
-    EXPECT_EQ(ExitCodeOf([&] { dos::Rewrite(file); }), 102);
-    dos::Assign(file, PathOf("in.rip"));
-    EXPECT_EQ(ExitCodeOf([&] { dos::Read(file); }), 103);
-    EXPECT_EQ(ExitCodeOf([&] { dos::Close(file); }), 103);
-    dos::Reset(file);
-    EXPECT_EQ(ExitCodeOf([&] { dos::Write(file, "no"); }), 105);
-    dos::Close(file);
-    dos::Assign(file, PathOf("out.app"));
-    dos::Rewrite(file);
-    EXPECT_EQ(ExitCodeOf([&] { dos::Read(file); }), 104);
-    EXPECT_EQ(ExitCodeOf([&] { dos::Eof(file); }), 104);
-    dos::Close(file);
-    EXPECT_EQ(dos::IOResult(), 0);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Rewrite(file); }), 102);
+    run_time->Assign(file, PathOf("in.rip"));
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Read(file); }), 103);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Close(file); }), 103);
+    run_time->Reset(file);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Write(file, "no"); }), 105);
+    run_time->Close(file);
+    run_time->Assign(file, PathOf("out.app"));
+    run_time->Rewrite(file);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Read(file); }), 104);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Eof(file); }), 104);
+    run_time->Close(file);
+    EXPECT_EQ(run_time->IOResult(), 0);
 }
 
-TEST_F(TextFileTest, ResetRunTimeDropsOpenFilesWithoutWritingThem)
+TEST_F(TextFileTest, EndingTheRunTimeDropsOpenFilesWithoutWritingThem)
 {
     dos::TextFile file;
-    dos::Assign(file, PathOf("dropped.app"));
-    dos::Rewrite(file);
-    dos::Write(file, "buffered");
-    dos::ResetRunTime();
+    run_time->Assign(file, PathOf("dropped.app"));
+    run_time->Rewrite(file);
+    run_time->Write(file, "buffered");
+    NewRunTime();
     EXPECT_EQ(Contents(PathOf("dropped.app")), "");
-    EXPECT_EQ(ExitCodeOf([&] { dos::Close(file); }), 103);
+    EXPECT_EQ(ExitCodeOf([&] { run_time->Close(file); }), 103);
 }
 
 } // namespace
 
 namespace {
 
-// No fixture: the run time must not have been touched before the file below is made.
+// Leaves a file open at exit, with a line in its buffer.
+[[noreturn]] void
+ExitWithFileOpen(dos::RunTime& run_time, dos::TextFile& file, const std::string& path)
+{
+    run_time.Assign(file, path);
+    run_time.Rewrite(file);
+    run_time.Write(file, "never written out");
+    // The child of a death test has a process id of its own, so the parent cannot name its
+    // file; it is removed here, still open, as Linux allows.
+    std::filesystem::remove(path);
+    std::exit(0);
+}
+
+// No fixture: a file in static storage, opened through a run time in static storage, is still
+// open when the process ends; either may be destroyed first.
 TEST(TextFileAtExit, FileInStaticStorageMayStillBeOpenWhenTheProcessEnds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("dos_test_static_" + std::to_string(getpid())))
                                      .string();
+    static pc::Machine machine;
+    static console::Console console(machine);
     EXPECT_EXIT(
             {
-                static dos::TextFile file;
-                dos::Assign(file, path);
-                dos::Rewrite(file);
-                dos::Write(file, "never written out");
-                std::exit(0);
+                static dos::TextFile file; // destroyed after the run time
+                static dos::RunTime run_time(machine, console);
+                ExitWithFileOpen(run_time, file, path);
+            },
+            ::testing::ExitedWithCode(0),
+            "");
+    EXPECT_EXIT(
+            {
+                static dos::RunTime run_time(machine, console);
+                static dos::TextFile file; // destroyed before the run time
+                ExitWithFileOpen(run_time, file, path);
             },
             ::testing::ExitedWithCode(0),
             "");

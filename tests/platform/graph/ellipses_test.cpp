@@ -28,7 +28,7 @@ protected:
 
 TEST_F(EllipsesTest, CircleIsSymmetricAndCorrectedForTheAspectRatio)
 {
-    graph::Circle(320, 175, 100);
+    graphics.Circle(320, 175, 100);
     const PixelSet lit = Lit();
     const Box b = Bounds(lit);
     // x radius 100, y radius 100 * 0.7292 = 73.
@@ -56,7 +56,7 @@ TEST_F(EllipsesTest, CircleIsSymmetricAndCorrectedForTheAspectRatio)
 
 TEST_F(EllipsesTest, EllipseTakesItsRadiiAsGiven)
 {
-    graph::Ellipse(100, 100, 0, 360, 30, 30);
+    graphics.Ellipse(100, 100, 0, 360, 30, 30);
     const Box b = Bounds(Lit());
     EXPECT_EQ(b.x2 - b.x1, 60);
     EXPECT_EQ(b.y2 - b.y1, 60);
@@ -84,7 +84,7 @@ TEST_F(EllipsesTest, ArcsRunCounterClockwiseFromThreeOClock)
     for (const ArcCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fill(0);
-        graph::Arc(320, 175, c.start, c.end, 50);
+        graphics.Arc(320, 175, c.start, c.end, 50);
         const PixelSet lit = Lit();
         EXPECT_EQ(lit.count({370, 175}) != 0, c.right);
         EXPECT_EQ(lit.count({270, 175}) != 0, c.left);
@@ -100,28 +100,28 @@ TEST_F(EllipsesTest, ArcsRunCounterClockwiseFromThreeOClock)
 
 TEST_F(EllipsesTest, EqualAnglesDrawNothing)
 {
-    graph::Arc(320, 175, 45, 45, 50);
-    graph::Ellipse(320, 175, 90, 90, 50, 20);
-    graph::PieSlice(320, 175, 10, 10, 50);
+    graphics.Arc(320, 175, 45, 45, 50);
+    graphics.Ellipse(320, 175, 90, 90, 50, 20);
+    graphics.PieSlice(320, 175, 10, 10, 50);
     EXPECT_TRUE(Lit().empty());
 }
 
 TEST_F(EllipsesTest, HalfArcsMakeTheWholeCircle)
 {
-    graph::Circle(200, 100, 40);
+    graphics.Circle(200, 100, 40);
     const PixelSet whole = Lit();
     Fill(0);
-    graph::Arc(200, 100, 0, 180, 40);
-    graph::Arc(200, 100, 180, 360, 40);
+    graphics.Arc(200, 100, 0, 180, 40);
+    graphics.Arc(200, 100, 180, 360, 40);
     EXPECT_EQ(Lit(), whole);
 }
 
 TEST_F(EllipsesTest, PieSliceFillsItsSectorAndOutlinesIt)
 {
-    graph::SetColor(14);
-    graph::SetFillStyle(graph::SolidFill, 2);
-    graph::SetLineStyle(graph::DottedLn, 0, graph::NormWidth);
-    graph::PieSlice(100, 100, 0, 90, 40);
+    graphics.SetColor(14);
+    graphics.SetFillStyle(graph::SolidFill, 2);
+    graphics.SetLineStyle(graph::DottedLn, 0, graph::NormWidth);
+    graphics.PieSlice(100, 100, 0, 90, 40);
     EXPECT_EQ(At(110, 95), 2);        // inside the slice
     EXPECT_EQ(At(90, 95), 0);         // the second quadrant stays empty
     EXPECT_EQ(At(110, 105), 0);       // and so does the fourth
@@ -138,8 +138,8 @@ TEST_F(EllipsesTest, PieSliceFillsItsSectorAndOutlinesIt)
 
 TEST_F(EllipsesTest, SectorAndFillEllipseFillWithThePattern)
 {
-    graph::SetFillStyle(graph::SolidFill, 4);
-    graph::FillEllipse(100, 100, 30, 20);
+    graphics.SetFillStyle(graph::SolidFill, 4);
+    graphics.FillEllipse(100, 100, 30, 20);
     EXPECT_EQ(At(100, 100), 4);
     EXPECT_EQ(At(129, 100), 4);
     EXPECT_EQ(At(130, 100), 15);
@@ -148,7 +148,7 @@ TEST_F(EllipsesTest, SectorAndFillEllipseFillWithThePattern)
     EXPECT_EQ(At(100, 78), 0);
 
     Fill(0);
-    graph::Sector(300, 100, 270, 90, 30, 20); // the right half
+    graphics.Sector(300, 100, 270, 90, 30, 20); // the right half
     EXPECT_EQ(At(310, 90), 4);
     EXPECT_EQ(At(310, 110), 4);
     EXPECT_EQ(At(290, 100), 0);
@@ -156,8 +156,8 @@ TEST_F(EllipsesTest, SectorAndFillEllipseFillWithThePattern)
 
 TEST_F(EllipsesTest, ThickArcsAreThreePixelsWide)
 {
-    graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
-    graph::Circle(320, 175, 50);
+    graphics.SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
+    graphics.Circle(320, 175, 50);
     EXPECT_EQ(At(369, 175), 15);
     EXPECT_EQ(At(370, 175), 15);
     EXPECT_EQ(At(371, 175), 15);
@@ -169,32 +169,32 @@ TEST_F(EllipsesTest, ThickArcsAreThreePixelsWide)
 // shapes and fills are drawn in copy mode whatever it is.
 TEST_F(EllipsesTest, WriteModeLeavesCurvesAndFillsInCopyMode)
 {
-    graph::SetColor(15);
-    graph::SetFillStyle(graph::SolidFill, 2);
-    graph::Bar(0, 0, 629, 349);
-    graph::SetWriteMode(graph::XORPut);
-    graph::Circle(320, 175, 50);
+    graphics.SetColor(15);
+    graphics.SetFillStyle(graph::SolidFill, 2);
+    graphics.Bar(0, 0, 629, 349);
+    graphics.SetWriteMode(graph::XORPut);
+    graphics.Circle(320, 175, 50);
     EXPECT_EQ(At(370, 175), 15); // not 15 xor 2
-    graph::Arc(320, 175, 0, 90, 80);
+    graphics.Arc(320, 175, 0, 90, 80);
     EXPECT_EQ(At(400, 175), 15);
-    graph::Ellipse(100, 100, 0, 360, 30, 20);
+    graphics.Ellipse(100, 100, 0, 360, 30, 20);
     EXPECT_EQ(At(130, 100), 15);
-    graph::SetFillStyle(graph::SolidFill, 4);
-    graph::PieSlice(500, 100, 0, 90, 40);
+    graphics.SetFillStyle(graph::SolidFill, 4);
+    graphics.PieSlice(500, 100, 0, 90, 40);
     EXPECT_EQ(At(540, 100), 15);
     EXPECT_EQ(At(510, 95), 4);
-    graph::Sector(500, 250, 0, 90, 40, 30);
+    graphics.Sector(500, 250, 0, 90, 40, 30);
     EXPECT_EQ(At(540, 250), 15);
     EXPECT_EQ(At(510, 245), 4);
-    graph::FillEllipse(100, 250, 30, 20);
+    graphics.FillEllipse(100, 250, 30, 20);
     EXPECT_EQ(At(130, 250), 15);
     EXPECT_EQ(At(100, 250), 4);
-    graph::Bar(200, 300, 210, 310);
+    graphics.Bar(200, 300, 210, 310);
     EXPECT_EQ(At(205, 305), 4);
     // Lines still exclusive-or: 15 over the green bar gives 13.
-    graph::Line(0, 340, 100, 340);
+    graphics.Line(0, 340, 100, 340);
     EXPECT_EQ(At(50, 340), 13);
-    graph::Rectangle(200, 20, 260, 60);
+    graphics.Rectangle(200, 20, 260, 60);
     EXPECT_EQ(At(230, 20), 13);
 }
 
@@ -204,9 +204,9 @@ TEST_F(EllipsesTest, WriteModeLeavesCurvesAndFillsInCopyMode)
 // closes in, between two radii close together, lies outside the slice.)
 TEST_F(EllipsesTest, PieSlicesAndSectorsLeaveNoHolesInside)
 {
-    graph::SetColor(15);
-    graph::SetFillStyle(graph::SolidFill, 4);
-    graph::PieSlice(320, 175, 30, 120, 100);
+    graphics.SetColor(15);
+    graphics.SetFillStyle(graph::SolidFill, 4);
+    graphics.PieSlice(320, 175, 30, 120, 100);
     EXPECT_NE(At(396, 143), 0);
 
     uint32_t state = 20240613;
@@ -218,7 +218,7 @@ TEST_F(EllipsesTest, PieSlicesAndSectorsLeaveNoHolesInside)
         Fill(0);
         const bool sector = i % 2 == 1;
         const int thickness = i % 4 < 2 ? graph::NormWidth : graph::ThickWidth;
-        graph::SetLineStyle(graph::SolidLn, 0, thickness);
+        graphics.SetLineStyle(graph::SolidLn, 0, thickness);
         const int x = 160 + next(320);
         const int y = 100 + next(150);
         const int start = next(360);
@@ -229,10 +229,10 @@ TEST_F(EllipsesTest, PieSlicesAndSectorsLeaveNoHolesInside)
                            std::to_string(y) + "," + std::to_string(start) + "," +
                            std::to_string(end) + "," + std::to_string(rx);
         if (sector) {
-            graph::Sector(x, y, start, end, rx, ry);
+            graphics.Sector(x, y, start, end, rx, ry);
             what += "," + std::to_string(ry);
         } else {
-            graph::PieSlice(x, y, start, end, rx);
+            graphics.PieSlice(x, y, start, end, rx);
         }
         what += ") thickness " + std::to_string(thickness);
         // Every background pixel that the edge of the screen reaches through background.
@@ -282,9 +282,9 @@ TEST_F(EllipsesTest, PieSlicesAndSectorsLeaveNoHolesInside)
 TEST_F(EllipsesTest, HugeCirclesTouchOnlyTheirOnScreenPixels)
 {
     // Radius 1295 around the centre of the screen lies wholly off it.
-    graph::Circle(320, 175, 1295);
+    graphics.Circle(320, 175, 1295);
     EXPECT_TRUE(Lit().empty());
-    graph::Circle(-1000, 175, 1295);
+    graphics.Circle(-1000, 175, 1295);
     const PixelSet lit = Lit();
     EXPECT_FALSE(lit.empty());
     for (const auto& [x, y] : lit) {
@@ -292,11 +292,11 @@ TEST_F(EllipsesTest, HugeCirclesTouchOnlyTheirOnScreenPixels)
         const double v = (y - 175) / 944.0;
         EXPECT_NEAR(u * u + v * v, 1.0, 0.01) << x << "," << y;
     }
-    graph::SetFillStyle(graph::SolidFill, 3);
-    graph::FillEllipse(320, 175, 1295, 1295);
+    graphics.SetFillStyle(graph::SolidFill, 3);
+    graphics.FillEllipse(320, 175, 1295, 1295);
     EXPECT_TRUE(Lit(3).empty()) << "every pixel is filled";
-    graph::Sector(30000, -30000, 0, 360, 1295, 1295);
-    graph::PieSlice(-32768, 32767, 0, 180, 32767);
+    graphics.Sector(30000, -30000, 0, 360, 1295, 1295);
+    graphics.PieSlice(-32768, 32767, 0, 180, 32767);
 }
 
 } // namespace

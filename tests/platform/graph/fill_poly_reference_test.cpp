@@ -90,15 +90,15 @@ TEST_F(FillPolyReferenceTest, RandomPolygonsFillTheReferencePixels)
             vy2 = pick(vy1, 349);
             clip = pick(0, 3) != 0;
         }
-        graph::SetViewPort(vx1, vy1, vx2, vy2, clip);
+        graphics.SetViewPort(vx1, vy1, vx2, vy2, clip);
         graph::FillPatternType pattern{};
         for (uint8_t& row : pattern) {
             row = static_cast<uint8_t>(pick(0, 255));
         }
         const int color = pick(0, 15);
-        graph::SetFillPattern(pattern, color);
-        graph::SetColor(pick(0, 15));
-        ASSERT_EQ(graph::GraphResult(), graph::grOk);
+        graphics.SetFillPattern(pattern, color);
+        graphics.SetColor(pick(0, 15));
+        ASSERT_EQ(graphics.GraphResult(), graph::grOk);
         // Few or many vertices, near the screen or far beyond it, with repeated points and
         // horizontal edges.
         const int range = pick(0, 3) == 0 ? 32000 : 700;
@@ -123,10 +123,10 @@ TEST_F(FillPolyReferenceTest, RandomPolygonsFillTheReferencePixels)
                             pattern,
                             color);
         std::memcpy(machine.ega.Pixels(), inside.data(), inside.size());
-        graph::DrawPoly(static_cast<int>(points.size()), points.data());
+        graphics.DrawPoly(static_cast<int>(points.size()), points.data());
         const std::vector<uint8_t> expected = Frame();
         std::memcpy(machine.ega.Pixels(), original.data(), original.size());
-        graph::FillPoly(static_cast<int>(points.size()), points.data());
+        graphics.FillPoly(static_cast<int>(points.size()), points.data());
         ASSERT_TRUE(Frame() == expected) << "polygon " << n << " of " << points.size() << " points";
     }
 }

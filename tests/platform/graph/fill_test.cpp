@@ -49,8 +49,8 @@ TEST_F(FillTest, BarFillsOpaquelyWithThePredefinedPatterns)
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.style);
         Fill(9);
-        graph::SetFillStyle(c.style, 5);
-        graph::Bar(16, 8, 39, 23);
+        graphics.SetFillStyle(c.style, 5);
+        graphics.Bar(16, 8, 39, 23);
         EXPECT_EQ(Row(16, 8), Expand(c.row0, 5));
         EXPECT_EQ(Row(24, 16), Expand(c.row0, 5)); // the pattern repeats every 8 pixels
         EXPECT_EQ(Row(32, 11), Expand(c.row3, 5));
@@ -64,9 +64,9 @@ TEST_F(FillTest, BarFillsOpaquelyWithThePredefinedPatterns)
 TEST_F(FillTest, BarUsesTheUserPatternAndAnyCornerOrder)
 {
     const graph::FillPatternType pattern = {0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0xAA, 0x55};
-    graph::SetFillPattern(pattern, 12);
-    EXPECT_EQ(graph::GetFillSettings().pattern, graph::UserFill);
-    graph::Bar(23, 15, 0, 0);
+    graphics.SetFillPattern(pattern, 12);
+    EXPECT_EQ(graphics.GetFillSettings().pattern, graph::UserFill);
+    graphics.Bar(23, 15, 0, 0);
     for (int y = 0; y < 16; ++y) {
         EXPECT_EQ(Row(8, y), Expand(pattern[static_cast<std::size_t>(y & 7)], 12)) << y;
     }
@@ -74,8 +74,8 @@ TEST_F(FillTest, BarUsesTheUserPatternAndAnyCornerOrder)
 
 TEST_F(FillTest, BarIsClippedToTheViewport)
 {
-    graph::SetViewPort(100, 100, 109, 104, true);
-    graph::Bar(-30000, -30000, 30000, 30000);
+    graphics.SetViewPort(100, 100, 109, 104, true);
+    graphics.Bar(-30000, -30000, 30000, 30000);
     EXPECT_EQ(Lit().size(), 50u);
     EXPECT_EQ(At(100, 100), 15);
     EXPECT_EQ(At(109, 104), 15);
@@ -86,15 +86,15 @@ protected:
     void SetUp() override
     {
         FillTest::SetUp();
-        graph::SetColor(15);
-        graph::Rectangle(10, 10, 30, 30);
+        graphics.SetColor(15);
+        graphics.Rectangle(10, 10, 30, 30);
     }
 };
 
 TEST_F(FloodFillTest, FillsTheInsideUpToTheBorder)
 {
-    graph::SetFillStyle(graph::SolidFill, 4);
-    graph::FloodFill(20, 20, 15);
+    graphics.SetFillStyle(graph::SolidFill, 4);
+    graphics.FloodFill(20, 20, 15);
     for (int y = 0; y < 60; ++y) {
         for (int x = 0; x < 60; ++x) {
             const bool inside = x > 10 && x < 30 && y > 10 && y < 30;
@@ -107,16 +107,16 @@ TEST_F(FloodFillTest, FillsTheInsideUpToTheBorder)
 TEST_F(FloodFillTest, ASeedOnTheBorderColourDoesNothing)
 {
     const std::vector<uint8_t> before = Frame();
-    graph::SetFillStyle(graph::SolidFill, 4);
-    graph::FloodFill(10, 20, 15);
+    graphics.SetFillStyle(graph::SolidFill, 4);
+    graphics.FloodFill(10, 20, 15);
     EXPECT_EQ(Frame(), before);
 }
 
 TEST_F(FloodFillTest, ASeedOutsideFillsTheExteriorUpToTheViewport)
 {
-    graph::SetViewPort(0, 0, 99, 99, true);
-    graph::SetFillStyle(graph::SolidFill, 4);
-    graph::FloodFill(50, 50, 15);
+    graphics.SetViewPort(0, 0, 99, 99, true);
+    graphics.SetFillStyle(graph::SolidFill, 4);
+    graphics.FloodFill(50, 50, 15);
     EXPECT_EQ(At(0, 0), 4);
     EXPECT_EQ(At(99, 99), 4);
     EXPECT_EQ(At(20, 20), 0);  // the inside is not reached
@@ -129,12 +129,12 @@ TEST_F(FloodFillTest, DiagonalGapsDoNotLeak)
 {
     // A diamond of single diagonal steps: 4-connected filling stays inside.
     Fill(0);
-    graph::Line(50, 40, 60, 50);
-    graph::Line(60, 50, 50, 60);
-    graph::Line(50, 60, 40, 50);
-    graph::Line(40, 50, 50, 40);
-    graph::SetFillStyle(graph::SolidFill, 2);
-    graph::FloodFill(50, 50, 15);
+    graphics.Line(50, 40, 60, 50);
+    graphics.Line(60, 50, 50, 60);
+    graphics.Line(50, 60, 40, 50);
+    graphics.Line(40, 50, 50, 40);
+    graphics.SetFillStyle(graph::SolidFill, 2);
+    graphics.FloodFill(50, 50, 15);
     EXPECT_EQ(At(50, 50), 2);
     EXPECT_EQ(At(50, 39), 0);
     EXPECT_EQ(At(0, 0), 0);
@@ -142,8 +142,8 @@ TEST_F(FloodFillTest, DiagonalGapsDoNotLeak)
 
 TEST_F(FloodFillTest, APatternThatPaintsTheBorderColourStillEnds)
 {
-    graph::SetFillStyle(7, 15); // hatch in the border colour
-    graph::FloodFill(20, 20, 15);
+    graphics.SetFillStyle(7, 15); // hatch in the border colour
+    graphics.FloodFill(20, 20, 15);
     // Row 16 is pattern row 0 (all set), row 17 row 1 (88h).
     for (int x = 11; x <= 29; ++x) {
         EXPECT_EQ(At(x, 16), 15) << x;
@@ -154,10 +154,10 @@ TEST_F(FloodFillTest, APatternThatPaintsTheBorderColourStillEnds)
 
 TEST_F(FloodFillTest, FillingARegionWithItsOwnColourEnds)
 {
-    graph::SetFillStyle(graph::EmptyFill, 0);
-    graph::FloodFill(20, 20, 15);
-    graph::SetFillStyle(graph::SolidFill, 0);
-    graph::FloodFill(200, 200, 15);
+    graphics.SetFillStyle(graph::EmptyFill, 0);
+    graphics.FloodFill(20, 20, 15);
+    graphics.SetFillStyle(graph::SolidFill, 0);
+    graphics.FloodFill(200, 200, 15);
     EXPECT_EQ(At(20, 20), 0);
     EXPECT_EQ(At(10, 10), 15);
 }
@@ -167,13 +167,13 @@ TEST_F(FloodFillTest, FillsAMazeWithRunsInBothDirections)
     // A comb whose teeth hang from the top and rise from the bottom, so the fill has to turn
     // back into rows it has passed.
     Fill(0);
-    graph::SetViewPort(0, 0, 99, 49, true);
+    graphics.SetViewPort(0, 0, 99, 49, true);
     for (int x = 5; x < 95; x += 10) {
-        graph::Line(x, 0, x, 40);
-        graph::Line(x + 5, 9, x + 5, 49);
+        graphics.Line(x, 0, x, 40);
+        graphics.Line(x + 5, 9, x + 5, 49);
     }
-    graph::SetFillStyle(graph::SolidFill, 3);
-    graph::FloodFill(0, 0, 15);
+    graphics.SetFillStyle(graph::SolidFill, 3);
+    graphics.FloodFill(0, 0, 15);
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 100; ++x) {
             ASSERT_NE(At(x, y), 0) << x << "," << y;
@@ -183,9 +183,9 @@ TEST_F(FloodFillTest, FillsAMazeWithRunsInBothDirections)
 
 TEST_F(FloodFillTest, SeedsOutsideTheViewportDoNothing)
 {
-    graph::SetViewPort(100, 100, 200, 200, true);
-    graph::FloodFill(-1, 5, 15);
-    graph::FloodFill(5, 101, 15);
+    graphics.SetViewPort(100, 100, 200, 200, true);
+    graphics.FloodFill(-1, 5, 15);
+    graphics.FloodFill(5, 101, 15);
     EXPECT_EQ(Lit().size(), 80u);
 }
 
@@ -201,22 +201,22 @@ TEST_F(FloodFillTest, SuccessiveFillsMatchAPlainRegionSearch)
     };
     Fill(0);
     for (int i = 0; i < 300; ++i) {
-        graph::SetColor(next(4) == 0 ? 15 : next(16));
-        graph::Line(next(640), next(350), next(640), next(350));
+        graphics.SetColor(next(4) == 0 ? 15 : next(16));
+        graphics.Line(next(640), next(350), next(640), next(350));
     }
     for (int round = 0; round < 40; ++round) {
         const int x1 = next(320);
         const int y1 = next(175);
         const int x2 = x1 + 20 + next(300);
         const int y2 = y1 + 10 + next(170);
-        graph::SetViewPort(x1, y1, x2, y2, true);
+        graphics.SetViewPort(x1, y1, x2, y2, true);
         const int border = next(3) == 0 ? next(16) : 15;
-        graph::SetFillStyle(next(12), next(16));
+        graphics.SetFillStyle(next(12), next(16));
         const int sx = next(x2 - x1 + 1);
         const int sy = next(y2 - y1 + 1);
 
         const std::vector<uint8_t> before = Frame();
-        graph::Bar(0, 0, x2 - x1, y2 - y1);
+        graphics.Bar(0, 0, x2 - x1, y2 - y1);
         const std::vector<uint8_t> barred = Frame();
         std::copy(before.begin(), before.end(), machine.ega.Pixels());
 
@@ -241,7 +241,7 @@ TEST_F(FloodFillTest, SuccessiveFillsMatchAPlainRegionSearch)
             visit(x, y - 1);
             visit(x, y + 1);
         }
-        graph::FloodFill(sx, sy, border);
+        graphics.FloodFill(sx, sy, border);
         ASSERT_TRUE(Frame() == expected) << "round " << round;
     }
 }

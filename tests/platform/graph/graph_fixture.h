@@ -24,18 +24,16 @@ inline std::string Describe(const PixelSet& pixels)
     return text;
 }
 
-// A fresh machine in graphics mode with the library's defaults.
+// A fresh machine and graphics context in graphics mode with the library's defaults.
 class GraphTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pc::Bind(&machine);
         int driver = graph::EGA;
         int mode = graph::EGAHi;
-        graph::InitGraph(driver, mode, "");
-        (void)graph::GraphResult();
+        graphics.InitGraph(driver, mode, "");
+        (void)graphics.GraphResult();
     }
-    void TearDown() override { pc::Bind(nullptr); }
 
     int At(int x, int y) const { return machine.ega.Pixel(x, y); }
     void Fill(int color) { machine.ega.Clear(static_cast<uint8_t>(color)); }
@@ -67,6 +65,7 @@ protected:
     }
 
     pc::Machine machine;
+    graph::Graph graphics{machine};
 };
 
 } // namespace graph_test

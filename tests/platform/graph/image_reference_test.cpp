@@ -120,8 +120,8 @@ protected:
             view.y2 = Pick(view.y1, 349);
             view.clip = Pick(0, 3) != 0;
         }
-        graph::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
-        EXPECT_EQ(graph::GraphResult(), graph::grOk);
+        graphics.SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
+        EXPECT_EQ(graphics.GraphResult(), graph::grOk);
         return view;
     }
     // A corner anywhere from well off the screen to well past it, or far out.
@@ -146,12 +146,12 @@ TEST_F(ImageReferenceTest, GetImageMatchesTheReferenceByteForByte)
         const int y1 = RandomCoordinate(350);
         const int x2 = x1 + Pick(-150, 150);
         const int y2 = y1 + Pick(-60, 60);
-        const uint16_t size = graph::ImageSize(x1, y1, x2, y2);
+        const uint16_t size = graphics.ImageSize(x1, y1, x2, y2);
         ASSERT_NE(size, 0);
         const std::vector<uint8_t> expected = ReferenceGetImage(Current(), view, x1, y1, x2, y2);
         ASSERT_EQ(expected.size(), size);
         std::vector<uint8_t> image(size + 16, 0xA5);
-        graph::GetImage(x1, y1, x2, y2, image.data());
+        graphics.GetImage(x1, y1, x2, y2, image.data());
         // Nothing written past the image.
         EXPECT_EQ(std::count(image.begin() + size, image.end(), 0xA5), 16);
         image.resize(size);
@@ -180,7 +180,7 @@ TEST_F(ImageReferenceTest, PutImageMatchesTheReferenceInEveryMode)
         const int y = RandomCoordinate(350);
         FrameBytes expected = Current();
         ReferencePutImage(expected, view, x, y, image, mode);
-        graph::PutImage(x, y, image.data(), mode);
+        graphics.PutImage(x, y, image.data(), mode);
         ASSERT_TRUE(std::memcmp(machine.ega.Pixels(), expected.data(), expected.size()) == 0)
                 << n << ": " << width << "x" << height << " at " << x << "," << y << " mode "
                 << mode;

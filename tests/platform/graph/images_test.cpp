@@ -26,7 +26,7 @@ TEST_F(ImagesTest, ImageSizeFollowsThePlaneLayoutAndRefusesSixtyFourK)
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + "-" +
                      std::to_string(c.x2) + "," + std::to_string(c.y2));
-        EXPECT_EQ(graph::ImageSize(c.x1, c.y1, c.x2, c.y2), c.expected);
+        EXPECT_EQ(graphics.ImageSize(c.x1, c.y1, c.x2, c.y2), c.expected);
     }
 }
 
@@ -48,11 +48,11 @@ TEST_F(ImagesTest, GetAndPutRoundTripInAllFiveModes)
     for (int mode = graph::CopyPut; mode <= graph::NotPut; ++mode) {
         SCOPED_TRACE(mode);
         Scribble();
-        std::vector<uint8_t> image(graph::ImageSize(3, 4, 3 + W - 1, 4 + H - 1));
+        std::vector<uint8_t> image(graphics.ImageSize(3, 4, 3 + W - 1, 4 + H - 1));
         ASSERT_EQ(image.size(), static_cast<std::size_t>((W + 7) / 8 * 4 * H + 6));
-        graph::GetImage(3, 4, 3 + W - 1, 4 + H - 1, image.data());
+        graphics.GetImage(3, 4, 3 + W - 1, 4 + H - 1, image.data());
         const std::vector<uint8_t> before = Frame();
-        graph::PutImage(50, 60, image.data(), mode);
+        graphics.PutImage(50, 60, image.data(), mode);
         for (int y = 55; y < 75; ++y) {
             for (int x = 45; x < 70; ++x) {
                 const uint8_t old = before[static_cast<std::size_t>(y * 640 + x)];
@@ -71,13 +71,13 @@ TEST_F(ImagesTest, GetAndPutRoundTripInAllFiveModes)
 TEST_F(ImagesTest, CornersInEitherOrderGiveTheSameImage)
 {
     Scribble();
-    const uint16_t size = graph::ImageSize(3, 4, 20, 9);
+    const uint16_t size = graphics.ImageSize(3, 4, 20, 9);
     std::vector<uint8_t> a(size);
     std::vector<uint8_t> b(size, 0xEE);
     std::vector<uint8_t> c(size, 0x11);
-    graph::GetImage(3, 4, 20, 9, a.data());
-    graph::GetImage(20, 9, 3, 4, b.data());
-    graph::GetImage(3, 9, 20, 4, c.data());
+    graphics.GetImage(3, 4, 20, 9, a.data());
+    graphics.GetImage(20, 9, 3, 4, b.data());
+    graphics.GetImage(3, 9, 20, 4, c.data());
     EXPECT_EQ(a, b);
     EXPECT_EQ(a, c);
 }
@@ -85,11 +85,11 @@ TEST_F(ImagesTest, CornersInEitherOrderGiveTheSameImage)
 TEST_F(ImagesTest, ImagesAreRelativeToTheViewportAndClippedToIt)
 {
     Scribble();
-    std::vector<uint8_t> image(graph::ImageSize(0, 0, 9, 9));
-    graph::SetViewPort(100, 100, 199, 199, true);
-    graph::GetImage(0, 0, 9, 9, image.data());
+    std::vector<uint8_t> image(graphics.ImageSize(0, 0, 9, 9));
+    graphics.SetViewPort(100, 100, 199, 199, true);
+    graphics.GetImage(0, 0, 9, 9, image.data());
     const std::vector<uint8_t> before = Frame();
-    graph::PutImage(95, 95, image.data(), graph::CopyPut);
+    graphics.PutImage(95, 95, image.data(), graph::CopyPut);
     for (int y = 190; y < 210; ++y) {
         for (int x = 190; x < 210; ++x) {
             const std::size_t at = static_cast<std::size_t>(y * 640 + x);
@@ -105,17 +105,17 @@ TEST_F(ImagesTest, ImagesAreRelativeToTheViewportAndClippedToIt)
 TEST_F(ImagesTest, OffScreenPartsReadAsZeroAndAreNeverWritten)
 {
     Fill(7);
-    std::vector<uint8_t> image(graph::ImageSize(-4, -4, 3, 3));
-    graph::GetImage(-4, -4, 3, 3, image.data());
+    std::vector<uint8_t> image(graphics.ImageSize(-4, -4, 3, 3));
+    graphics.GetImage(-4, -4, 3, 3, image.data());
     Fill(0);
-    graph::PutImage(0, 0, image.data(), graph::CopyPut);
+    graphics.PutImage(0, 0, image.data(), graph::CopyPut);
     EXPECT_EQ(At(0, 0), 0); // came from (-4, -4)
     EXPECT_EQ(At(3, 3), 0); // from (-1, -1)
     EXPECT_EQ(At(4, 4), 7);
     EXPECT_EQ(At(7, 7), 7);
     EXPECT_EQ(At(8, 8), 0);
-    graph::PutImage(636, 346, image.data(), graph::CopyPut);
-    graph::PutImage(-30000, 30000, image.data(), graph::XORPut);
+    graphics.PutImage(636, 346, image.data(), graph::CopyPut);
+    graphics.PutImage(-30000, 30000, image.data(), graph::XORPut);
 }
 
 } // namespace

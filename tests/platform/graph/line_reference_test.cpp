@@ -124,17 +124,17 @@ struct Style {
                                               : StylePatterns[static_cast<std::size_t>(line_style)];
     }
     Rect ClipRect() const { return clip ? viewport : Rect{0, 0, 639, 349}; }
-    void Apply() const
+    void Apply(graph::Graph& graphics) const
     {
-        graph::SetViewPort(static_cast<int>(viewport.x1),
-                           static_cast<int>(viewport.y1),
-                           static_cast<int>(viewport.x2),
-                           static_cast<int>(viewport.y2),
-                           clip);
-        graph::SetLineStyle(line_style, user_pattern, thickness);
-        graph::SetWriteMode(xor_mode ? graph::XORPut : graph::CopyPut);
-        graph::SetColor(color);
-        ASSERT_EQ(graph::GraphResult(), graph::grOk);
+        graphics.SetViewPort(static_cast<int>(viewport.x1),
+                             static_cast<int>(viewport.y1),
+                             static_cast<int>(viewport.x2),
+                             static_cast<int>(viewport.y2),
+                             clip);
+        graphics.SetLineStyle(line_style, user_pattern, thickness);
+        graphics.SetWriteMode(xor_mode ? graph::XORPut : graph::CopyPut);
+        graphics.SetColor(color);
+        ASSERT_EQ(graphics.GraphResult(), graph::grOk);
     }
     std::string Describe() const
     {
@@ -164,7 +164,7 @@ protected:
     // Draws the line (viewport coordinates) and compares the whole frame with the reference.
     ::testing::AssertionResult LineMatches(int x1, int y1, int x2, int y2, const Style& style)
     {
-        style.Apply();
+        style.Apply(graphics);
         const Rect& v = style.viewport;
         const std::vector<Pixel> touched = ReferenceLine(v.x1 + x1,
                                                          v.y1 + y1,
@@ -174,7 +174,7 @@ protected:
                                                          style.thickness,
                                                          style.ClipRect());
         const std::vector<uint8_t> expected = Expected(Frame(), touched, style);
-        graph::Line(x1, y1, x2, y2);
+        graphics.Line(x1, y1, x2, y2);
         return Compare(expected,
                        "Line(" + std::to_string(x1) + ", " + std::to_string(y1) + ", " +
                                std::to_string(x2) + ", " + std::to_string(y2) + ") " +
@@ -363,7 +363,7 @@ TEST_F(LineReferenceTest, XorPolygonsChangeEachPixelOnce)
         Style style = RandomStyle(rng);
         style.xor_mode = true;
         style.color = pick(1, 15);
-        style.Apply();
+        style.Apply(graphics);
         const int range = pick(0, 1) == 0 ? 700 : 32000;
         std::vector<graph::PointType> points(static_cast<std::size_t>(pick(2, 7)));
         for (graph::PointType& p : points) {
@@ -400,7 +400,7 @@ TEST_F(LineReferenceTest, XorPolygonsChangeEachPixelOnce)
             }
         }
         const std::vector<uint8_t> expected = Expected(Frame(), touched, style);
-        graph::DrawPoly(static_cast<int>(count), points.data());
+        graphics.DrawPoly(static_cast<int>(count), points.data());
         ASSERT_TRUE(Compare(expected, "polygon " + std::to_string(n) + " " + style.Describe()));
     }
 }

@@ -28,7 +28,7 @@ TEST_F(LinesTest, LinesPlotTheNearestPixelsInEveryDirection)
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fill(0);
-        graph::Line(c.x1, c.y1, c.x2, c.y2);
+        graphics.Line(c.x1, c.y1, c.x2, c.y2);
         const PixelSet lit = Lit();
         EXPECT_EQ(lit, c.expected) << Describe(lit);
         EXPECT_EQ(At(c.x1, c.y1), 15);
@@ -37,13 +37,13 @@ TEST_F(LinesTest, LinesPlotTheNearestPixelsInEveryDirection)
 
 TEST_F(LinesTest, ClippingKeepsTheLinesOwnPixelsInsideTheViewport)
 {
-    graph::Line(0, 0, 639, 100);
-    graph::Line(600, 0, 37, 349);
+    graphics.Line(0, 0, 639, 100);
+    graphics.Line(600, 0, 37, 349);
     const PixelSet whole = Lit();
     Fill(0);
-    graph::SetViewPort(100, 20, 300, 80, true);
-    graph::Line(-100, -20, 539, 80);
-    graph::Line(500, -20, -63, 329);
+    graphics.SetViewPort(100, 20, 300, 80, true);
+    graphics.Line(-100, -20, 539, 80);
+    graphics.Line(500, -20, -63, 329);
     PixelSet expected;
     for (const Pixel& p : whole) {
         if (p.first >= 100 && p.first <= 300 && p.second >= 20 && p.second <= 80) {
@@ -56,16 +56,16 @@ TEST_F(LinesTest, ClippingKeepsTheLinesOwnPixelsInsideTheViewport)
 
 TEST_F(LinesTest, ClippingOffLetsLinesLeaveTheViewportButNotTheScreen)
 {
-    graph::SetViewPort(10, 10, 20, 20, false);
-    graph::Line(-5, 5, 30, 5);
+    graphics.SetViewPort(10, 10, 20, 20, false);
+    graphics.Line(-5, 5, 30, 5);
     PixelSet expected;
     for (int x = 5; x <= 40; ++x) {
         expected.insert({x, 15});
     }
     EXPECT_EQ(Lit(), expected);
     Fill(0);
-    graph::SetViewPort(10, 10, 20, 20, true);
-    graph::Line(-5, 5, 30, 5);
+    graphics.SetViewPort(10, 10, 20, 20, true);
+    graphics.Line(-5, 5, 30, 5);
     expected.clear();
     for (int x = 10; x <= 20; ++x) {
         expected.insert({x, 15});
@@ -93,8 +93,8 @@ TEST_F(LinesTest, LinePatternsRunMsbFirstFromTheStartPoint)
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fill(0);
-        graph::SetLineStyle(c.style, c.user, graph::NormWidth);
-        graph::Line(c.x1, 0, c.x2, 0);
+        graphics.SetLineStyle(c.style, c.user, graph::NormWidth);
+        graphics.Line(c.x1, 0, c.x2, 0);
         PixelSet expected;
         for (int x : c.lit_x) {
             expected.insert({x, 0});
@@ -105,8 +105,8 @@ TEST_F(LinesTest, LinePatternsRunMsbFirstFromTheStartPoint)
 
 TEST_F(LinesTest, ThickLinesSpreadAcrossTheirMinorAxis)
 {
-    graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
-    graph::Line(5, 5, 10, 5);
+    graphics.SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
+    graphics.Line(5, 5, 10, 5);
     PixelSet expected;
     for (int x = 5; x <= 10; ++x) {
         for (int y = 4; y <= 6; ++y) {
@@ -116,7 +116,7 @@ TEST_F(LinesTest, ThickLinesSpreadAcrossTheirMinorAxis)
     EXPECT_EQ(Lit(), expected);
 
     Fill(0);
-    graph::Line(20, 10, 20, 12);
+    graphics.Line(20, 10, 20, 12);
     expected.clear();
     for (int y = 10; y <= 12; ++y) {
         for (int x = 19; x <= 21; ++x) {
@@ -128,8 +128,8 @@ TEST_F(LinesTest, ThickLinesSpreadAcrossTheirMinorAxis)
 
 TEST_F(LinesTest, ThickPatternedLinesKeepThePattern)
 {
-    graph::SetLineStyle(graph::DottedLn, 0, graph::ThickWidth);
-    graph::Line(0, 5, 7, 5);
+    graphics.SetLineStyle(graph::DottedLn, 0, graph::ThickWidth);
+    graphics.Line(0, 5, 7, 5);
     PixelSet expected;
     for (int x : {2, 3, 6, 7}) {
         for (int y = 4; y <= 6; ++y) {
@@ -143,17 +143,17 @@ TEST_F(LinesTest, XorTwiceRestoresTheFrame)
 {
     Scribble();
     const std::vector<uint8_t> before = Frame();
-    graph::SetWriteMode(graph::XORPut);
-    graph::SetColor(9);
+    graphics.SetWriteMode(graph::XORPut);
+    graphics.SetColor(9);
     for (int pass = 0; pass < 2; ++pass) {
-        graph::Line(3, 300, 600, 7);
-        graph::SetLineStyle(graph::DashedLn, 0, graph::ThickWidth);
-        graph::Line(10, 10, 10, 200);
-        graph::Rectangle(50, 50, 150, 120);
-        graph::SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
-        graph::MoveTo(400, 300);
-        graph::LineTo(420, 20);
-        graph::LineRel(-5, 50);
+        graphics.Line(3, 300, 600, 7);
+        graphics.SetLineStyle(graph::DashedLn, 0, graph::ThickWidth);
+        graphics.Line(10, 10, 10, 200);
+        graphics.Rectangle(50, 50, 150, 120);
+        graphics.SetLineStyle(graph::SolidLn, 0, graph::NormWidth);
+        graphics.MoveTo(400, 300);
+        graphics.LineTo(420, 20);
+        graphics.LineRel(-5, 50);
         if (pass == 0) {
             EXPECT_NE(Frame(), before);
         }
@@ -163,8 +163,8 @@ TEST_F(LinesTest, XorTwiceRestoresTheFrame)
 
 TEST_F(LinesTest, XorRectangleChangesEachCornerOnce)
 {
-    graph::SetWriteMode(graph::XORPut);
-    graph::Rectangle(2, 2, 6, 5);
+    graphics.SetWriteMode(graph::XORPut);
+    graphics.Rectangle(2, 2, 6, 5);
     PixelSet expected;
     for (int x = 2; x <= 6; ++x) {
         expected.insert({x, 2});
@@ -193,12 +193,12 @@ TEST_F(LinesTest, ThickRectanglesAndPolygonsKeepTheirOuterCorners)
     for (int shape = 0; shape < 2; ++shape) {
         SCOPED_TRACE(shape == 0 ? "Rectangle" : "DrawPoly");
         Fill(0);
-        graph::SetWriteMode(graph::CopyPut);
-        graph::SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
+        graphics.SetWriteMode(graph::CopyPut);
+        graphics.SetLineStyle(graph::SolidLn, 0, graph::ThickWidth);
         if (shape == 0) {
-            graph::Rectangle(10, 10, 20, 18);
+            graphics.Rectangle(10, 10, 20, 18);
         } else {
-            graph::DrawPoly(4, box);
+            graphics.DrawPoly(4, box);
         }
         PixelSet ring;
         for (int y = 9; y <= 19; ++y) {
@@ -210,11 +210,11 @@ TEST_F(LinesTest, ThickRectanglesAndPolygonsKeepTheirOuterCorners)
         }
         EXPECT_EQ(Lit(), ring) << Describe(Lit());
         Fill(1);
-        graph::SetWriteMode(graph::XORPut);
+        graphics.SetWriteMode(graph::XORPut);
         if (shape == 0) {
-            graph::Rectangle(10, 10, 20, 18);
+            graphics.Rectangle(10, 10, 20, 18);
         } else {
-            graph::DrawPoly(4, box);
+            graphics.DrawPoly(4, box);
         }
         EXPECT_EQ(Lit(1), ring);
         EXPECT_EQ(At(9, 9), 1 ^ 15);
@@ -223,39 +223,39 @@ TEST_F(LinesTest, ThickRectanglesAndPolygonsKeepTheirOuterCorners)
 
 TEST_F(LinesTest, RectangleCornersInAnyOrderAndDegenerateOnes)
 {
-    graph::Rectangle(6, 5, 2, 2);
+    graphics.Rectangle(6, 5, 2, 2);
     EXPECT_EQ(Lit().size(), 14u);
     Fill(0);
-    graph::Rectangle(2, 7, 9, 7);
+    graphics.Rectangle(2, 7, 9, 7);
     EXPECT_EQ(Lit().size(), 8u);
 }
 
 TEST_F(LinesTest, LineToMovesTheCurrentPositionAndLineDoesNot)
 {
-    graph::MoveTo(10, 20);
-    graph::Line(0, 0, 5, 5);
-    EXPECT_EQ(graph::GetX(), 10);
-    EXPECT_EQ(graph::GetY(), 20);
-    graph::LineTo(30, 40);
-    EXPECT_EQ(graph::GetX(), 30);
-    EXPECT_EQ(graph::GetY(), 40);
+    graphics.MoveTo(10, 20);
+    graphics.Line(0, 0, 5, 5);
+    EXPECT_EQ(graphics.GetX(), 10);
+    EXPECT_EQ(graphics.GetY(), 20);
+    graphics.LineTo(30, 40);
+    EXPECT_EQ(graphics.GetX(), 30);
+    EXPECT_EQ(graphics.GetY(), 40);
     EXPECT_EQ(At(10, 20), 15);
     EXPECT_EQ(At(30, 40), 15);
-    graph::LineRel(-10, 0);
-    EXPECT_EQ(graph::GetX(), 20);
+    graphics.LineRel(-10, 0);
+    EXPECT_EQ(graphics.GetX(), 20);
     EXPECT_EQ(At(20, 40), 15);
 }
 
 TEST_F(LinesTest, HugeLinesTouchOnlyTheirOnScreenPixels)
 {
-    graph::Line(0, 0, 30000, -30000);
+    graphics.Line(0, 0, 30000, -30000);
     EXPECT_EQ(Lit(),
               (PixelSet{
                       {0, 0}
     }));
     Fill(0);
-    graph::Line(320, 175, 30320, -29825);
-    graph::Line(-32768, 100, 32767, 100);
+    graphics.Line(320, 175, 30320, -29825);
+    graphics.Line(-32768, 100, 32767, 100);
     const PixelSet lit = Lit();
     EXPECT_EQ(lit.count({0, 100}), 1u);
     EXPECT_EQ(lit.count({639, 100}), 1u);
@@ -266,8 +266,8 @@ TEST_F(LinesTest, HugeLinesTouchOnlyTheirOnScreenPixels)
     // The diagonal runs from (320, 175) to the top edge at (495, 0): 176 pixels, plus 640.
     EXPECT_EQ(lit.size(), 176u + 640u - 1u);
     Fill(0);
-    graph::SetViewPort(600, 300, 639, 349, true);
-    graph::Line(-30000, -30000, 30000, 30000);
+    graphics.SetViewPort(600, 300, 639, 349, true);
+    graphics.Line(-30000, -30000, 30000, 30000);
     for (const Pixel& p : Lit()) {
         EXPECT_GE(p.first, 600);
         EXPECT_GE(p.second, 300);

@@ -21,7 +21,7 @@ protected:
 
 TEST_F(TextTest, SizeOneDrawsTheFontCellsBelowAndRightOfThePoint)
 {
-    graph::OutTextXY(100, 50, "A\xDB");
+    graphics.OutTextXY(100, 50, "A\xDB");
     PixelSet expected;
     for (int k = 0; k < 2; ++k) {
         const auto& glyph = graph::BitmapFont8x8[k == 0 ? 'A' : 0xDB];
@@ -44,13 +44,13 @@ TEST_F(TextTest, SizeOneDrawsTheFontCellsBelowAndRightOfThePoint)
 
 TEST_F(TextTest, LargerSizesScaleEveryPixelToABlock)
 {
-    graph::OutTextXY(10, 10, "Rip!");
+    graphics.OutTextXY(10, 10, "Rip!");
     const PixelSet one = Relative(10, 10);
     for (int size = 2; size <= 10; ++size) {
         SCOPED_TRACE(size);
         Fill(0);
-        graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, size);
-        graph::OutTextXY(5, 20, "Rip!");
+        graphics.SetTextStyle(graph::DefaultFont, graph::HorizDir, size);
+        graphics.OutTextXY(5, 20, "Rip!");
         PixelSet expected;
         for (const auto& [x, y] : one) {
             for (int i = 0; i < size; ++i) {
@@ -62,32 +62,32 @@ TEST_F(TextTest, LargerSizesScaleEveryPixelToABlock)
             }
         }
         EXPECT_EQ(Relative(5, 20), expected);
-        EXPECT_EQ(graph::TextWidth("Rip!"), 32 * size);
-        EXPECT_EQ(graph::TextHeight("Rip!"), 8 * size);
+        EXPECT_EQ(graphics.TextWidth("Rip!"), 32 * size);
+        EXPECT_EQ(graphics.TextHeight("Rip!"), 8 * size);
     }
 }
 
 TEST_F(TextTest, WidthAtSizeTwoIsTwiceSizeOne)
 {
-    const int one = graph::TextWidth("Hello");
-    graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, 2);
+    const int one = graphics.TextWidth("Hello");
+    graphics.SetTextStyle(graph::DefaultFont, graph::HorizDir, 2);
     EXPECT_EQ(one, 40);
-    EXPECT_EQ(graph::TextWidth("Hello"), 2 * one);
+    EXPECT_EQ(graphics.TextWidth("Hello"), 2 * one);
 }
 
 TEST_F(TextTest, VerticalTextIsTurnedCounterClockwiseReadingUpward)
 {
-    graph::OutTextXY(0, 0, "Go");
+    graphics.OutTextXY(0, 0, "Go");
     const PixelSet horizontal = Lit();
     for (int size : {1, 3}) {
         SCOPED_TRACE(size);
         Fill(0);
-        graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, size);
-        graph::OutTextXY(0, 0, "Go");
+        graphics.SetTextStyle(graph::DefaultFont, graph::HorizDir, size);
+        graphics.OutTextXY(0, 0, "Go");
         const PixelSet flat = Lit();
         Fill(0);
-        graph::SetTextStyle(graph::DefaultFont, graph::VertDir, size);
-        graph::OutTextXY(200, 300, "Go");
+        graphics.SetTextStyle(graph::DefaultFont, graph::VertDir, size);
+        graphics.OutTextXY(200, 300, "Go");
         PixelSet expected;
         for (const auto& [x, y] : flat) {
             expected.insert({200 + y, 300 - x});
@@ -99,37 +99,37 @@ TEST_F(TextTest, VerticalTextIsTurnedCounterClockwiseReadingUpward)
 
 TEST_F(TextTest, OutTextMovesThePositionForHorizontalTextOnly)
 {
-    graph::MoveTo(10, 10);
-    graph::OutText("AB");
-    EXPECT_EQ(graph::GetX(), 26);
-    EXPECT_EQ(graph::GetY(), 10);
-    graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, 3);
-    graph::OutText("C");
-    EXPECT_EQ(graph::GetX(), 50);
-    graph::SetTextStyle(graph::DefaultFont, graph::VertDir, 1);
-    graph::OutText("DEF");
-    EXPECT_EQ(graph::GetX(), 50);
-    EXPECT_EQ(graph::GetY(), 10);
-    graph::OutTextXY(300, 300, "GH");
-    EXPECT_EQ(graph::GetX(), 50);
+    graphics.MoveTo(10, 10);
+    graphics.OutText("AB");
+    EXPECT_EQ(graphics.GetX(), 26);
+    EXPECT_EQ(graphics.GetY(), 10);
+    graphics.SetTextStyle(graph::DefaultFont, graph::HorizDir, 3);
+    graphics.OutText("C");
+    EXPECT_EQ(graphics.GetX(), 50);
+    graphics.SetTextStyle(graph::DefaultFont, graph::VertDir, 1);
+    graphics.OutText("DEF");
+    EXPECT_EQ(graphics.GetX(), 50);
+    EXPECT_EQ(graphics.GetY(), 10);
+    graphics.OutTextXY(300, 300, "GH");
+    EXPECT_EQ(graphics.GetX(), 50);
 }
 
 TEST_F(TextTest, TextTakesColourAndWriteModeAndIsClipped)
 {
     Scribble();
     const std::vector<uint8_t> before = Frame();
-    graph::SetWriteMode(graph::XORPut);
-    graph::SetColor(6);
-    graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, 4);
-    graph::OutTextXY(600, 330, "XOR text off the corner");
+    graphics.SetWriteMode(graph::XORPut);
+    graphics.SetColor(6);
+    graphics.SetTextStyle(graph::DefaultFont, graph::HorizDir, 4);
+    graphics.OutTextXY(600, 330, "XOR text off the corner");
     EXPECT_NE(Frame(), before);
-    graph::OutTextXY(600, 330, "XOR text off the corner");
+    graphics.OutTextXY(600, 330, "XOR text off the corner");
     EXPECT_EQ(Frame(), before);
 
     Fill(0);
-    graph::SetWriteMode(graph::CopyPut);
-    graph::SetViewPort(20, 20, 29, 29, true);
-    graph::OutTextXY(-3, -3, "WWWW");
+    graphics.SetWriteMode(graph::CopyPut);
+    graphics.SetViewPort(20, 20, 29, 29, true);
+    graphics.OutTextXY(-3, -3, "WWWW");
     EXPECT_FALSE(Lit().empty());
     for (const auto& [x, y] : Lit()) {
         EXPECT_TRUE(x >= 20 && x <= 29 && y >= 20 && y <= 29) << x << "," << y;
@@ -139,42 +139,42 @@ TEST_F(TextTest, TextTakesColourAndWriteModeAndIsClipped)
 
 TEST_F(TextTest, JustificationMovesTheText)
 {
-    graph::OutTextXY(100, 100, "ab");
+    graphics.OutTextXY(100, 100, "ab");
     const PixelSet left_top = Relative(100, 100);
     Fill(0);
-    graph::SetTextJustify(graph::CenterText, graph::BottomText);
-    graph::OutTextXY(100, 100, "ab");
+    graphics.SetTextJustify(graph::CenterText, graph::BottomText);
+    graphics.OutTextXY(100, 100, "ab");
     EXPECT_EQ(Relative(92, 92), left_top);
     Fill(0);
-    graph::SetTextJustify(graph::RightText, graph::CenterText);
-    graph::OutTextXY(100, 100, "ab");
+    graphics.SetTextJustify(graph::RightText, graph::CenterText);
+    graphics.OutTextXY(100, 100, "ab");
     EXPECT_EQ(Relative(84, 96), left_top);
 }
 
 TEST_F(TextTest, AFontThatCannotBeReadDrawsInTheBitmapFont)
 {
-    graph::OutTextXY(10, 10, "Same");
+    graphics.OutTextXY(10, 10, "Same");
     const PixelSet bitmap = Lit();
     Fill(0);
-    const int font = graph::InstallUserFont("NOSUCHFN");
+    const int font = graphics.InstallUserFont("NOSUCHFN");
     ASSERT_GE(font, 5);
-    graph::SetTextStyle(font, graph::HorizDir, 1);
-    EXPECT_EQ(graph::GraphResult(), graph::grFontNotFound);
-    EXPECT_EQ(graph::GetTextSettings().font, font);
-    graph::OutTextXY(10, 10, "Same");
+    graphics.SetTextStyle(font, graph::HorizDir, 1);
+    EXPECT_EQ(graphics.GraphResult(), graph::grFontNotFound);
+    EXPECT_EQ(graphics.GetTextSettings().font, font);
+    graphics.OutTextXY(10, 10, "Same");
     EXPECT_EQ(Lit(), bitmap);
 }
 
 TEST_F(TextTest, InstallUserFontNumbersNewNamesInOrder)
 {
-    EXPECT_EQ(graph::InstallUserFont("TRIP"), graph::TriplexFont);
-    EXPECT_EQ(graph::InstallUserFont("goth"), graph::GothicFont);
-    const int first = graph::InstallUserFont("NEWA");
+    EXPECT_EQ(graphics.InstallUserFont("TRIP"), graph::TriplexFont);
+    EXPECT_EQ(graphics.InstallUserFont("goth"), graph::GothicFont);
+    const int first = graphics.InstallUserFont("NEWA");
     ASSERT_GE(first, 5);
     if (first < 10) {
-        EXPECT_EQ(graph::InstallUserFont("NEWB"), first + 1);
+        EXPECT_EQ(graphics.InstallUserFont("NEWB"), first + 1);
     }
-    EXPECT_EQ(graph::InstallUserFont("newa"), first);
+    EXPECT_EQ(graphics.InstallUserFont("newa"), first);
 }
 
 TEST_F(TextTest, StrokedFontsLoadFromTheInitGraphPath)
@@ -185,18 +185,18 @@ TEST_F(TextTest, StrokedFontsLoadFromTheInitGraphPath)
     }
     int driver = graph::EGA;
     int mode = graph::EGAHi;
-    graph::InitGraph(driver, mode, dir);
-    graph::OutTextXY(10, 10, "Triplex");
+    graphics.InitGraph(driver, mode, dir);
+    graphics.OutTextXY(10, 10, "Triplex");
     const PixelSet bitmap = Lit();
     Fill(0);
-    graph::SetTextStyle(graph::TriplexFont, graph::HorizDir, 4);
-    EXPECT_EQ(graph::GraphResult(), graph::grOk);
-    graph::OutTextXY(10, 10, "Triplex");
+    graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 4);
+    EXPECT_EQ(graphics.GraphResult(), graph::grOk);
+    graphics.OutTextXY(10, 10, "Triplex");
     EXPECT_FALSE(Lit().empty());
     EXPECT_NE(Lit(), bitmap);
-    const int width4 = graph::TextWidth("Triplex");
-    graph::SetTextStyle(graph::TriplexFont, graph::HorizDir, 8);
-    EXPECT_GT(graph::TextWidth("Triplex"), width4);
+    const int width4 = graphics.TextWidth("Triplex");
+    graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 8);
+    EXPECT_GT(graphics.TextWidth("Triplex"), width4);
 }
 
 } // namespace

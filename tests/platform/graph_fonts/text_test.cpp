@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 constexpr int WidthPx = 640;
 constexpr int HeightPx = 350;
 
-// A fresh machine in graphics mode, with the current directory set to a folder of the test's
-// choice (font files are also looked for there).
+// A fresh machine and graphics context in graphics mode, with the current directory set to a folder
+// of the test's choice (font files are also looked for there).
 class StrokedText : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,11 +36,9 @@ protected:
                        std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_empty_dir);
-        pc::Bind(&m_machine);
     }
     void TearDown() override
     {
-        pc::Bind(nullptr);
         fs::current_path(m_old_dir);
         std::error_code ignored;
         fs::remove_all(m_empty_dir, ignored);
@@ -51,8 +50,8 @@ protected:
         fs::current_path(beside_fonts ? fs::path(FONTS_DIR).parent_path() : m_empty_dir);
         int driver = graph::EGA;
         int mode = graph::EGAHi;
-        graph::InitGraph(driver, mode, font_dir);
-        (void)graph::GraphResult();
+        m_graphics.InitGraph(driver, mode, font_dir);
+        (void)m_graphics.GraphResult();
     }
     std::vector<uint8_t> Frame() const
     {
@@ -72,8 +71,24 @@ protected:
         return lit;
     }
     void Clear() { m_machine.ega.Clear(0); }
+    void WriteFile(const fs::path& path, const std::string& bytes)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    // The frame of "Quick {RIP} 42" drawn in a font at size 3.
+    std::vector<uint8_t> Sample(int font)
+    {
+        Clear();
+        m_graphics.SetTextStyle(font, graph::HorizDir, 3);
+        m_graphics.OutTextXY(20, 30, "Quick {RIP} 42");
+        return Frame();
+    }
 
     pc::Machine m_machine;
+    graph::Graph m_graphics{m_machine};
     fs::path m_old_dir;
     fs::path m_empty_dir;
 };
@@ -83,7 +98,7 @@ TEST_F(StrokedText, InstalledFontsAreNumberedFiveToTen)
     Start(true, "FONTS");
     const std::array<const char*, 6> names = {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"};
     for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(graph::InstallUserFont(names[i]), static_cast<int>(i) + 5);
+        EXPECT_EQ(m_graphics.InstallUserFont(names[i]), static_cast<int>(i) + 5);
     }
 }
 
@@ -91,19 +106,19 @@ TEST_F(StrokedText, EveryFontDrawsFromTheFontDirectoryAndDiffersFromTheOthers)
 {
     Start(true, "FONTS");
     for (const char* name : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
-        graph::InstallUserFont(name);
+        m_graphics.InstallUserFont(name);
     }
     std::vector<std::vector<uint8_t>> frames;
     for (int font = 1; font <= 10; ++font) {
         SCOPED_TRACE("font " + std::to_string(font));
         Clear();
-        graph::SetTextStyle(font, graph::HorizDir, 4);
-        EXPECT_EQ(graph::GraphResult(), graph::grOk);
-        graph::OutTextXY(20, 30, "Quick {RIP} 42");
+        m_graphics.SetTextStyle(font, graph::HorizDir, 4);
+        EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+        m_graphics.OutTextXY(20, 30, "Quick {RIP} 42");
         const std::set<std::pair<int, int>> lit = Lit();
         EXPECT_GT(lit.size(), 100U);
-        const int width = graph::TextWidth("Quick {RIP} 42");
-        const int height = graph::TextHeight("Quick {RIP} 42");
+        const int width = m_graphics.TextWidth("Quick {RIP} 42");
+        const int height = m_graphics.TextHeight("Quick {RIP} 42");
         for (const auto& [x, y] : lit) {
             EXPECT_GE(y, 30);
             EXPECT_LE(y, 30 + height);
@@ -125,12 +140,12 @@ TEST_F(StrokedText, StrokesComeFromTheFontFile)
     const std::optional<graph::StrokedFont> font =
             graph::StrokedFont::Load(std::string(FONTS_DIR) + "/GOTH.CHR");
     ASSERT_TRUE(font.has_value());
-    graph::SetColor(14);
-    graph::SetTextStyle(graph::GothicFont, graph::HorizDir, 3);
-    ASSERT_EQ(graph::GraphResult(), graph::grOk);
-    graph::OutTextXY(50, 60, "Gothic");
-    EXPECT_EQ(graph::TextWidth("Gothic"), font->TextWidth("Gothic", 3));
-    EXPECT_EQ(graph::TextHeight("Gothic"), font->TextHeight(3));
+    m_graphics.SetColor(14);
+    m_graphics.SetTextStyle(graph::GothicFont, graph::HorizDir, 3);
+    ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
+    m_graphics.OutTextXY(50, 60, "Gothic");
+    EXPECT_EQ(m_graphics.TextWidth("Gothic"), font->TextWidth("Gothic", 3));
+    EXPECT_EQ(m_graphics.TextHeight("Gothic"), font->TextHeight(3));
     // Every end of every stroke is lit in the drawing colour.
     int ends = 0;
     font->Draw("Gothic", 50, 60, 0, 3, [&](int x0, int y0, int x1, int y1) {
@@ -145,25 +160,25 @@ TEST_F(StrokedText, MissingFontFallsBackToTheBitmapFont)
 {
     // The bitmap font's drawing of the same text, for comparison.
     Start(false, "NOFONTS");
-    graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, 2);
-    ASSERT_EQ(graph::GraphResult(), graph::grOk);
-    graph::OutTextXY(10, 20, "Fallback");
+    m_graphics.SetTextStyle(graph::DefaultFont, graph::HorizDir, 2);
+    ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
+    m_graphics.OutTextXY(10, 20, "Fallback");
     const std::vector<uint8_t> bitmap = Frame();
 
     for (const int font :
          {graph::TriplexFont, graph::SmallFont, graph::SansSerifFont, graph::GothicFont}) {
         SCOPED_TRACE("font " + std::to_string(font));
         Clear();
-        graph::SetTextStyle(font, graph::HorizDir, 2);
-        EXPECT_EQ(graph::GraphResult(), graph::grFontNotFound);
-        EXPECT_EQ(graph::GraphResult(), graph::grOk);
-        graph::OutTextXY(10, 20, "Fallback");
+        m_graphics.SetTextStyle(font, graph::HorizDir, 2);
+        EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
+        EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+        m_graphics.OutTextXY(10, 20, "Fallback");
         EXPECT_EQ(Frame(), bitmap);
-        EXPECT_EQ(graph::TextWidth("Fallback"), 8 * 8 * 2);
-        EXPECT_EQ(graph::TextHeight("Fallback"), 8 * 2);
+        EXPECT_EQ(m_graphics.TextWidth("Fallback"), 8 * 8 * 2);
+        EXPECT_EQ(m_graphics.TextHeight("Fallback"), 8 * 2);
         // Selecting it again still reports it missing.
-        graph::SetTextStyle(font, graph::HorizDir, 2);
-        EXPECT_EQ(graph::GraphResult(), graph::grFontNotFound);
+        m_graphics.SetTextStyle(font, graph::HorizDir, 2);
+        EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
     }
 }
 
@@ -187,31 +202,124 @@ TEST_F(StrokedText, DamagedFontFileFallsBackToTheBitmapFont)
             {"SANS.CHR",  header}
     };
     for (const auto& [name, bytes] : files) {
-        std::FILE* file = std::fopen((m_empty_dir / name).c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        WriteFile(m_empty_dir / name, bytes);
     }
     for (const int font : {graph::TriplexFont, graph::SmallFont, graph::SansSerifFont}) {
         SCOPED_TRACE("font " + std::to_string(font));
-        graph::SetTextStyle(font, graph::HorizDir, 1);
-        EXPECT_EQ(graph::GraphResult(), graph::grFontNotFound);
-        EXPECT_EQ(graph::TextWidth("abc"), 24);
+        m_graphics.SetTextStyle(font, graph::HorizDir, 1);
+        EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
+        EXPECT_EQ(m_graphics.TextWidth("abc"), 24);
     }
+}
+
+TEST_F(StrokedText, FontSourceHandsFontsFromMemoryInPlaceOfTheFiles)
+{
+    Start(true, "FONTS");
+    const std::vector<uint8_t> triplex = Sample(graph::TriplexFont);
+    ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
+
+    // From a folder without fonts: the source alone supplies them, by file name.
+    Start(false, "NOFONTS");
+    const std::optional<std::vector<uint8_t>> bytes =
+            graph::StrokedFont::ReadFile(std::string(FONTS_DIR) + "/TRIP.CHR");
+    ASSERT_TRUE(bytes.has_value());
+    std::vector<std::string> asked;
+    m_graphics.SetFontSource([&](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+        asked.emplace_back(name);
+        if (name == "TRIP.CHR") {
+            return bytes;
+        }
+        if (name == "SANS.CHR") {
+            return std::vector<uint8_t>{'S', 'T', 'R', 'K'}; // damaged
+        }
+        return std::nullopt;
+    });
+    EXPECT_EQ(Sample(graph::TriplexFont), triplex);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+    for (const int font : {graph::SmallFont, graph::SansSerifFont}) {
+        SCOPED_TRACE("font " + std::to_string(font));
+        m_graphics.SetTextStyle(font, graph::HorizDir, 1);
+        EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
+        EXPECT_EQ(m_graphics.TextWidth("abc"), 24);
+    }
+    // Each font is asked for once until InitGraph forgets them.
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 1);
+    m_graphics.SetTextStyle(graph::SmallFont, graph::HorizDir, 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{"TRIP.CHR", "LITT.CHR", "SANS.CHR"}));
+
+    // An empty source goes back to the files, which this folder lacks.
+    m_graphics.SetFontSource({});
+    int driver = graph::EGA;
+    int mode = graph::EGAHi;
+    m_graphics.InitGraph(driver, mode, "NOFONTS");
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 1);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grFontNotFound);
+}
+
+TEST_F(StrokedText, FontFoldersAreSearchedAfterTheInitGraphFolder)
+{
+    Start(true, "FONTS");
+    const std::vector<uint8_t> gothic = Sample(graph::GothicFont);
+    const std::vector<uint8_t> triplex = Sample(graph::TriplexFont);
+    ASSERT_NE(gothic, triplex);
+
+    // MINE holds the gothic font under the triplex font's name, and a damaged small font.
+    Start(false, "MINE");
+    fs::create_directories(m_empty_dir / "MINE");
+    const std::optional<std::vector<uint8_t>> bytes =
+            graph::StrokedFont::ReadFile(std::string(FONTS_DIR) + "/GOTH.CHR");
+    ASSERT_TRUE(bytes.has_value());
+    WriteFile(m_empty_dir / "MINE" / "TRIP.CHR", std::string(bytes->begin(), bytes->end()));
+    WriteFile(m_empty_dir / "MINE" / "LITT.CHR", "STRK");
+    m_graphics.SetFontFolders({FONTS_DIR});
+    EXPECT_EQ(Sample(graph::TriplexFont), gothic);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+    // A file that holds no font is passed over for the next folder's.
+    m_graphics.SetTextStyle(graph::SmallFont, graph::HorizDir, 1);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+}
+
+TEST_F(StrokedText, ContextsSharingAFontCacheParseEachFontOnce)
+{
+    Start(true, "FONTS");
+    const auto cache = std::make_shared<graph::FontCache>();
+    m_graphics.SetFontCache(cache);
+    pc::Machine other_machine;
+    graph::Graph other(other_machine);
+    other.SetFontCache(cache);
+    int driver = graph::EGA;
+    int mode = graph::EGAHi;
+    other.InitGraph(driver, mode, "FONTS");
+    for (graph::Graph* graphics : {&m_graphics, &other}) {
+        for (const int font : {graph::TriplexFont, graph::GothicFont}) {
+            graphics->SetTextStyle(font, graph::HorizDir, 2);
+            EXPECT_EQ(graphics->GraphResult(), graph::grOk);
+            graphics->OutTextXY(10, 10 + 60 * (font - 1), "Shared");
+        }
+    }
+    EXPECT_EQ(cache->Size(), 2);
+    EXPECT_EQ(Frame(),
+              std::vector<uint8_t>(other_machine.ega.Pixels(),
+                                   other_machine.ega.Pixels() + WidthPx * HeightPx));
+    // InitGraph reads the font files again, and the cache knows their bytes.
+    m_graphics.InitGraph(driver, mode, "FONTS");
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 2);
+    EXPECT_EQ(m_graphics.GraphResult(), graph::grOk);
+    EXPECT_EQ(cache->Size(), 2);
 }
 
 TEST_F(StrokedText, OutTextMovesThePositionByTheWidthAndOutTextXYLeavesIt)
 {
     Start(true, "FONTS");
-    graph::SetTextStyle(graph::TriplexFont, graph::HorizDir, 5);
-    ASSERT_EQ(graph::GraphResult(), graph::grOk);
-    graph::MoveTo(30, 40);
-    graph::OutText("Move");
-    EXPECT_EQ(graph::GetX(), 30 + graph::TextWidth("Move"));
-    EXPECT_EQ(graph::GetY(), 40);
-    graph::OutTextXY(200, 200, "Stay");
-    EXPECT_EQ(graph::GetX(), 30 + graph::TextWidth("Move"));
-    EXPECT_EQ(graph::GetY(), 40);
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 5);
+    ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
+    m_graphics.MoveTo(30, 40);
+    m_graphics.OutText("Move");
+    EXPECT_EQ(m_graphics.GetX(), 30 + m_graphics.TextWidth("Move"));
+    EXPECT_EQ(m_graphics.GetY(), 40);
+    m_graphics.OutTextXY(200, 200, "Stay");
+    EXPECT_EQ(m_graphics.GetX(), 30 + m_graphics.TextWidth("Move"));
+    EXPECT_EQ(m_graphics.GetY(), 40);
 }
 
 // Text written in pieces ends where the same text written at once ends, and looks the same:
@@ -220,36 +328,36 @@ TEST_F(StrokedText, TextInPiecesMatchesTheTextWrittenAtOnce)
 {
     Start(true, "FONTS");
     for (const char* name : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
-        graph::InstallUserFont(name);
+        m_graphics.InstallUserFont(name);
     }
     for (int font = 0; font <= 10; ++font) {
         for (int size = 1; size <= 10; ++size) {
             SCOPED_TRACE("font " + std::to_string(font) + " size " + std::to_string(size));
-            graph::SetTextStyle(font, graph::HorizDir, size);
-            ASSERT_EQ(graph::GraphResult(), graph::grOk);
+            m_graphics.SetTextStyle(font, graph::HorizDir, size);
+            ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
             const std::string whole = "TTiT.TT";
             Clear();
-            graph::MoveTo(3, 20);
+            m_graphics.MoveTo(3, 20);
             for (const char c : whole) {
-                graph::OutText(std::string(1, c));
+                m_graphics.OutText(std::string(1, c));
             }
-            const int end = graph::GetX();
+            const int end = m_graphics.GetX();
             const std::vector<uint8_t> pieces = Frame();
             Clear();
-            graph::MoveTo(3, 20);
-            graph::OutText(whole);
-            EXPECT_EQ(end, graph::GetX());
-            EXPECT_EQ(end, 3 + graph::TextWidth(whole));
+            m_graphics.MoveTo(3, 20);
+            m_graphics.OutText(whole);
+            EXPECT_EQ(end, m_graphics.GetX());
+            EXPECT_EQ(end, 3 + m_graphics.TextWidth(whole));
             EXPECT_EQ(Frame(), pieces);
         }
     }
     // Moving the position starts afresh: no part of a pixel is carried over.
-    graph::SetTextStyle(graph::TriplexFont, graph::HorizDir, 1);
-    graph::MoveTo(3, 20);
-    graph::OutText("T");
-    graph::MoveTo(graph::GetX(), 20);
-    graph::OutText("T");
-    EXPECT_EQ(graph::GetX(), 3 + 2 * graph::TextWidth("T"));
+    m_graphics.SetTextStyle(graph::TriplexFont, graph::HorizDir, 1);
+    m_graphics.MoveTo(3, 20);
+    m_graphics.OutText("T");
+    m_graphics.MoveTo(m_graphics.GetX(), 20);
+    m_graphics.OutText("T");
+    EXPECT_EQ(m_graphics.GetX(), 3 + 2 * m_graphics.TextWidth("T"));
 }
 
 // Rows down from the top of the cell to the top of the capitals ('H'), the top of the lower case
@@ -300,7 +408,7 @@ TEST_F(StrokedText, EveryFontAndSizeLandsOnTheMetricTable)
     // clang-format on
     Start(true, "FONTS");
     for (const char* name : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
-        graph::InstallUserFont(name);
+        m_graphics.InstallUserFont(name);
     }
     constexpr int Y = 30;
     // The highest and lowest rows that texts drawn over each other light, relative to the
@@ -310,7 +418,7 @@ TEST_F(StrokedText, EveryFontAndSizeLandsOnTheMetricTable)
             Clear();
         }
         for (const std::string& text : texts) {
-            graph::OutTextXY(40, Y, text);
+            m_graphics.OutTextXY(40, Y, text);
         }
         int highest = HeightPx;
         int lowest = -1;
@@ -323,8 +431,8 @@ TEST_F(StrokedText, EveryFontAndSizeLandsOnTheMetricTable)
     for (int font = 0; font <= 10; ++font) {
         for (int size = 1; size <= 10; ++size) {
             SCOPED_TRACE("font " + std::to_string(font) + " size " + std::to_string(size));
-            graph::SetTextStyle(font, graph::HorizDir, size);
-            ASSERT_EQ(graph::GraphResult(), graph::grOk);
+            m_graphics.SetTextStyle(font, graph::HorizDir, size);
+            ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
             const Rows& want = table[font][size - 1];
             const auto [h_top, h_bottom] = rows({"H"});
             const int x_top = rows({"x"}).first;
@@ -338,11 +446,11 @@ TEST_F(StrokedText, EveryFontAndSizeLandsOnTheMetricTable)
             // The cell holds everything the font draws, down to its last row.
             Clear();
             for (char c = 33; c < 127; ++c) {
-                graph::OutTextXY(40, Y, std::string(1, c));
+                m_graphics.OutTextXY(40, Y, std::string(1, c));
             }
             const auto [all_top, all_bottom] = rows({});
             EXPECT_GE(all_top, 0);
-            EXPECT_EQ(all_bottom + 1, graph::TextHeight("g"));
+            EXPECT_EQ(all_bottom + 1, m_graphics.TextHeight("g"));
         }
     }
 }
@@ -350,10 +458,10 @@ TEST_F(StrokedText, EveryFontAndSizeLandsOnTheMetricTable)
 TEST_F(StrokedText, VerticalTextRunsUpward)
 {
     Start(true, "FONTS");
-    graph::SetTextStyle(graph::SansSerifFont, graph::VertDir, 4);
-    ASSERT_EQ(graph::GraphResult(), graph::grOk);
-    graph::OutTextXY(100, 300, "Upward text");
-    const int width = graph::TextWidth("Upward text");
+    m_graphics.SetTextStyle(graph::SansSerifFont, graph::VertDir, 4);
+    ASSERT_EQ(m_graphics.GraphResult(), graph::grOk);
+    m_graphics.OutTextXY(100, 300, "Upward text");
+    const int width = m_graphics.TextWidth("Upward text");
     const std::set<std::pair<int, int>> lit = Lit();
     ASSERT_FALSE(lit.empty());
     int top = HeightPx;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include "rip2png/animate.h"
 #include "ripshow/playback.h"
 #include "ripshow/ripshow.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -172,7 +177,7 @@ TEST_F(AnimateTest, CommandLine)
             {                       animate + gif + " --baud 9600x", 2,  ""},
             {                             animate + gif + " --baud", 2,  ""},
             {                             animate + gif + " --loud", 2,  ""},
-            {                    animate + (dir / "a.bmp").string(), 1,  ""},
+            {                    animate + (dir / "a.bmp").string(), 2,  ""},
             {"--animate " + (dir / "none.rip").string() + " " + gif, 1,  ""},
             {               "--animate " + dir.string() + " " + gif, 1,  ""},
             {             animate + (dir / "no" / "a.gif").string(), 1,  ""},
@@ -190,6 +195,259 @@ TEST_F(AnimateTest, CommandLine)
                                          : animation_test::ReadAnimatedPng(png).ok);
             fs::remove(c.written);
         }
+    }
+}
+
+using test_support::ReadFileBytes;
+
+// Runs rip2png with arguments through the shell in folder; what it prints goes to err.
+int RunIn(const fs::path& folder, const std::string& arguments, std::string* err = nullptr)
+{
+    const std::string command = "cd " + folder.string() + " && " + ProgramPath + " " + arguments +
+                                " 2>" + (folder / "err.txt").string();
+    const int status = std::system(command.c_str());
+    if (err != nullptr) {
+        *err = ReadFileBytes(folder / "err.txt");
+    }
+    fs::remove(folder / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The names in folder, sorted.
+std::vector<std::string> NamesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picture that redraws the whole screen in another colour with every bar: at 2400 bit/s and
+// 50 frames a second each bar is an image of its own, so a long run and a large file.
+std::string Bars(int count)
+{
+    std::string picture = "!";
+    for (int i = 0; i < count; ++i) {
+        char bar[32];
+        std::snprintf(bar, sizeof bar, "|S01%02d|B0000HR9P", 1 + i % 15);
+        picture += bar;
+    }
+    return picture + "\r\n";
+}
+
+TEST_F(AnimateTest, OptionsAreSpelledAsInTheStillMode)
+{
+    const std::string picture = std::string(CORPUS_DIR) + "/top-acoma.rip";
+    fs::copy_file(picture, dir / "p.rip");
+    fs::create_directories(dir / "icons");
+    ASSERT_EQ(RunIn(dir, "--animate p.rip fps5.gif --fps 5"), 0);
+    ASSERT_EQ(RunIn(dir, "--animate p.rip baud2400.gif --baud 2400"), 0);
+    ASSERT_EQ(RunIn(dir, "--animate p.rip plain.gif"), 0);
+    const std::string fps5 = ReadFileBytes(dir / "fps5.gif");
+    const std::string baud2400 = ReadFileBytes(dir / "baud2400.gif");
+    const std::string plain = ReadFileBytes(dir / "plain.gif");
+    ASSERT_NE(fps5, plain);
+    ASSERT_NE(baud2400, plain);
+    struct Case {
+        std::string arguments;
+        const std::string& expected;
+    };
+    const std::vector<Case> cases = {
+            {         "--animate p.rip out.gif --fps=5",     fps5},
+            {         "p.rip --fps 5 out.gif --animate",     fps5},
+            {     "--animate --baud=2400 p.rip out.gif", baud2400},
+            {"--animate p.rip out.gif --icon-dir=icons",    plain},
+            {"--animate p.rip out.gif --icon-dir icons",    plain},
+            {              "-q --animate p.rip out.gif",    plain},
+            {         "--animate --quiet p.rip out.gif",    plain},
+            {              "--animate p.rip -- out.gif",    plain},
+            {              "--animate - out.gif <p.rip",    plain},
+            {              "--animate p.rip - >out.gif",    plain},
+            {           "--animate - - <p.rip >out.gif",    plain},
+            {        "--animate --strict p.rip out.gif",    plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string err;
+        EXPECT_EQ(RunIn(dir, c.arguments, &err), 0) << err;
+        EXPECT_EQ(ReadFileBytes(dir / "out.gif"), c.expected);
+        fs::remove(dir / "out.gif");
+    }
+    // -n keeps an existing animation.
+    fs::copy_file(dir / "fps5.gif", dir / "kept.gif");
+    EXPECT_EQ(RunIn(dir, "--animate -n p.rip kept.gif"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "kept.gif"), fps5);
+    // A name starting with a dash, after "--".
+    fs::copy_file(dir / "p.rip", dir / "-dash.rip");
+    EXPECT_EQ(RunIn(dir, "--animate -- -dash.rip out.gif"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "out.gif"), plain);
+}
+
+TEST_F(AnimateTest, RatesAreBoundedAtTheirLimits)
+{
+    std::ofstream(dir / "p.rip", std::ios::binary) << "!|c0F|L00001010\r\n";
+    struct Case {
+        const char* options;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+            {                "--fps 0.1", 0,                                                 ""},
+            {                 "--fps 50", 0,                                                 ""},
+            {            "--fps 0.09999", 2,     "--fps takes frames per second from 0.1 to 50"},
+            {              "--fps 50.01", 2,     "--fps takes frames per second from 0.1 to 50"},
+            {              "--fps 1e-13", 2,     "--fps takes frames per second from 0.1 to 50"},
+            {                "--fps nan", 2,     "--fps takes frames per second from 0.1 to 50"},
+            {                "--baud 50", 0,                                                 ""},
+            {          "--baud 10000000", 0,                                                 ""},
+            {                "--baud 49", 2, "--baud takes bits per second from 50 to 10000000"},
+            {          "--baud 10000001", 2, "--baud takes bits per second from 50 to 10000000"},
+            {"--fps 0.1 --baud 10000000", 0,                                                 ""},
+            {       "--fps 50 --baud 50", 0,                                                 ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string err;
+        EXPECT_EQ(RunIn(dir, std::string("--animate p.rip out.gif ") + c.options, &err), c.code)
+                << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(fs::exists(dir / "out.gif"), c.code == 0);
+        fs::remove(dir / "out.gif");
+    }
+    // The rates belong to --animate.
+    std::string err;
+    EXPECT_EQ(RunIn(dir, "p.rip out.png --fps 5", &err), 2);
+    EXPECT_NE(err.find("--fps is for --animate"), std::string::npos) << err;
+}
+
+TEST_F(AnimateTest, OneAnimationIsCappedInImagesAndBytes)
+{
+    const std::string path = (dir / "bars.rip").string();
+    std::ofstream(path, std::ios::binary) << Bars(60);
+    rip2png::AnimationOptions options;
+    options.baud = 2400;
+    options.fps = 50;
+    rip2png::AnimationStats stats;
+    std::string error;
+    const std::string out = (dir / "bars.gif").string();
+    ASSERT_TRUE(rip2png::WriteAnimation(ProgramPath, path, out, options, &stats, error)) << error;
+    const int images = stats.images;
+    const auto bytes = static_cast<uint64_t>(fs::file_size(out));
+    ASSERT_GT(images, 10);
+    fs::remove(out);
+    struct Case {
+        int max_images;
+        uint64_t max_bytes;
+        const char* message; // empty when the animation is written
+    };
+    const Case cases[] = {
+            {    images,     bytes,                     ""},
+            {images - 1,     bytes, "would have more than"},
+            {    images, bytes - 1, "would be larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.max_images) + " images, " + std::to_string(c.max_bytes) +
+                     " bytes");
+        options.max_images = c.max_images;
+        options.max_bytes = c.max_bytes;
+        error.clear();
+        const bool written =
+                rip2png::WriteAnimation(ProgramPath, path, out, options, &stats, error);
+        EXPECT_EQ(written, std::string(c.message).empty()) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        const std::vector<std::string> left =
+                written ? std::vector<std::string>{"bars.gif", "bars.rip"}
+                        : std::vector<std::string>{"bars.rip"};
+        EXPECT_EQ(NamesIn(dir), left);
+        fs::remove(out);
+    }
+}
+
+TEST_F(AnimateTest, AnOutputThatIsASymbolicLinkIsWrittenThrough)
+{
+    const std::string picture = std::string(CORPUS_DIR) + "/top-acoma.rip";
+    fs::copy_file(picture, dir / "p.rip");
+    ASSERT_EQ(RunIn(dir, "--animate p.rip expected.gif"), 0);
+    fs::create_directories(dir / "store");
+    std::ofstream(dir / "store" / "old.gif", std::ios::binary) << "GIF89a old";
+    fs::create_symlink("store/old.gif", dir / "link.gif");
+    std::string err;
+    EXPECT_EQ(RunIn(dir, "--animate p.rip link.gif", &err), 0) << err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.gif"));
+    EXPECT_EQ(ReadFileBytes(dir / "store" / "old.gif"), ReadFileBytes(dir / "expected.gif"));
+    EXPECT_EQ(NamesIn(dir / "store"), std::vector<std::string>{"old.gif"});
+    // A link to nothing is not followed into a new file.
+    fs::create_symlink("store/none.gif", dir / "dangling.gif");
+    EXPECT_EQ(RunIn(dir, "--animate p.rip dangling.gif", &err), 1);
+    EXPECT_NE(err.find("symbolic link to a file that does not exist"), std::string::npos) << err;
+    EXPECT_EQ(NamesIn(dir / "store"), std::vector<std::string>{"old.gif"});
+}
+
+TEST_F(AnimateTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing)
+{
+    std::ofstream(dir / "bars.rip", std::ios::binary) << Bars(200);
+    for (const char* name : {"old.gif", "old.png"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir / name, std::ios::binary) << "GIF89a old";
+        const std::string command = "cd " + dir.string() + " && ulimit -f 20 && exec " +
+                                    ProgramPath + " --animate bars.rip " + name +
+                                    " --fps 50 --baud 2400 2>err.txt";
+        const int status = std::system(command.c_str());
+        const std::string err = ReadFileBytes(dir / "err.txt");
+        fs::remove(dir / "err.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << " " << err;
+        EXPECT_EQ(err, std::string("rip2png: cannot write ") + name + ": File too large\n");
+        EXPECT_EQ(ReadFileBytes(dir / name), "GIF89a old");
+        EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"bars.rip", name}));
+        fs::remove(dir / name);
+    }
+}
+
+TEST_F(AnimateTest, ASignalDuringTheAnimationLeavesNoTemporaryFile)
+{
+    std::ofstream(dir / "bars.rip", std::ios::binary) << Bars(3000);
+    std::ofstream(dir / "old.gif", std::ios::binary) << "GIF89a old";
+    // The whole process group is signalled while the animation is being written; a run that
+    // ended before the signal arrived proves nothing and is tried again.
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal_number);
+        bool interrupted = false;
+        for (int attempt = 0; attempt < 10 && !interrupted; ++attempt) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                setpgid(0, 0);
+                const std::string bars = (dir / "bars.rip").string();
+                const std::string old = (dir / "old.gif").string();
+                execl(ProgramPath.c_str(),
+                      ProgramPath.c_str(),
+                      "--animate",
+                      bars.c_str(),
+                      old.c_str(),
+                      "--fps",
+                      "50",
+                      "--baud",
+                      "2400",
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            setpgid(child, child);
+            usleep(static_cast<useconds_t>(100'000 + 100'000 * attempt));
+            kill(-child, signal_number);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            interrupted = WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+            EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"bars.rip", "old.gif"}))
+                    << "attempt " << attempt;
+            if (interrupted) {
+                EXPECT_EQ(ReadFileBytes(dir / "old.gif"), "GIF89a old");
+            } else {
+                std::ofstream(dir / "old.gif", std::ios::binary) << "GIF89a old";
+            }
+        }
+        EXPECT_TRUE(interrupted) << "no run was still writing when the signal came";
     }
 }
 

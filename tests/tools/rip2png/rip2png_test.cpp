@@ -19,6 +19,7 @@
 #include "pc/machine.h"
 #include "png/png_writer.h"
 #include "ripshow/ripshow.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -52,19 +53,7 @@ protected:
         return path.string();
     }
 
-    static std::string Slurp(const fs::path& path)
-    {
-        std::string bytes;
-        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-            char chunk[65536];
-            std::size_t got = 0;
-            while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-                bytes.append(chunk, got);
-            }
-            std::fclose(in);
-        }
-        return bytes;
-    }
+    static std::string Slurp(const fs::path& path) { return test_support::ReadFileBytes(path); }
 
     // Runs in the test folder; arguments go through the shell as they are: quote what needs
     // it. Standard output goes to out, or to stdout_to when it is given.
@@ -178,7 +167,7 @@ TEST_F(Rip2PngTest, WritesTheSameFrameAsTheViewerDrawsAsA16ColourPalettePng)
     machine.host = &host;
     ASSERT_EQ(ripshow::RenderPicture(machine, RIP2PNG_PATH, input), 0);
     machine.host = nullptr;
-    const frontends::IndexedImage frame = frontends::FrameToIndexed(machine);
+    const frontends::IndexedImage frame = frontends::CaptureFrame(machine);
     EXPECT_TRUE(frame.indexes == image->indexes);
     EXPECT_TRUE(frame.palette == image->palette);
     // Yellow (EGA 62) at the line's end, red (EGA 4) inside the bar.
@@ -401,10 +390,12 @@ TEST_F(Rip2PngTest, DashReadsStandardInputAndWritesStandardOutput)
 {
     Write("pic.rip", Picture);
     ASSERT_EQ(Run("pic.rip file.png"), 0) << err;
+    // Standard input has no file name to record, so its images are those without metadata.
+    ASSERT_EQ(Run("--no-metadata pic.rip bare.png"), 0) << err;
     EXPECT_EQ(Run("- - <pic.rip"), 0) << err;
-    EXPECT_EQ(out, Slurp(dir / "file.png"));
+    EXPECT_EQ(out, Slurp(dir / "bare.png"));
     EXPECT_EQ(Run("- stdin.png <pic.rip"), 0) << err;
-    EXPECT_EQ(Slurp(dir / "stdin.png"), Slurp(dir / "file.png"));
+    EXPECT_EQ(Slurp(dir / "stdin.png"), Slurp(dir / "bare.png"));
     EXPECT_EQ(Run("pic.rip - </dev/null"), 0) << err;
     EXPECT_EQ(out, Slurp(dir / "file.png"));
     EXPECT_EQ(Run("- x.png </dev/null"), 0) << err;
@@ -510,7 +501,7 @@ TEST_F(Rip2PngTest, EveryCorpusPictureIsThePaletteOfItsFrameAndMatchesItsGolden)
                           *machine, RIP2PNG_PATH, std::string(CORPUS_DIR) + "/" + name + ".rip"),
                   0);
         machine->host = nullptr;
-        const frontends::IndexedImage frame = frontends::FrameToIndexed(*machine);
+        const frontends::IndexedImage frame = frontends::CaptureFrame(*machine);
         EXPECT_TRUE(image->indexes == frame.indexes);
         EXPECT_TRUE(image->palette == frame.palette);
 
@@ -600,6 +591,128 @@ TEST_F(Rip2PngTest, ProgressLineOnATerminalOnly)
     // Not a terminal: no progress.
     EXPECT_EQ(Run(inputs + " -o plain"), 0);
     EXPECT_EQ(err, "");
+}
+
+// The picture of the viewer's tests with a Ctrl-Z, a comment block and a SAUCE record.
+constexpr const char* SaucedPath = PROJECT_SOURCE_DIR "/tests/ripshow/golden/sauced.rip";
+
+// A tEXt chunk's type, keyword, zero byte and text, as they stand in the file.
+std::string TextChunk(const std::string& key, const std::string& text)
+{
+    return "tEXt" + key + std::string(1, '\0') + text;
+}
+
+TEST_F(Rip2PngTest, InfoReportsTheSauceRecordSizeCommandsAndWarnings)
+{
+    const std::string sauced = Slurp(SaucedPath);
+    ASSERT_EQ(sauced.size(), 350u);
+    Write("SAUCED.RIP", sauced);
+    // Two 1.54 buttons, a style, a polyline and a block transfer among the viewer's commands.
+    Write("buttons.rip",
+          "!|c0E|1B0000000000000000000000000000000000|1U00001010000000|1U10102020000000"
+          "|l020000000A0A|9\x1b"
+          "00|L00001111\r\n");
+    Write("empty.rip", "no commands here\r\n");
+    ASSERT_EQ(Run("--info SAUCED.RIP buttons.rip empty.rip"), 0) << err;
+    EXPECT_EQ(out,
+              "SAUCED.RIP\n"
+              "  size:          350 bytes (88 before the SAUCE record, which says 88)\n"
+              "  commands:      11\n"
+              "  RIPscrip 1.54: none\n"
+              "  title:         Lighthouse at dusk\n"
+              "  author:        Test Artist\n"
+              "  group:         Our Group\n"
+              "  date:          1996-05-01\n"
+              "  comment:       Drawn for the tests: a picture whose SAUCE record\n"
+              "  comment:       and comments follow a Ctrl-Z.\n"
+              "  warnings:      none\n"
+              "buttons.rip\n"
+              "  size:          107 bytes\n"
+              "  commands:      7\n"
+              "  RIPscrip 1.54: 1B button style x1, 1U button x2, 0l polyline x1, 9 block "
+              "transfer x1\n"
+              "  SAUCE:         none\n"
+              "  warnings:      none\n"
+              "empty.rip\n"
+              "  size:          18 bytes\n"
+              "  commands:      0\n"
+              "  RIPscrip 1.54: none\n"
+              "  SAUCE:         none\n"
+              "  warning:       holds no RIPscrip command; its image is the empty screen\n");
+    EXPECT_EQ(err, "");
+    // No image is written, and --strict makes the warning count.
+    EXPECT_FALSE(fs::exists(dir / "SAUCED.png"));
+    EXPECT_EQ(Run("--info --strict empty.rip"), 1);
+    // A file that cannot be read is reported, and the others still are.
+    EXPECT_EQ(Run("--info missing.rip SAUCED.RIP"), 1);
+    EXPECT_TRUE(Has(err, "rip2png: cannot read missing.rip:")) << err;
+    EXPECT_TRUE(Has(out, "Lighthouse at dusk")) << out;
+}
+
+TEST_F(Rip2PngTest, InfoAsJsonIsOneObjectAPicture)
+{
+    Write("SAUCED.RIP", Slurp(SaucedPath));
+    Write("quote\"name.rip", "!|1U00001010000000|1U10102020000000\r\n");
+    ASSERT_EQ(Run("--info --json SAUCED.RIP 'quote\"name.rip'"), 0) << err;
+    EXPECT_EQ(out,
+              "{\"file\":\"SAUCED.RIP\",\"size\":350,\"commands\":11,\"ripscrip_1_54\":{},"
+              "\"sauce\":{\"title\":\"Lighthouse at dusk\",\"author\":\"Test Artist\","
+              "\"group\":\"Our Group\",\"date\":\"1996-05-01\",\"file_size\":88,"
+              "\"picture_size\":88,\"comments\":[\"Drawn for the tests: a picture whose SAUCE "
+              "record\",\"and comments follow a Ctrl-Z.\"]},\"warnings\":[]}\n"
+              "{\"file\":\"quote\\\"name.rip\",\"size\":37,\"commands\":2,"
+              "\"ripscrip_1_54\":{\"1U\":2},\"sauce\":null,\"warnings\":[]}\n");
+}
+
+TEST_F(Rip2PngTest, InfoCommandLineErrors)
+{
+    const struct {
+        const char* arguments;
+        const char* error;
+    } cases[] = {
+            { "--json a.rip b.png", "--json goes with --info"},
+            {             "--info",          "no input given"},
+            {          "--info - ",      "--info reads files"},
+            {"--info a.rip -o out",  "--info writes no image"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.arguments), 2) << c.arguments;
+        EXPECT_TRUE(Has(err, c.error)) << c.arguments << ": " << err;
+    }
+}
+
+TEST_F(Rip2PngTest, ImagesCarryTheSauceRecordAndTheirSourceAsTextChunks)
+{
+    Write("SAUCED.RIP", Slurp(SaucedPath));
+    Write("plain.rip", Picture);
+    ASSERT_EQ(Run("SAUCED.RIP plain.rip -o pngs"), 0) << err;
+    const std::string sauced = Slurp(dir / "pngs" / "SAUCED.png");
+    EXPECT_TRUE(Has(sauced, TextChunk("Title", "Lighthouse at dusk")));
+    EXPECT_TRUE(Has(sauced, TextChunk("Author", "Test Artist")));
+    EXPECT_TRUE(Has(sauced, TextChunk("Description", "Our Group")));
+    EXPECT_TRUE(Has(sauced,
+                    TextChunk("Comment",
+                              "Drawn for the tests: a picture whose SAUCE record\n"
+                              "and comments follow a Ctrl-Z.")));
+    EXPECT_TRUE(Has(sauced, TextChunk("Source", "SAUCED.RIP")));
+    // Without a record, only the name.
+    const std::string plain = Slurp(dir / "pngs" / "plain.png");
+    EXPECT_TRUE(Has(plain, TextChunk("Source", "plain.rip")));
+    EXPECT_FALSE(Has(plain, TextChunk("Title", "")));
+    // Standard input has no name.
+    ASSERT_EQ(Run("- - <plain.rip", RIP2PNG_PATH, (dir / "stdin.png").string()), 0) << err;
+    EXPECT_FALSE(Has(Slurp(dir / "stdin.png"), "tEXt"));
+    // --no-metadata leaves every text chunk out; the pixels are the same.
+    ASSERT_EQ(Run("--no-metadata SAUCED.RIP bare.png"), 0) << err;
+    const std::string bare = Slurp(dir / "bare.png");
+    EXPECT_FALSE(Has(bare, "tEXt"));
+    std::string error;
+    const std::optional<frontends::IndexedImage> with =
+            frontends::ReadIndexedPng((dir / "pngs" / "SAUCED.png").string(), &error);
+    const std::optional<frontends::IndexedImage> without =
+            frontends::ReadIndexedPng((dir / "bare.png").string(), &error);
+    ASSERT_TRUE(with && without) << error;
+    EXPECT_EQ(with->indexes, without->indexes);
 }
 
 } // namespace
