@@ -53,18 +53,54 @@ struct Sweep {
         if (full || (vx == 0.0 && vy == 0.0)) {
             return true;
         }
-        const double tolerance = 1e-9 * (std::fabs(vx) + std::fabs(vy));
-        const double from_start = start_x * vy - start_y * vx;
-        const double to_end = vx * end_y - vy * end_x;
         if (!wide) {
-            return from_start >= -tolerance && to_end >= -tolerance;
+            return AfterStart(vx, vy) && BeforeEnd(vx, vy);
         }
         // Outside only when strictly inside the complementary sweep from end to start.
-        const double from_end = end_x * vy - end_y * vx;
-        const double to_start = vx * start_y - vy * start_x;
-        return !(from_end > tolerance && to_start > tolerance);
+        return !(PastEnd(vx, vy) && BeforeStart(vx, vy));
+    }
+
+    // The half-plane tests that Contains combines. Along a row (vy fixed) each holds on one
+    // side of a point and not on the other, and each holds or fails at (0, 0) as Contains
+    // does, so a row's part of the sweep is found from where each test changes.
+    static double Tolerance(double vx, double vy) { return 1e-9 * (std::fabs(vx) + std::fabs(vy)); }
+    bool AfterStart(double vx, double vy) const
+    {
+        return start_x * vy - start_y * vx >= -Tolerance(vx, vy);
+    }
+    bool BeforeEnd(double vx, double vy) const
+    {
+        return vx * end_y - vy * end_x >= -Tolerance(vx, vy);
+    }
+    bool PastEnd(double vx, double vy) const { return end_x * vy - end_y * vx > Tolerance(vx, vy); }
+    bool BeforeStart(double vx, double vy) const
+    {
+        return vx * start_y - vy * start_x > Tolerance(vx, vy);
     }
 };
+
+// The x in [lo, hi] where a test that holds on one side of a point of the row and fails on the
+// other holds: [first, last], empty when first > last. Found by bisection, from the ends.
+struct Interval {
+    int first = 0;
+    int last = -1;
+};
+template<typename Test> Interval HoldsOn(int lo, int hi, Test test)
+{
+    const bool at_lo = test(lo);
+    const bool at_hi = test(hi);
+    if (at_lo == at_hi) {
+        return at_lo ? Interval{lo, hi} : Interval{lo, lo - 1};
+    }
+    // The test changes between a and b: it gives at_lo at a and at_hi at b.
+    int a = lo;
+    int b = hi;
+    while (b - a > 1) {
+        const int mid = a + (b - a) / 2;
+        (test(mid) == at_lo ? a : b) = mid;
+    }
+    return at_lo ? Interval{lo, a} : Interval{b, hi};
+}
 
 int NormaliseDegrees(int degrees)
 {
@@ -181,16 +217,10 @@ void Outline(
         detail::Painter& painter, int cx, int cy, int rx, int ry, const Sweep& sweep, int thickness)
 {
     const ClipRect& bounds = painter.Bounds();
-    const auto put = [&](int x, int y) {
+    const auto plot = [&](int x, int y) {
         const int sx = cx + x;
         const int sy = cy - y;
         if (sx < bounds.x1 - 1 || sx > bounds.x2 + 1 || sy < bounds.y1 - 1 || sy > bounds.y2 + 1) {
-            return;
-        }
-        double vx = 0;
-        double vy = 0;
-        Direction(x, y, rx, ry, vx, vy);
-        if (!sweep.Contains(vx, vy)) {
             return;
         }
         if (thickness >= 3) {
@@ -199,6 +229,25 @@ void Outline(
             painter.Put(sx, sy);
         }
     };
+    const auto put = [&](int x, int y) {
+        double vx = 0;
+        double vy = 0;
+        Direction(x, y, rx, ry, vx, vy);
+        if (sweep.Contains(vx, vy)) {
+            plot(x, y);
+        }
+    };
+    // The two end points of a partial sweep, rounded, are always drawn: the ellipse pixels next
+    // to an end can all lie a fraction of a degree outside the sweep, which would leave a gap
+    // where two arcs meet.
+    if (!sweep.full) {
+        for (const int degrees : {sweep.start_deg, sweep.end_deg}) {
+            double ux = 0;
+            double uy = 0;
+            UnitVector(degrees, ux, uy);
+            plot(static_cast<int>(std::lround(rx * ux)), static_cast<int>(std::lround(ry * uy)));
+        }
+    }
     QuadrantPoints(rx, ry, [&](int x, int y) {
         put(x, y);
         if (x != 0) {
@@ -225,8 +274,8 @@ std::vector<int> HalfWidths(int rx, int ry)
 }
 
 // Fills the inside of the ellipse (its outline rows included) within the sweep with the fill
-// pattern; always replaces. A partial sweep's edges are the pixel directions of its two radii
-// (edges_by_pixels), so that the fill meets the lines drawn along them.
+// pattern, a span of each row at a time; always replaces. A partial sweep's edges are the pixel
+// directions of its two radii (edges_by_pixels), so that the fill meets the lines drawn along them.
 void FillArea(detail::Context& c,
               int cx,
               int cy,
@@ -244,7 +293,6 @@ void FillArea(detail::Context& c,
     const int left_limit = std::max(clip.x1, 0);
     const int right_limit = std::min(clip.x2, detail::ScreenWidth - 1);
     uint8_t* frame = c.machine.ega.Pixels();
-    const uint8_t color = static_cast<uint8_t>(s.fill_color & 15);
     for (int sy = top; sy <= bottom; ++sy) {
         const int dy = cy - sy;
         const int w = widths[static_cast<std::size_t>(std::abs(dy))];
@@ -254,16 +302,45 @@ void FillArea(detail::Context& c,
         }
         const int x1 = std::max(cx - w, left_limit);
         const int x2 = std::min(cx + w, right_limit);
-        const uint8_t bits = pattern[static_cast<std::size_t>(sy & 7)];
-        uint8_t* row = frame + sy * detail::ScreenWidth;
-        for (int sx = x1; sx <= x2; ++sx) {
-            double vx = sx - cx;
-            double vy = dy;
+        if (x1 > x2) {
+            continue;
+        }
+        // The direction of pixel sx of this row, as the angle test takes it.
+        const auto direction = [&](int sx, double& vx, double& vy) {
+            vx = sx - cx;
+            vy = dy;
             if (!edges_by_pixels) {
                 Direction(sx - cx, dy, rx, ry, vx, vy);
             }
-            if (sweep.Contains(vx, vy)) {
-                row[sx] = ((bits >> (7 - (sx & 7))) & 1) != 0 ? color : 0;
+        };
+        const auto test = [&](bool (Sweep::*half)(double, double) const) {
+            return [&, half](int sx) {
+                double vx = 0;
+                double vy = 0;
+                direction(sx, vx, vy);
+                return (sweep.*half)(vx, vy);
+            };
+        };
+        const auto fill = [&](int from, int to) {
+            if (from <= to) {
+                detail::FillSpan(frame, clip, sy, from, to, pattern, s.fill_color);
+            }
+        };
+        if (!sweep.wide) {
+            const Interval after = HoldsOn(x1, x2, test(&Sweep::AfterStart));
+            const Interval before = HoldsOn(x1, x2, test(&Sweep::BeforeEnd));
+            fill(std::max(after.first, before.first), std::min(after.last, before.last));
+        } else {
+            // The sweep leaves out the pixels past the end and before the start.
+            const Interval past = HoldsOn(x1, x2, test(&Sweep::PastEnd));
+            const Interval before = HoldsOn(x1, x2, test(&Sweep::BeforeStart));
+            const int out_first = std::max(past.first, before.first);
+            const int out_last = std::min(past.last, before.last);
+            if (out_first > out_last) {
+                fill(x1, x2);
+            } else {
+                fill(x1, out_first - 1);
+                fill(out_last + 1, x2);
             }
         }
     }

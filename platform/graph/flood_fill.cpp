@@ -1,16 +1,18 @@
-// FloodFill: an iterative span fill over a map of blocked pixels.
+// FloodFill: an iterative span fill that marks the pixels it takes in the border colour.
 //
-// The map holds one byte per pixel of the viewport: 1 for the border colour or a pixel already
-// filled, 0 for a pixel still to fill. Filling marks pixels in the map, never in the frame's
-// colours, so a pattern that paints the border colour, or paints colour 0 into a region of
-// colour 0, cannot make the fill run again over its own pixels: every pixel is filled at most
-// once and the fill always ends. Memory is the map (one frame) and a stack of run starts, which
-// holds each pixel at most twice (pushed from the row above and from the row below).
+// While the fill runs, every pixel it has taken shows the border colour, so a pixel is blocked
+// exactly when the frame shows the border colour there: one test on the frame, and no map to
+// build or clear. The runs taken are listed and painted with the fill pattern once the region is
+// complete, so a pattern that paints the border colour, or paints colour 0 into a region of
+// colour 0, cannot make the fill run again over its own pixels: every pixel is taken at most once
+// and the fill always ends. The work follows the pixels taken and the pixels beside them that
+// are looked at; nothing is done for a whole row or for the whole viewport.
 //
-// A row of the map is made from the frame the first time the fill looks at it, so that a small
-// region costs its own rows, not the whole viewport. A row is always looked at before the fill
-// paints it, so every map row still sees the frame as it was before the fill began.
+// Memory is the list of runs and a stack of seeds, which holds each pixel at most twice (pushed
+// from the row above and from the row below); both are kept for the next fill.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -22,67 +24,113 @@ namespace graph {
 
 namespace {
 
-// The first x in [x, limit] whose map byte is 'want', or limit + 1.
-int FindRight(const uint8_t* row, int x, int limit, uint8_t want)
+static_assert(std::endian::native == std::endian::little,
+              "the eight-pixel scans take the first pixel from the low byte");
+
+constexpr uint64_t EveryByte = 0x0101010101010101ULL;
+constexpr uint64_t LowBits = 0x7F7F7F7F7F7F7F7FULL;
+constexpr uint64_t HighBits = 0x8080808080808080ULL;
+
+// 0x80 in the byte of each of the eight pixels from p on that shows the border colour
+// (border_bytes holds it in every byte), 0 in the others. Exact in every byte, so that the first
+// and the last mark can both be taken.
+uint64_t BorderBytes(const uint8_t* p, uint64_t border_bytes)
 {
-    if (x > limit) {
-        return x;
-    }
-    const void* found = std::memchr(row + x, want, static_cast<std::size_t>(limit - x + 1));
-    return found == nullptr ? limit + 1
-                            : static_cast<int>(static_cast<const uint8_t*>(found) - row);
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    v ^= border_bytes;
+    return ~(((v & LowBits) + LowBits) | v | LowBits);
 }
 
-// The last x in [limit, x] whose map byte is blocked, or limit - 1.
-int FindBlockedLeft(const uint8_t* row, int x, int limit)
+// What ends a scan: a pixel in the border colour, or one in any other colour.
+enum class Stop { AtBorder, AtOpen };
+
+template<Stop S> bool Stops(uint8_t pixel, uint8_t border)
 {
-    if (x < limit) {
-        return x;
-    }
-    const void* found = memrchr(row + limit, 1, static_cast<std::size_t>(x - limit + 1));
-    return found == nullptr ? limit - 1
-                            : static_cast<int>(static_cast<const uint8_t*>(found) - row);
+    return (pixel == border) == (S == Stop::AtBorder);
 }
 
-// Sixteen bytes compared at once (a compiler vector, SIMD where the machine has it).
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-using Flags16 = signed char __attribute__((vector_size(16)));
-
-// map[x] = 1 where row[x] is the border colour, 0 elsewhere, for x from x1 to x2.
-void MarkBorder(const uint8_t* row, uint8_t* map, int x1, int x2, uint8_t border)
+template<Stop S> uint64_t StopBytes(const uint8_t* p, uint64_t border_bytes)
 {
-    Bytes16 spread{};
-    Flags16 ones{};
-    for (int i = 0; i < 16; ++i) {
-        spread[i] = border;
-        ones[i] = 1;
-    }
-    int x = x1;
-    for (; x + 16 <= x2 + 1; x += 16) {
-        Bytes16 pixels{};
-        std::memcpy(&pixels, row + x, sizeof pixels);
-        const Flags16 equal = (pixels == spread) & ones;
-        std::memcpy(map + x, &equal, sizeof equal);
-    }
-    for (; x <= x2; ++x) {
-        map[x] = row[x] == border ? 1 : 0;
-    }
+    const uint64_t marks = BorderBytes(p, border_bytes);
+    return S == Stop::AtBorder ? marks : marks ^ HighBits;
 }
 
-// A pixel to fill from, found in the row next to a filled run (the parent); the parent's row
-// needs no second look where the parent run already covers it.
-struct Seed {
-    int x = 0;
-    int y = 0;
-    int parent_y = -1;
-    int parent_left = 0;
-    int parent_right = -1;
+// Pixels looked at one by one before a scan goes eight at a time: most runs are short.
+constexpr int ShortScan = 4;
+
+// The first x in [x, limit] whose pixel stops the scan, or a value above limit.
+template<Stop S>
+int ScanRight(const uint8_t* row, int x, int limit, uint8_t border, uint64_t border_bytes)
+{
+    for (int n = 0; n < ShortScan; ++n, ++x) {
+        if (x > limit || Stops<S>(row[x], border)) {
+            return x;
+        }
+    }
+    for (; x + 8 <= limit + 1; x += 8) {
+        const uint64_t stops = StopBytes<S>(row + x, border_bytes);
+        if (stops != 0) {
+            return x + std::countr_zero(stops) / 8;
+        }
+    }
+    for (; x <= limit; ++x) {
+        if (Stops<S>(row[x], border)) {
+            return x;
+        }
+    }
+    return x;
+}
+
+// The last x in [limit, x] whose pixel stops the scan, or a value below limit.
+template<Stop S>
+int ScanLeft(const uint8_t* row, int x, int limit, uint8_t border, uint64_t border_bytes)
+{
+    for (int n = 0; n < ShortScan; ++n, --x) {
+        if (x < limit || Stops<S>(row[x], border)) {
+            return x;
+        }
+    }
+    for (; x - 7 >= limit; x -= 8) {
+        const uint64_t stops = StopBytes<S>(row + x - 7, border_bytes);
+        if (stops != 0) {
+            return x - 7 + (63 - std::countl_zero(stops)) / 8;
+        }
+    }
+    for (; x >= limit; --x) {
+        if (Stops<S>(row[x], border)) {
+            return x;
+        }
+    }
+    return x;
+}
+
+// One fill's view of the frame: the viewport it stays in and the border colour.
+struct Region {
+    uint8_t* frame = nullptr;
+    ClipRect area{};
+    uint8_t border = 0;
+    uint64_t border_bytes = 0;
+
+    uint8_t* Row(int y) const { return frame + y * detail::ScreenWidth; }
+    int OpenRight(const uint8_t* row, int x, int limit) const
+    {
+        return ScanRight<Stop::AtOpen>(row, x, limit, border, border_bytes);
+    }
+    int BorderRight(const uint8_t* row, int x, int limit) const
+    {
+        return ScanRight<Stop::AtBorder>(row, x, limit, border, border_bytes);
+    }
+    int BorderLeft(const uint8_t* row, int x, int limit) const
+    {
+        return ScanLeft<Stop::AtBorder>(row, x, limit, border, border_bytes);
+    }
 };
 
-// Pushes a seed for every run of fillable pixels of row y between left and right.
-// The parent is the run from parent_left to parent_right of row parent_y.
-void PushRuns(std::vector<Seed>& stack,
-              const uint8_t* row,
+// Pushes a seed for every run of open pixels of row y between left and right, whose parent is
+// the run from parent_left to parent_right of row parent_y.
+void PushRuns(std::vector<detail::FloodSeed>& stack,
+              const Region& region,
               int y,
               int left,
               int right,
@@ -90,14 +138,58 @@ void PushRuns(std::vector<Seed>& stack,
               int parent_left,
               int parent_right)
 {
-    int i = left;
+    const uint8_t* row = region.Row(y);
+    int x = left;
     for (;;) {
-        i = FindRight(row, i, right, 0);
-        if (i > right) {
+        x = region.OpenRight(row, x, right);
+        if (x > right) {
             return;
         }
-        stack.push_back(Seed{i, y, parent_y, parent_left, parent_right});
-        i = FindRight(row, i, right, 1);
+        stack.push_back(detail::FloodSeed{x, y, parent_y, parent_left, parent_right});
+        x = region.BorderRight(row, x + 1, right) + 1;
+    }
+}
+
+// Paints the pixels taken with the pattern, each in the colour the pattern gives its place.
+void PaintSpans(uint8_t* frame,
+                const ClipRect& area,
+                const std::vector<detail::FloodSpan>& spans,
+                const FillPatternType& pattern,
+                int fill_color)
+{
+    const uint8_t color = static_cast<uint8_t>(fill_color & 15);
+    std::array<std::array<uint8_t, 8>, 8> colors{};
+    for (std::size_t r = 0; r < 8; ++r) {
+        for (std::size_t c = 0; c < 8; ++c) {
+            colors[r][c] = ((pattern[r] >> (7 - c)) & 1) != 0 ? color : 0;
+        }
+    }
+    // Runs of up to this many pixels are painted from the table; longer ones a row at a time.
+    constexpr int ShortRun = 16;
+    for (const detail::FloodSpan& span : spans) {
+        if (span.left == span.right) {
+            // A column: its pixels take the pattern's bits of one place in each row.
+            std::array<uint8_t, 8> column{};
+            for (std::size_t r = 0; r < 8; ++r) {
+                column[r] = colors[r][static_cast<std::size_t>(span.left & 7)];
+            }
+            uint8_t* at = frame + span.top * detail::ScreenWidth + span.left;
+            for (int y = span.top; y <= span.bottom; ++y, at += detail::ScreenWidth) {
+                *at = column[static_cast<std::size_t>(y & 7)];
+            }
+            continue;
+        }
+        for (int y = span.top; y <= span.bottom; ++y) {
+            if (span.right - span.left >= ShortRun) {
+                detail::FillSpan(frame, area, y, span.left, span.right, pattern, fill_color);
+                continue;
+            }
+            uint8_t* row = frame + y * detail::ScreenWidth;
+            const std::array<uint8_t, 8>& repeat = colors[static_cast<std::size_t>(y & 7)];
+            for (int x = span.left; x <= span.right; ++x) {
+                row[x] = repeat[static_cast<std::size_t>(x & 7)];
+            }
+        }
     }
 }
 
@@ -106,92 +198,117 @@ void PushRuns(std::vector<Seed>& stack,
 void Graph::FloodFill(int x, int y, int border)
 {
     const detail::State& s = m_context->state;
-    const ClipRect area = s.viewport;
+    Region region;
+    region.frame = m_context->machine.ega.Pixels();
+    region.area = s.viewport;
+    region.border = static_cast<uint8_t>(border & 15);
+    region.border_bytes = EveryByte * region.border;
+    const ClipRect& area = region.area;
     const int sx = area.x1 + x;
     const int sy = area.y1 + y;
-    if (!area.Contains(sx, sy)) {
-        return;
-    }
-    const uint8_t border_color = static_cast<uint8_t>(border & 15);
-    uint8_t* frame = m_context->machine.ega.Pixels();
-    constexpr int W = detail::ScreenWidth;
-    if (frame[sy * W + sx] == border_color) {
+    if (!area.Contains(sx, sy) || region.Row(sy)[sx] == region.border) {
         return;
     }
 
-    // The map starts half a page after a page boundary relative to the frame, so that reading a
-    // frame row while writing the same map row does not make loads wait on unrelated stores
-    // whose addresses match in their low 12 bits.
-    constexpr std::size_t MapSkew = 2048 + 64;
     detail::FloodScratch& scratch = m_context->flood;
-    std::vector<uint8_t>& blocked = scratch.blocked;
-    if (blocked.empty()) {
-        blocked.resize(static_cast<std::size_t>(detail::ScreenWidth * detail::ScreenHeight) + 4096);
-        scratch.row_stamp.assign(static_cast<std::size_t>(detail::ScreenHeight), 0);
-    }
-    const std::size_t misalign = (reinterpret_cast<std::uintptr_t>(blocked.data()) -
-                                  reinterpret_cast<std::uintptr_t>(frame)) &
-                                 4095;
-    uint8_t* map = blocked.data() + ((MapSkew - misalign) & 4095);
-    // Which rows of the map this fill has made: a row is made when its stamp is this fill's.
-    std::vector<uint32_t>& row_stamp = scratch.row_stamp;
-    if (++scratch.fill_stamp == 0) {
-        std::fill(row_stamp.begin(), row_stamp.end(), 0);
-        scratch.fill_stamp = 1;
-    }
-    const uint32_t fill_stamp = scratch.fill_stamp;
-    auto map_row = [&](int row) {
-        uint32_t& stamp = row_stamp[static_cast<std::size_t>(row)];
-        if (stamp != fill_stamp) {
-            MarkBorder(frame + row * W, map + row * W, area.x1, area.x2, border_color);
-            stamp = fill_stamp;
-        }
-        return map + row * W;
-    };
-
-    const FillPatternType pattern = detail::CurrentFillPattern(s);
-    std::vector<Seed> stack;
-    stack.reserve(1024);
-    stack.push_back(Seed{sx, sy});
+    std::vector<detail::FloodSeed>& stack = scratch.stack;
+    std::vector<detail::FloodSpan>& spans = scratch.spans;
+    stack.clear();
+    spans.clear();
+    stack.push_back(detail::FloodSeed{sx, sy});
     while (!stack.empty()) {
-        const Seed seed = stack.back();
+        detail::FloodSeed seed = stack.back();
         stack.pop_back();
-        uint8_t* row = map_row(seed.y);
-        if (row[seed.x] != 0) {
-            continue;
-        }
-        const int left = FindBlockedLeft(row, seed.x, area.x1) + 1;
-        const int right = FindRight(row, seed.x, area.x2, 1) - 1;
-        std::memset(row + left, 1, static_cast<std::size_t>(right - left + 1));
-        detail::FillSpan(frame, area, seed.y, left, right, pattern, s.fill_color);
-        for (const int ny : {seed.y - 1, seed.y + 1}) {
-            if (ny < area.y1 || ny > area.y2) {
-                continue;
+        // Takes the seed's run, pushes the runs beside it in the row it came from, and goes on
+        // into the first run of the row beyond without the stack: a corridor costs no pushes.
+        for (;;) {
+            uint8_t* row = region.Row(seed.y);
+            if (row[seed.x] == region.border) {
+                break;
             }
-            const uint8_t* next = map_row(ny);
-            if (ny == seed.parent_y) {
-                // The parent run is filled already: look only past its ends.
-                PushRuns(stack,
-                         next,
-                         ny,
-                         left,
-                         std::min(right, seed.parent_left - 1),
-                         seed.y,
-                         left,
-                         right);
-                PushRuns(stack,
-                         next,
-                         ny,
-                         std::max(left, seed.parent_right + 1),
-                         right,
-                         seed.y,
-                         left,
-                         right);
-            } else {
-                PushRuns(stack, next, ny, left, right, seed.y, left, right);
+            const int left = region.BorderLeft(row, seed.x - 1, area.x1) + 1;
+            const int right = region.BorderRight(row, seed.x + 1, area.x2) - 1;
+            std::memset(row + left, region.border, static_cast<std::size_t>(right - left + 1));
+            const int back = seed.parent_y == seed.y + 1 ? seed.y + 1 : seed.y - 1;
+            const int step = seed.y - back;
+            if (back >= area.y1 && back <= area.y2) {
+                if (back == seed.parent_y) {
+                    // The parent run is taken already: look only past its ends.
+                    PushRuns(stack,
+                             region,
+                             back,
+                             left,
+                             std::min(right, seed.parent_left - 1),
+                             seed.y,
+                             left,
+                             right);
+                    PushRuns(stack,
+                             region,
+                             back,
+                             std::max(left, seed.parent_right + 1),
+                             right,
+                             seed.y,
+                             left,
+                             right);
+                } else {
+                    PushRuns(stack, region, back, left, right, seed.y, left, right);
+                }
             }
+            // Straight on while the row ahead is open over exactly the same run, closed at both
+            // ends: such a row has nothing new beside it in the row behind, which was just
+            // taken, so it is taken whole without a seed (corridors, and open areas).
+            int row_y = seed.y;
+            int ahead = row_y + step;
+            if (left == right) {
+                // A corridor one pixel wide: three pixels to look at and one to take per row.
+                const int last = step > 0 ? area.y2 : area.y1;
+                const std::ptrdiff_t stride = step * detail::ScreenWidth;
+                const bool wall_left = left == area.x1;
+                const bool wall_right = right == area.x2;
+                uint8_t* at = row + left;
+                for (; row_y != last; row_y = ahead, ahead += step) {
+                    uint8_t* next = at + stride;
+                    if (next[0] == region.border || (!wall_left && next[-1] != region.border) ||
+                        (!wall_right && next[1] != region.border)) {
+                        break;
+                    }
+                    next[0] = region.border;
+                    at = next;
+                }
+            }
+            for (; ahead >= area.y1 && ahead <= area.y2; row_y = ahead, ahead += step) {
+                uint8_t* next = region.Row(ahead);
+                if ((left > area.x1 && next[left - 1] != region.border) ||
+                    (right < area.x2 && next[right + 1] != region.border) ||
+                    region.BorderRight(next, left, right) <= right) {
+                    break;
+                }
+                std::memset(next + left, region.border, static_cast<std::size_t>(right - left + 1));
+            }
+            spans.push_back(detail::FloodSpan{static_cast<int16_t>(std::min(seed.y, row_y)),
+                                              static_cast<int16_t>(std::max(seed.y, row_y)),
+                                              static_cast<int16_t>(left),
+                                              static_cast<int16_t>(right)});
+            if (ahead < area.y1 || ahead > area.y2) {
+                break;
+            }
+            const uint8_t* next = region.Row(ahead);
+            const int first = region.OpenRight(next, left, right);
+            if (first > right) {
+                break;
+            }
+            PushRuns(stack,
+                     region,
+                     ahead,
+                     region.BorderRight(next, first + 1, right) + 1,
+                     right,
+                     row_y,
+                     left,
+                     right);
+            seed = detail::FloodSeed{first, ahead, row_y, left, right};
         }
     }
+    PaintSpans(region.frame, area, spans, detail::CurrentFillPattern(s), s.fill_color);
     FrameChanged();
 }
 

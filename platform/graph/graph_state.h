@@ -79,11 +79,28 @@ struct XorStamps {
     uint32_t* New(uint32_t& stamp);
 };
 
-// FloodFill's map of blocked pixels and the stamps of the rows it has made (flood_fill.cpp).
+// Pixels that FloodFill has taken: the same run from left to right on the rows from top to
+// bottom (flood_fill.cpp).
+struct FloodSpan {
+    int16_t top = 0;
+    int16_t bottom = 0;
+    int16_t left = 0;
+    int16_t right = 0;
+};
+// A pixel FloodFill fills from, found in the row next to a run it took (the parent); the
+// parent's row needs no second look where the parent run already covers it.
+struct FloodSeed {
+    int x = 0;
+    int y = 0;
+    int parent_y = -1;
+    int parent_left = 0;
+    int parent_right = -1;
+};
+// FloodFill's stack of seeds and list of runs, kept between fills so that their memory is
+// allocated once.
 struct FloodScratch {
-    std::vector<uint8_t> blocked;
-    std::vector<uint32_t> row_stamp;
-    uint32_t fill_stamp = 0;
+    std::vector<FloodSeed> stack;
+    std::vector<FloodSpan> spans;
 };
 
 // Everything one Graph owns.

@@ -1,6 +1,7 @@
 // The context, InitGraph and CloseGraph, the driver, GraphResult, the viewport, colours, palette,
 // write mode, line and fill styles, the current position, single pixels and the state saver.
 #include <algorithm>
+#include <cstring>
 
 #include "graph/graph_state.h"
 #include "pc/bios.h"
@@ -216,11 +217,10 @@ void Graph::ClearDevice()
 void Graph::ClearViewPort()
 {
     detail::State& s = m_context->state;
-    pc::EgaGraphics& ega = m_context->machine.ega;
+    uint8_t* frame = m_context->machine.ega.Pixels();
+    const std::size_t width = static_cast<std::size_t>(s.viewport.x2 - s.viewport.x1 + 1);
     for (int y = s.viewport.y1; y <= s.viewport.y2; ++y) {
-        for (int x = s.viewport.x1; x <= s.viewport.x2; ++x) {
-            ega.SetPixel(x, y, 0);
-        }
+        std::memset(frame + y * detail::ScreenWidth + s.viewport.x1, 0, width);
     }
     MovePosition(s, 0, 0);
     FrameChanged();

@@ -10,9 +10,9 @@
 //
 // Each name gets the Hershey face closest to its style. Where two names would otherwise share
 // a face, one of them is changed so that every font draws differently: LITT is SIMP with its
-// curves thinned to fewer points for tiny sizes, EURO is SIMP with every curve squared into
-// straight and 45-degree runs, and BOLD is SIMP widened into hollow letters (each stroke drawn as
-// the outline of a band around it).
+// curves thinned and a few letters redrawn for tiny sizes, EURO is SIMP with every curve squared
+// into straight and 45-degree runs, and BOLD is SIMP widened into hollow letters (each stroke drawn
+// as the outline of a band around it).
 
 #include <algorithm>
 #include <array>
@@ -442,12 +442,13 @@ struct BoldSpacing {
     double right;
 };
 constexpr BoldSpacing BoldSpacings[] = {
-        {'A',  2, 0},
-        {'E', -2, 0},
-        {'e',  0, 1},
-        {'t',  0, 5},
-        {'u',  0, 3},
-        {'v', -2, 0},
+        {'A',  2,   0},
+        {'E', -2,   0},
+        {'e',  0, 1.5},
+        {'u',  0,   3},
+        {'v', -2,   0},
+        {'Y',  0,  -2},
+        {'!',  0, 0.5},
 };
 
 // A stroke no larger than `extent` each way: a dot.
@@ -583,6 +584,32 @@ void RestOnBaseline(Glyph& glyph)
             p.y -= lowest;
         }
     }
+}
+
+// The small face: the simplex letters with their curves thinned, and the letters that thinning
+// alone leaves unreadable at 4 or 5 pixels of x-height drawn again for that grid. Their corners
+// are cut at about one pixel of size 4 (3.5 units), so that e keeps its open lower right, s its
+// open upper left and lower right (thinned, both close into a 3), a is a two-storey a (the
+// one-storey bowl fills into an o), and the comma has a tail below the baseline (Hershey's is a
+// dot above a tail too short to show).
+Face SmallFace(const Face& simplex)
+{
+    Face small = MapStrokes(simplex, ThinForSmallSizes);
+    const auto shape = [&small](char code, std::vector<Stroke> strokes) {
+        small[static_cast<size_t>(code - FirstCode)].strokes = std::move(strokes);
+    };
+    // clang-format off
+    shape('e', {{{3, 7}, {15, 7}, {15, 11}, {12, 14}, {6, 14}, {3, 11}, {3, 3}, {6, 0}, {14, 0}}});
+    shape('s', {{{14, 14}, {5, 14}, {3, 12}, {3, 9}, {5, 7}, {12, 7}, {14, 5}, {14, 2}, {12, 0},
+                 {3, 0}}});
+    shape('a', {{{4, 14}, {12, 14}, {15, 11}, {15, 0}},
+                {{15, 7}, {6, 7}, {3, 5}, {3, 2}, {6, 0}, {15, 0}}});
+    shape(',', {{{5, 2}, {5, 0}, {3, -5}}});
+    shape(';', {{{5, 14}, {5, 12}}, {{5, 2}, {5, 0}, {3, -5}}});
+    // clang-format on
+    // The period rests on the baseline; the simplex one floats a pixel above it.
+    RestOnBaseline(small[static_cast<size_t>('.' - FirstCode)]);
+    return small;
 }
 
 void TakeGlyphs(Face& into, const Face& from, const std::string& codes)
@@ -767,11 +794,12 @@ int main(int argc, char** argv)
     // The bold period rests on the baseline; futural's floats three units above it.
     Face bold_skeleton = futural;
     RestOnBaseline(bold_skeleton[static_cast<size_t>('.' - FirstCode)]);
-    // A straight bold t, its crossbar centred on the stem, with no foot to run into the next
-    // letter.
+    // A straight bold t with no foot to run into the next letter, its stem right of the middle
+    // and its crossbar reaching further left than right: pictures fill the stem low down at
+    // size 4 and the crossbar's left arm at size 1.
     bold_skeleton[static_cast<size_t>('t' - FirstCode)].strokes = {
-            {{5, 21},  {5, 0}},
-            {{2, 14}, {8, 14}}
+            {{10, 21},  {10, 0}},
+            { {5, 14}, {14, 14}}
     };
     const Face rowmand = load("rowmand");
     Face futuram = load("futuram");
@@ -782,9 +810,14 @@ int main(int argc, char** argv)
     // narrowed so that real pictures' size 1 notices and menus fit where they were laid out.
     // The bold letters are twice as tall as the others but not twice as wide: real pictures'
     // lines of bold text fill their letters from seed points that fall inside letters at this
-    // width (a line of size 1 from x = 373 fills its letters up to x = 622).
+    // width (a line of size 1 from x = 373 fills its letters up to x = 622). The Hershey gothic
+    // is a few percent wider than the pictures were laid out for: a drop capital O at size 4 is
+    // followed by the rest of its word 23 pixels on, where the full-width O's ink ends at 23
+    // units, and a nine-letter word at size 5 laid out to end near the right edge runs 5 pixels
+    // off the screen at full width.
     constexpr int Full = 100;
     constexpr int Narrow = 84;
+    constexpr int GothicWidth = 95;
     constexpr int BoldWidth = 65;
     struct Output {
         const char* name;
@@ -795,9 +828,9 @@ int main(int argc, char** argv)
     // clang-format off
     const std::vector<Output> outputs = {
         {"TRIP", load("timesrb"), Triplex, Narrow},
-        {"LITT", MapStrokes(futural, ThinForSmallSizes), Small, Full},
+        {"LITT", SmallFace(futural), Small, Full},
         {"SANS", futuram, SansSerif, Full},
-        {"GOTH", load("gothiceng"), Gothic, Full},
+        {"GOTH", load("gothiceng"), Gothic, GothicWidth},
         {"SCRI", load("cursive"), Script, Full},
         {"SIMP", futural, Simplex, Full},
         {"TSCR", load("timesib"), TriplexScript, Narrow},

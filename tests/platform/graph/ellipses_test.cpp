@@ -98,6 +98,37 @@ TEST_F(EllipsesTest, ArcsRunCounterClockwiseFromThreeOClock)
     }
 }
 
+// Arcs whose end, rounded to a pixel, lies a fraction of a degree outside the sweep by its
+// parametric angle; the first is a cloud outline of a real picture, which leaked a flood fill
+// through the gap between two such arcs.
+TEST_F(EllipsesTest, ArcEndPixelsAreDrawnWhereRoundingCrossesTheSweep)
+{
+    struct Case {
+        int x, y, start, end, rx, ry;
+    };
+    const Case cases[] = {
+            { 64, 171,  60, 153, 16,  9},
+            {100, 100,  10,  47, 20,  7},
+            {200, 100, 200, 331, 33, 12},
+            {300, 200,  95, 170,  9, 25},
+            {400, 200, 300,  20, 41, 17},
+    };
+    for (const Case& c : cases) {
+        graphics.ClearDevice();
+        graphics.Ellipse(c.x, c.y, c.start, c.end, c.rx, c.ry);
+        const PixelSet lit = Lit();
+        for (const int degrees : {c.start, c.end}) {
+            const double t = degrees * 3.14159265358979323846 / 180.0;
+            const int ex = c.x + static_cast<int>(std::lround(c.rx * std::cos(t)));
+            const int ey = c.y - static_cast<int>(std::lround(c.ry * std::sin(t)));
+            EXPECT_EQ(lit.count({ex, ey}), 1u)
+                    << "ellipse at " << c.x << "," << c.y << " from " << c.start << " to " << c.end
+                    << " radii " << c.rx << "," << c.ry << ": end at " << degrees << " degrees ("
+                    << ex << "," << ey << ")";
+        }
+    }
+}
+
 TEST_F(EllipsesTest, EqualAnglesDrawNothing)
 {
     graphics.Arc(320, 175, 45, 45, 50);

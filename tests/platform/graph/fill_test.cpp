@@ -189,60 +189,177 @@ TEST_F(FloodFillTest, SeedsOutsideTheViewportDoNothing)
     EXPECT_EQ(Lit().size(), 80u);
 }
 
-// Fills one after another over a random scene, each checked against a plain 4-connected region
-// search on the frame as it was before that fill, painted as Bar paints the same style: a map
-// kept from an earlier fill, or made after the fill painted a row, would show here.
-TEST_F(FloodFillTest, SuccessiveFillsMatchAPlainRegionSearch)
+// A plain model of FloodFill: the 4-connected region of pixels other than border around the
+// seed (screen coordinates) within the viewport, searched pixel by pixel on 'before', each pixel
+// of it taking its colour from 'barred' (the frame after a Bar of the same style over the
+// viewport).
+std::vector<uint8_t> ModelFill(const std::vector<uint8_t>& before,
+                               const std::vector<uint8_t>& barred,
+                               const graph::ClipRect& viewport,
+                               int seed_x,
+                               int seed_y,
+                               int border)
 {
-    uint32_t seed = 12345;
-    auto next = [&seed](int range) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    std::vector<uint8_t> expected = before;
+    std::vector<std::pair<int, int>> todo;
+    std::vector<bool> seen(before.size(), false);
+    auto visit = [&](int x, int y) {
+        const std::size_t at = static_cast<std::size_t>(y * 640 + x);
+        if (viewport.Contains(x, y) && !seen[at] && before[at] != border) {
+            seen[at] = true;
+            todo.emplace_back(x, y);
+        }
     };
-    Fill(0);
-    for (int i = 0; i < 300; ++i) {
-        graphics.SetColor(next(4) == 0 ? 15 : next(16));
-        graphics.Line(next(640), next(350), next(640), next(350));
+    visit(seed_x, seed_y);
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        const std::size_t at = static_cast<std::size_t>(y * 640 + x);
+        expected[at] = barred[at];
+        visit(x - 1, y);
+        visit(x + 1, y);
+        visit(x, y - 1);
+        visit(x, y + 1);
     }
-    for (int round = 0; round < 40; ++round) {
-        const int x1 = next(320);
-        const int y1 = next(175);
-        const int x2 = x1 + 20 + next(300);
-        const int y2 = y1 + 10 + next(170);
-        graphics.SetViewPort(x1, y1, x2, y2, true);
-        const int border = next(3) == 0 ? next(16) : 15;
-        graphics.SetFillStyle(next(12), next(16));
-        const int sx = next(x2 - x1 + 1);
-        const int sy = next(y2 - y1 + 1);
+    return expected;
+}
 
+class FloodFillModelTest : public FloodFillTest {
+protected:
+    int Next(int range)
+    {
+        m_seed = m_seed * 1103515245u + 12345u;
+        return static_cast<int>((m_seed >> 8) % static_cast<uint32_t>(range));
+    }
+    // Sets the viewport and the fill style, fills from (sx, sy) of the viewport and checks the
+    // frame against the model.
+    void FillAndCompare(const graph::ClipRect& viewport, int sx, int sy, int border)
+    {
+        graphics.SetViewPort(viewport.x1, viewport.y1, viewport.x2, viewport.y2, true);
         const std::vector<uint8_t> before = Frame();
-        graphics.Bar(0, 0, x2 - x1, y2 - y1);
+        graphics.Bar(0, 0, viewport.x2 - viewport.x1, viewport.y2 - viewport.y1);
         const std::vector<uint8_t> barred = Frame();
         std::copy(before.begin(), before.end(), machine.ega.Pixels());
-
-        std::vector<uint8_t> expected = before;
-        std::vector<std::pair<int, int>> todo;
-        std::vector<bool> seen(before.size(), false);
-        auto visit = [&](int x, int y) {
-            const std::size_t at = static_cast<std::size_t>(y * 640 + x);
-            if (x >= x1 && x <= x2 && y >= y1 && y <= y2 && !seen[at] && before[at] != border) {
-                seen[at] = true;
-                todo.emplace_back(x, y);
-            }
-        };
-        visit(x1 + sx, y1 + sy);
-        while (!todo.empty()) {
-            const auto [x, y] = todo.back();
-            todo.pop_back();
-            expected[static_cast<std::size_t>(y * 640 + x)] =
-                    barred[static_cast<std::size_t>(y * 640 + x)];
-            visit(x - 1, y);
-            visit(x + 1, y);
-            visit(x, y - 1);
-            visit(x, y + 1);
-        }
+        const std::vector<uint8_t> expected =
+                ModelFill(before, barred, viewport, viewport.x1 + sx, viewport.y1 + sy, border);
         graphics.FloodFill(sx, sy, border);
-        ASSERT_TRUE(Frame() == expected) << "round " << round;
+        ASSERT_TRUE(Frame() == expected);
+    }
+    // One of the library's twelve patterns or a random user pattern, in a random colour.
+    void RandomFillStyle()
+    {
+        const int color = Next(16);
+        if (Next(4) == 0) {
+            graph::FillPatternType pattern{};
+            for (uint8_t& row : pattern) {
+                row = static_cast<uint8_t>(Next(256));
+            }
+            graphics.SetFillPattern(pattern, color);
+        } else {
+            graphics.SetFillStyle(Next(12), color);
+        }
+    }
+    graph::ClipRect RandomViewport()
+    {
+        graph::ClipRect r;
+        r.x1 = Next(3) == 0 ? 0 : Next(320);
+        r.y1 = Next(3) == 0 ? 0 : Next(175);
+        r.x2 = Next(3) == 0 ? 639 : r.x1 + Next(640 - r.x1);
+        r.y2 = Next(3) == 0 ? 349 : r.y1 + Next(350 - r.y1);
+        return r;
+    }
+
+private:
+    uint32_t m_seed = 2024;
+};
+
+// Fills one after another over a random scene, each checked against the model on the frame as it
+// was before that fill: state kept from an earlier fill, or a row looked at after the fill
+// painted it, would show here.
+TEST_F(FloodFillModelTest, SuccessiveFillsMatchAPlainRegionSearch)
+{
+    Fill(0);
+    for (int i = 0; i < 300; ++i) {
+        graphics.SetColor(Next(4) == 0 ? 15 : Next(16));
+        graphics.Line(Next(640), Next(350), Next(640), Next(350));
+    }
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const graph::ClipRect viewport = RandomViewport();
+        const int border = Next(3) == 0 ? Next(16) : 15;
+        RandomFillStyle();
+        FillAndCompare(viewport,
+                       Next(viewport.x2 - viewport.x1 + 1),
+                       Next(viewport.y2 - viewport.y1 + 1),
+                       border);
+    }
+}
+
+// Mazes whose corridors are one to three pixels wide, in both directions, joined or apart, and
+// speckle whose regions are single pixels and short runs: the shapes where a span fill goes
+// straight along a corridor, turns back into rows it has passed, or meets a run that widens.
+TEST_F(FloodFillModelTest, MazesMatchAPlainRegionSearch)
+{
+    enum class Maze { Columns, Rows, Grid, Speckle };
+    for (const Maze maze : {Maze::Columns, Maze::Rows, Maze::Grid, Maze::Speckle}) {
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE("maze " + std::to_string(static_cast<int>(maze)) + " round " +
+                         std::to_string(round));
+            const int border = Next(16);
+            const int ground = (border + 1 + Next(15)) & 15;
+            Fill(ground);
+            uint8_t* frame = machine.ega.Pixels();
+            const auto wall = [&](int x, int y) {
+                frame[y * 640 + x] = static_cast<uint8_t>(border);
+            };
+            const int width = 1 + Next(3);
+            if (maze == Maze::Columns || maze == Maze::Rows) {
+                // Walls every width + 1 pixels, each with a gap at one end or the other, or none.
+                const bool columns = maze == Maze::Columns;
+                const int length = columns ? 350 : 640;
+                for (int at = 0; at < (columns ? 640 : 350); at += width + 1) {
+                    const int gap = Next(3);
+                    for (int along = 0; along < length; ++along) {
+                        if ((gap == 1 && along == 0) || (gap == 2 && along == length - 1)) {
+                            continue;
+                        }
+                        columns ? wall(at, along) : wall(along, at);
+                    }
+                }
+            } else if (maze == Maze::Grid) {
+                // A grid of cells with walls knocked through at random.
+                for (int y = 0; y < 350; ++y) {
+                    for (int x = 0; x < 640; ++x) {
+                        const bool on_x = x % (width + 1) == 0;
+                        const bool on_y = y % (width + 1) == 0;
+                        if ((on_x && on_y) || ((on_x || on_y) && Next(3) != 0)) {
+                            wall(x, y);
+                        }
+                    }
+                }
+            } else {
+                for (int y = 0; y < 350; ++y) {
+                    for (int x = 0; x < 640; ++x) {
+                        if (Next(100) < 35 + 5 * width) {
+                            wall(x, y);
+                        }
+                    }
+                }
+            }
+            const graph::ClipRect viewport = RandomViewport();
+            RandomFillStyle();
+            // Most fills from a pixel that is open, for a region to fill.
+            int sx = 0;
+            int sy = 0;
+            for (int tries = 0; tries < 20; ++tries) {
+                sx = Next(viewport.x2 - viewport.x1 + 1);
+                sy = Next(viewport.y2 - viewport.y1 + 1);
+                if (frame[(viewport.y1 + sy) * 640 + viewport.x1 + sx] != border) {
+                    break;
+                }
+            }
+            FillAndCompare(viewport, sx, sy, border);
+        }
     }
 }
 

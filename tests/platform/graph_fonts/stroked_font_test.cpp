@@ -251,6 +251,27 @@ TEST(StrokedFont, SizesFitTheLayoutsOfRealPictures)
     EXPECT_LE(27 + font("LCOM").TextWidth("America's correctional paradise", 4), 640);
 }
 
+// The small font's comma keeps a tail below the baseline at the sizes pictures write it in
+// ("hatred," at size 5 reads "hatred." without it): the comma reaches lower than the letters
+// before it, which all rest on the baseline.
+TEST(StrokedFont, SmallCommaHasATailBelowTheBaseline)
+{
+    const std::optional<StrokedFont> small = LoadNamed("LITT");
+    ASSERT_TRUE(small);
+    for (const int size : {4, 5}) {
+        int baseline = 0;
+        for (const Segment& s : Strokes(*small, "hatred", 390, 24, 0, size)) {
+            baseline = std::max({baseline, s.y0, s.y1});
+        }
+        const int comma_x = 390 + small->TextWidth("hatred", size);
+        int lowest = 0;
+        for (const Segment& s : Strokes(*small, ",", comma_x, 24, 0, size)) {
+            lowest = std::max({lowest, s.y0, s.y1});
+        }
+        EXPECT_GT(lowest, baseline) << "size " << size;
+    }
+}
+
 TEST(StrokedFont, HorizontalTextLiesBelowAndRightOfItsReferencePoint)
 {
     const std::string text = "{Ag|jQ}_^`'";
