@@ -37,3 +37,15 @@ endforeach()
 if(man_pages)
     install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# The renderer for other programs: the header ripshow/render.h, one static library
+# (libripshow.a) holding the renderer and every library of ours it links, and ripshow.pc, so
+# that `c++ -std=c++20 app.cpp $(pkg-config --cflags --libs ripshow)` builds a program.
+if(TARGET ripshow_embedded)
+    install(TARGETS ripshow_embedded ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES ${CMAKE_SOURCE_DIR}/ripshow/render.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ripshow)
+    configure_file(${CMAKE_SOURCE_DIR}/ripshow/ripshow.pc.in ${CMAKE_BINARY_DIR}/ripshow.pc @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/ripshow.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

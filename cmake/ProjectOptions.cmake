@@ -1,6 +1,8 @@
 # Warning set, -Werror switch and sanitizer switch shared by every target of the project.
 option(JOINFORM_WERROR "Treat warnings as errors" OFF)
-option(SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# SANITIZE=ON builds with AddressSanitizer and UndefinedBehaviorSanitizer, SANITIZE=thread with
+# ThreadSanitizer (the two cannot share a build).
+set(SANITIZE OFF CACHE STRING "ON (address and undefined behaviour), thread, or OFF")
 option(FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 
 add_library(project_options INTERFACE)
@@ -12,7 +14,10 @@ target_compile_options(project_options INTERFACE
 if(JOINFORM_WERROR)
     target_compile_options(project_options INTERFACE -Werror)
 endif()
-if(SANITIZE)
+if(SANITIZE STREQUAL "thread")
+    target_compile_options(project_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(project_options INTERFACE -fsanitize=thread)
+elseif(SANITIZE)
     target_compile_options(project_options INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(project_options INTERFACE -fsanitize=address,undefined)

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     }
     auto program = [&machine, &arguments]() { return joinform::Run(machine, arguments); };
 #if JOINFORM_HAS_TERMINAL
-    if (frontends::StandardStreamsAreTerminal()) {
+    if (frontends::StandardInputIsTerminal()) {
         return frontends::RunInTerminal(machine, program);
     }
     return frontends::RunWithStandardInput(machine, program);

@@ -51,16 +51,17 @@ void Draw(Library& library,
     for (int16_t i = 1; i < n; ++i) {
         const double x = Offset(kx3, kx2, kx1, i, n);
         const double y = Offset(ky3, ky2, ky1, i, n);
-        library.LineTo(Wrap16(x1 + Round(x)), Wrap16(y1 + Round(y)));
+        library.LineTo(Wrap16(x1 + library.Round(x)), Wrap16(y1 + library.Round(y)));
     }
     library.LineTo(x4, y4);
 }
 
 } // namespace
 
-void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
+void DrawBezier(
+        Viewer& viewer, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
 {
-    DirectLibrary library;
+    DirectLibrary library{viewer};
     Draw(library, x1, y1, x2, y2, x3, y3, x4, y4, n);
 }
 

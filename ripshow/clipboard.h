@@ -6,6 +6,8 @@
 // graphics library's image format.
 namespace ripshow {
 
+struct Viewer;
+
 struct ClipboardRectType {
     int16_t x0 = 0;
     int16_t y0 = 0;
@@ -13,23 +15,23 @@ struct ClipboardRectType {
     int16_t y1 = 0;
 };
 
-// True while a block is allocated.
-extern bool ClipboardHeld;
-extern void* ClipboardImage;
-// The size handed to GetMem, and back to FreeMem.
-extern uint16_t ClipboardSize;
-// The corners of the last get-image command, kept whether or not an image was taken.
-extern ClipboardRectType ClipboardRect;
+// The clipboard of one run.
+struct Clipboard {
+    // True while a block is allocated.
+    bool ClipboardHeld = false;
+    void* ClipboardImage = nullptr;
+    // The size handed to GetMem, and back to FreeMem.
+    uint16_t ClipboardSize = 0;
+    // The corners of the last get-image command, kept whether or not an image was taken.
+    ClipboardRectType ClipboardRect;
+};
 
 // Takes the rectangle into the clipboard when its image is smaller than the largest free heap
 // block and under 64 KB; otherwise the old image, if any, stays.
-void GetClipboardImage(int x0, int y0, int x1, int y1);
+void GetClipboardImage(Viewer& viewer, int x0, int y0, int x1, int y1);
 // Draws the held image with its top-left corner at (x, y); nothing while none is held.
-void PutClipboardImage(int x, int y, int mode);
+void PutClipboardImage(Viewer& viewer, int x, int y, int mode);
 // Gives the block back to the heap; the clipboard is empty afterwards.
-void ReleaseClipboard();
-
-// Forgets any image without touching the heap (the run time's heap is reset with it).
-void ResetClipboard();
+void ReleaseClipboard(Viewer& viewer);
 
 } // namespace ripshow

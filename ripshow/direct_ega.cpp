@@ -49,16 +49,14 @@ uint8_t MaskOfColumn(int x)
 
 } // namespace
 
-PixelLocation PixelAddress(int x, int y)
+PixelLocation PixelAddress(pc::Machine& machine, int x, int y)
 {
-    pc::Machine& machine = pc::Current();
     return PixelLocation{static_cast<uint16_t>(RowOffset(machine, y) + ByteOfColumn(x)),
                          MaskOfColumn(x)};
 }
 
-void SetPaletteRegister(uint8_t reg, uint8_t value)
+void SetPaletteRegister(pc::Machine& machine, uint8_t reg, uint8_t value)
 {
-    pc::Machine& machine = pc::Current();
     const uint16_t input_status =
             static_cast<uint16_t>(machine.DataWord(pc::bios_data::CrtcBase) + InputStatusOffset);
     machine.interrupts_enabled = false;
@@ -71,9 +69,8 @@ void SetPaletteRegister(uint8_t reg, uint8_t value)
     machine.ScreenChanged();
 }
 
-void SetRasterOp(uint8_t value)
+void SetRasterOp(pc::Machine& machine, uint8_t value)
 {
-    pc::Machine& machine = pc::Current();
     const uint8_t modes[3] = {0x00, 0x02, 0x03};
     for (uint8_t mode : modes) {
         WriteGraphics(machine, pc::EgaGraphics::Mode, mode);
@@ -81,10 +78,9 @@ void SetRasterOp(uint8_t value)
     }
 }
 
-void PutPixelDirect(int x, int y, uint8_t color)
+void PutPixelDirect(pc::Machine& machine, int x, int y, uint8_t color)
 {
-    pc::Machine& machine = pc::Current();
-    const PixelLocation at = PixelAddress(x, y);
+    const PixelLocation at = PixelAddress(machine, x, y);
     WriteGraphics(machine, pc::EgaGraphics::BitMask, at.mask);
     WriteGraphics(machine, pc::EgaGraphics::Mode, 0x02);
     (void)machine.ega.ReadMemory(at.offset);
@@ -94,9 +90,8 @@ void PutPixelDirect(int x, int y, uint8_t color)
     ++machine.graphics_generation;
 }
 
-void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
+void DrawLineDirect(pc::Machine& machine, int x1, int y1, int x2, int y2, uint8_t color)
 {
-    pc::Machine& machine = pc::Current();
     WriteGraphics(machine, pc::EgaGraphics::SetReset, color);
     WriteGraphics(machine, pc::EgaGraphics::EnableSetReset, 0x0F);
     WriteGraphics(machine, pc::EgaGraphics::Mode, 0x00);

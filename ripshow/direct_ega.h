@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "pc/machine.h"
+
 // The viewer's four operations that go past the graphics library to the adapter: each is the
-// port and display-memory sequence that it sends to the EGA, over the bound machine.
+// port and display-memory sequence that it sends to the EGA of the machine it is given.
 //
 //   port 3CEh (one 16-bit write: index in the low byte, value in the high byte)
 //     0 set/reset   1 enable set/reset   3 function select (bits 3-4: 00 replace, 11 XOR)
@@ -23,14 +25,14 @@ struct PixelLocation {
 };
 
 // Byte offset y * row length + x div 8 (16-bit) and bit mask 80h >> (x mod 8).
-PixelLocation PixelAddress(int x, int y);
+PixelLocation PixelAddress(pc::Machine& machine, int x, int y);
 // Palette register reg shows EGA colour value; runs with interrupts disabled.
-void SetPaletteRegister(uint8_t reg, uint8_t value);
+void SetPaletteRegister(pc::Machine& machine, uint8_t reg, uint8_t value);
 // Function select := value (bits 4 and 3 give the raster operation); leaves write mode 3.
-void SetRasterOp(uint8_t value);
+void SetRasterOp(pc::Machine& machine, uint8_t value);
 // Pixel (x, y) := op(colour, old) through write mode 2.
-void PutPixelDirect(int x, int y, uint8_t color);
+void PutPixelDirect(pc::Machine& machine, int x, int y, uint8_t color);
 // Every pixel of the line from (x1, y1) to (x2, y2) := op(colour, old), each exactly once.
-void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color);
+void DrawLineDirect(pc::Machine& machine, int x1, int y1, int x2, int y2, uint8_t color);
 
 } // namespace ripshow

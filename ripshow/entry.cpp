@@ -1,35 +1,29 @@
-#include "complete/complete.h"
+#include <cstdio>
+#include <filesystem>
+
 #include "platform.h"
 #include "playback.h"
-#include "reader.h"
 #include "ripshow.h"
 #include "startup.h"
+#include "viewer.h"
 
 namespace ripshow {
 
 namespace {
 
-RenderOptions g_render_options;
-
-// Every module back to its start, so that one process can run the viewer several times.
-void ResetModules(pc::Machine& machine, std::vector<std::string> arguments)
+std::string FolderOf(const std::string& path)
 {
-    pc::Bind(&machine);
-    dos::ResetRunTime();
-    dos::SetCommandLine(std::move(arguments));
-    console::ResetConsole();
-    // FIXME: the graphics library offers no reset of its own; InitGraph puts its drawing state
-    // back, and its font table only keeps fonts that were already read.
-    ResetViewer();
-    complete::ResetComplete();
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Warnings of the program go to standard error, each once, named for the program.
+void WarnOnStandardError(const std::string& message)
+{
+    std::fprintf(stderr, "ripshow: %s\n", message.c_str());
 }
 
 } // namespace
-
-const RenderOptions& ActiveRenderOptions()
-{
-    return g_render_options;
-}
 
 int Run(pc::Machine& machine, std::vector<std::string> arguments, const RenderOptions& options)
 {
@@ -40,19 +34,24 @@ int Run(pc::Machine& machine, std::vector<std::string> arguments, const RenderOp
 
 int Run(pc::Machine& machine, std::vector<std::string> arguments, const ViewerOptions& options)
 {
-    ResetModules(machine, std::move(arguments));
-    g_render_options = options.render;
+    Viewer viewer(machine, options.render);
+    return Run(viewer, std::move(arguments), options.baud);
+}
+
+int Run(Viewer& viewer, std::vector<std::string> arguments, long baud)
+{
+    viewer.run_time.SetCommandLine(std::move(arguments));
+    if (!viewer.on_warning) {
+        viewer.on_warning = WarnOnStandardError;
+    }
     try {
-        console::InitConsole();
-        OpenPicture();
-        const ViewerPacing pacing(options.baud);
-        if (options.render.command_set == CommandSet::Complete) {
-            complete::RunCompleteCommands(dos::ResolvePath(PictureName));
-        } else {
-            RunCommands();
-        }
-        Finish();
-        Halt(0);
+        viewer.console.InitConsole();
+        OpenPicture(viewer);
+        viewer.complete.picture_dir = FolderOf(dos::ResolvePath(viewer.PictureName));
+        const ViewerPacing pacing(viewer, baud);
+        RunCommands(viewer);
+        Finish(viewer);
+        dos::RunTime::Halt(0);
     } catch (const pc::ProgramExit& exit) {
         return exit.code;
     }
@@ -63,18 +62,42 @@ int RenderPicture(pc::Machine& machine,
                   const std::string& picture_path,
                   const RenderOptions& options)
 {
-    ResetModules(machine, {program_path, picture_path});
-    g_render_options = options;
+    Viewer viewer(machine, options);
+    return RenderPicture(viewer, program_path, picture_path);
+}
+
+int RenderPicture(Viewer& viewer, const std::string& program_path, const std::string& picture_path)
+{
+    viewer.run_time.SetCommandLine({program_path, picture_path});
+    if (!viewer.on_warning) {
+        viewer.on_warning = WarnOnStandardError;
+    }
     try {
-        console::InitConsole();
-        OpenPictureFile(picture_path, PictureNameKind::Linux);
-        OpenGraphics(SplitPath(program_path).dir);
-        if (options.command_set == CommandSet::Complete) {
-            complete::RunCompleteCommands(picture_path);
-        } else {
-            RunCommands();
-        }
-        Close(PictureFile());
+        viewer.console.InitConsole();
+        OpenPictureFile(viewer, picture_path, PictureNameKind::Linux);
+        OpenGraphics(viewer, SplitPath(program_path).dir + "FONTS");
+        viewer.complete.picture_dir = FolderOf(picture_path);
+        RunCommands(viewer);
+        viewer.run_time.Close(viewer.picture_file);
+    } catch (const pc::ProgramExit& exit) {
+        return exit.code;
+    }
+    return 0;
+}
+
+void BeginDrawingBytes(Viewer& viewer)
+{
+    viewer.run_time.SetCommandLine({std::string()});
+    viewer.console.InitConsole();
+    OpenGraphics(viewer, viewer.render_options.font_dir);
+    viewer.complete.picture_dir = viewer.render_options.picture_dir;
+}
+
+int RenderPicture(Viewer& viewer, std::span<const uint8_t> picture)
+{
+    try {
+        BeginDrawingBytes(viewer);
+        RunCommands(viewer, picture);
     } catch (const pc::ProgramExit& exit) {
         return exit.code;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,92 +12,106 @@
 #include "direct_ega.h"
 #include "platform.h"
 #include "startup.h"
+#include "viewer.h"
 
 // The operations that the dispatcher and the curve drawer call, as two interchangeable layers:
 // DirectLibrary forwards each call inline to the console, the graphics library and the viewer's
-// own operations (production code pays nothing for the layer), and RecordingLibrary writes each
+// own operations on the run it holds (production code pays nothing for the layer), and
+// RecordingLibrary writes each
 // call with its arguments to a list, so that tests can see what a command hands on.
 namespace ripshow {
 
 struct DirectLibrary {
-    void Window(int x0, int y0, int x1, int y1) { ripshow::Window(x0, y0, x1, y1); }
-    void GotoXY(int x, int y) { ripshow::GotoXY(x, y); }
-    void ClrScr() { ripshow::ClrScr(); }
-    void ClrEol() { ripshow::ClrEol(); }
+    Viewer& viewer;
+
+    void Window(int x0, int y0, int x1, int y1) { viewer.console.Window(x0, y0, x1, y1); }
+    void GotoXY(int x, int y) { viewer.console.GotoXY(x, y); }
+    void ClrScr() { viewer.console.ClrScr(); }
+    void ClrEol() { viewer.console.ClrEol(); }
 
     void SetViewPort(int x0, int y0, int x1, int y1, bool clip)
     {
-        ripshow::SetViewPort(x0, y0, x1, y1, clip);
+        viewer.graphics.SetViewPort(x0, y0, x1, y1, clip);
     }
-    void ClearDevice() { ripshow::ClearDevice(); }
-    void SetColor(int color) { ripshow::SetColor(color); }
-    int GetColor() { return ripshow::GetColor(); }
-    void SetWriteMode(int mode) { ripshow::SetWriteMode(mode); }
-    int GetPixel(int x, int y) { return ripshow::GetPixel(x, y); }
+    void ClearDevice() { viewer.graphics.ClearDevice(); }
+    void SetColor(int color) { viewer.graphics.SetColor(color); }
+    int GetColor() { return viewer.graphics.GetColor(); }
+    void SetWriteMode(int mode) { viewer.graphics.SetWriteMode(mode); }
+    int GetPixel(int x, int y) { return viewer.graphics.GetPixel(x, y); }
     // The colour index of a screen pixel, whatever the viewport.
-    int ScreenPixel(int x, int y) { return pc::Current().ega.Pixel(x, y); }
-    void MoveTo(int x, int y) { ripshow::MoveTo(x, y); }
-    void LineTo(int x, int y) { ripshow::LineTo(x, y); }
-    void OutText(std::string_view text) { ripshow::OutText(text); }
-    void OutTextXY(int x, int y, std::string_view text) { ripshow::OutTextXY(x, y, text); }
+    int ScreenPixel(int x, int y) { return viewer.machine.ega.Pixel(x, y); }
+    void MoveTo(int x, int y) { viewer.graphics.MoveTo(x, y); }
+    void LineTo(int x, int y) { viewer.graphics.LineTo(x, y); }
+    void OutText(std::string_view text) { viewer.graphics.OutText(text); }
+    void OutTextXY(int x, int y, std::string_view text) { viewer.graphics.OutTextXY(x, y, text); }
     void SetTextStyle(int font, int direction, int size)
     {
-        ripshow::SetTextStyle(font, direction, size);
+        viewer.graphics.SetTextStyle(font, direction, size);
     }
-    void Line(int x0, int y0, int x1, int y1) { ripshow::Line(x0, y0, x1, y1); }
-    void Rectangle(int x0, int y0, int x1, int y1) { ripshow::Rectangle(x0, y0, x1, y1); }
-    void Bar(int x0, int y0, int x1, int y1) { ripshow::Bar(x0, y0, x1, y1); }
-    void Circle(int x, int y, int radius) { ripshow::Circle(x, y, radius); }
+    void Line(int x0, int y0, int x1, int y1) { viewer.graphics.Line(x0, y0, x1, y1); }
+    void Rectangle(int x0, int y0, int x1, int y1) { viewer.graphics.Rectangle(x0, y0, x1, y1); }
+    void Bar(int x0, int y0, int x1, int y1) { viewer.graphics.Bar(x0, y0, x1, y1); }
+    void Circle(int x, int y, int radius) { viewer.graphics.Circle(x, y, radius); }
     void Ellipse(int x, int y, int start, int end, int x_radius, int y_radius)
     {
-        ripshow::Ellipse(x, y, start, end, x_radius, y_radius);
+        viewer.graphics.Ellipse(x, y, start, end, x_radius, y_radius);
     }
     void FillEllipse(int x, int y, int x_radius, int y_radius)
     {
-        ripshow::FillEllipse(x, y, x_radius, y_radius);
+        viewer.graphics.FillEllipse(x, y, x_radius, y_radius);
     }
     void Arc(int x, int y, int start, int end, int radius)
     {
-        ripshow::Arc(x, y, start, end, radius);
+        viewer.graphics.Arc(x, y, start, end, radius);
     }
     void PieSlice(int x, int y, int start, int end, int radius)
     {
-        ripshow::PieSlice(x, y, start, end, radius);
+        viewer.graphics.PieSlice(x, y, start, end, radius);
     }
     void Sector(int x, int y, int start, int end, int x_radius, int y_radius)
     {
-        ripshow::Sector(x, y, start, end, x_radius, y_radius);
+        viewer.graphics.Sector(x, y, start, end, x_radius, y_radius);
     }
-    void DrawPoly(int count, const PointType* points) { ripshow::DrawPoly(count, points); }
-    void FillPoly(int count, const PointType* points) { ripshow::FillPoly(count, points); }
-    void FloodFill(int x, int y, int border) { ripshow::FloodFill(x, y, border); }
+    void DrawPoly(int count, const PointType* points) { viewer.graphics.DrawPoly(count, points); }
+    void FillPoly(int count, const PointType* points) { viewer.graphics.FillPoly(count, points); }
+    void FloodFill(int x, int y, int border) { viewer.graphics.FloodFill(x, y, border); }
     void SetLineStyle(int style, uint16_t pattern, int thickness)
     {
-        ripshow::SetLineStyle(style, pattern, thickness);
+        viewer.graphics.SetLineStyle(style, pattern, thickness);
     }
-    void SetFillStyle(int pattern, int color) { ripshow::SetFillStyle(pattern, color); }
+    void SetFillStyle(int pattern, int color) { viewer.graphics.SetFillStyle(pattern, color); }
     void SetFillPattern(const FillPatternType& pattern, int color)
     {
-        ripshow::SetFillPattern(pattern, color);
+        viewer.graphics.SetFillPattern(pattern, color);
     }
+    int32_t Round(double value) { return viewer.run_time.Round(value); }
 
-    void SetPaletteRegister(uint8_t reg, uint8_t value) { ripshow::SetPaletteRegister(reg, value); }
-    void SetRasterOp(uint8_t value) { ripshow::SetRasterOp(value); }
+    void SetPaletteRegister(uint8_t reg, uint8_t value)
+    {
+        ripshow::SetPaletteRegister(viewer.machine, reg, value);
+    }
+    void SetRasterOp(uint8_t value) { ripshow::SetRasterOp(viewer.machine, value); }
     void DrawLineDirect(int x1, int y1, int x2, int y2, uint8_t color)
     {
-        ripshow::DrawLineDirect(x1, y1, x2, y2, color);
+        ripshow::DrawLineDirect(viewer.machine, x1, y1, x2, y2, color);
     }
-    void PutPixelDirect(int x, int y, uint8_t color) { ripshow::PutPixelDirect(x, y, color); }
+    void PutPixelDirect(int x, int y, uint8_t color)
+    {
+        ripshow::PutPixelDirect(viewer.machine, x, y, color);
+    }
     void DrawBezier(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int n)
     {
-        ripshow::DrawBezier(x1, y1, x2, y2, x3, y3, x4, y4, n);
+        ripshow::DrawBezier(viewer, x1, y1, x2, y2, x3, y3, x4, y4, n);
     }
     void GetClipboardImage(int x0, int y0, int x1, int y1)
     {
-        ripshow::GetClipboardImage(x0, y0, x1, y1);
+        ripshow::GetClipboardImage(viewer, x0, y0, x1, y1);
     }
-    void PutClipboardImage(int x, int y, int mode) { ripshow::PutClipboardImage(x, y, mode); }
-    void ResetPalette() { ripshow::ResetPalette(); }
+    void PutClipboardImage(int x, int y, int mode)
+    {
+        ripshow::PutClipboardImage(viewer, x, y, mode);
+    }
+    void ResetPalette() { ripshow::ResetPalette(viewer); }
 };
 
 // One call that reached the recording layer: the operation's name, its numeric arguments in
@@ -192,6 +207,9 @@ struct RecordingLibrary {
         Record("SetLineStyle", {style, pattern, thickness});
     }
     void SetFillStyle(int pattern, int c) { Record("SetFillStyle", {pattern, c}); }
+    // Not recorded. The curve drawer's offsets stay within 3 * 32768 of its start, so the run
+    // time's error for a value no 32-bit integer holds never arises there.
+    int32_t Round(double value) { return static_cast<int32_t>(std::round(value)); }
     void SetFillPattern(const FillPatternType& pattern, int c)
     {
         std::vector<int> args(pattern.begin(), pattern.end());

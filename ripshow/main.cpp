@@ -10,6 +10,7 @@
 #include "ripshow/missing_picture.h"
 #include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
+#include "ripshow/viewer.h"
 #ifdef RIPSHOW_HAS_WINDOW
 #include "ripshow/sauce.h"
 #include "terminal/cp437.h"
@@ -53,7 +54,8 @@ std::unique_ptr<pc::Host> MakeTerminalHost(const ripshow::ViewerOptions& options
 // titled with the picture's file name as the viewer forms it (default extension, upper case),
 // after the title and author of its SAUCE record when it has one.
 std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
-                                     const ripshow::ViewerOptions& options)
+                                     const ripshow::ViewerOptions& options,
+                                     const std::string& picture_name)
 {
 #ifdef RIPSHOW_HAS_TERMGFX
     const bool terminal_asked = options.terminal != ripshow::TerminalOutput::Auto ||
@@ -84,9 +86,9 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
         }
     }
     // Once the picture is open, a SAUCE record's title and author go before the file name.
-    const std::function<std::string()> title_with_sauce = [title]() {
+    const std::function<std::string()> title_with_sauce = [title, &picture_name]() {
         const std::optional<ripshow::SauceRecord> sauce =
-                ripshow::ReadSauceOfFile(dos::ResolvePath(ripshow::PictureName));
+                ripshow::ReadSauceOfFile(dos::ResolvePath(picture_name));
         const std::string byline = sauce ? ripshow::SauceByline(*sauce) : std::string();
         return byline.empty() ? std::string() : frontends::Cp437ToUtf8(byline) + " - " + title;
     };
@@ -106,6 +108,7 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
 #endif
     (void)arguments;
     (void)options;
+    (void)picture_name;
     return std::make_unique<frontends::StdioHost>();
 }
 
@@ -139,14 +142,15 @@ int main(int argc, char** argv)
     const std::string picture_argument = arguments.size() > 1 ? arguments[1] : std::string();
     const std::string program_dir = ripshow::SplitPath(arguments[0]).dir;
     auto machine = std::make_unique<pc::Machine>();
-    std::unique_ptr<pc::Host> host = ChooseHost(arguments, parsed.options);
+    ripshow::Viewer viewer(*machine, parsed.options.render);
+    std::unique_ptr<pc::Host> host = ChooseHost(arguments, parsed.options, viewer.PictureName);
     machine->host = host.get();
-    const int exit_code = ripshow::Run(*machine, std::move(arguments), parsed.options);
+    const int exit_code = ripshow::Run(viewer, std::move(arguments), parsed.options.baud);
     machine->host = nullptr;
     // Ctrl-Break ends with the same code, so the file is asked about once more.
-    if (exit_code == ripshow::ExitFileMissing && !ripshow::FileExists(ripshow::PictureName)) {
+    if (exit_code == ripshow::ExitFileMissing && !ripshow::FileExists(viewer.PictureName)) {
         if (const std::optional<std::string> hint = ripshow::MissingPictureHint(
-                    picture_argument, program_dir, dos::InstalledDataDirectory())) {
+                    picture_argument, program_dir, viewer.run_time.InstalledDataDirectory())) {
             std::fprintf(stderr, "ripshow: %s\n", hint->c_str());
         }
     }

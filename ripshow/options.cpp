@@ -110,7 +110,7 @@ ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments
     return parsed;
 }
 
-const char* const ViewerUsage =
+const char ViewerUsage[] =
         "usage: ripshow PICTURE [--complete] [--icon-dir DIR] [--baud N]\n"
         "               [--terminal=auto|kitty|sixel|iterm|symbols] [--size COLSxROWS]\n"
         "       ripshow -h | --help | --version\n"

@@ -4,23 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "render.h"
+
 // What a caller can choose about a run of the viewer beyond the picture itself. The viewer
 // proper reads only its first argument; these options come after the picture name on ripshow's
 // command line and as flags of rip2png, so every plain command line keeps its meaning.
 namespace ripshow {
-
-// Which command table draws the picture.
-enum class CommandSet {
-    Viewer,   // the viewer's own level-0 set with the level-1 commands K, C and P
-    Complete, // every drawing command of RIPscrip 1.54
-};
-
-// Choices that change what is drawn, shared by ripshow, rip2png and the tests.
-struct RenderOptions {
-    CommandSet command_set = CommandSet::Viewer;
-    // Extra folder searched for icons after the picture's own folder; empty for none.
-    std::string icon_dir;
-};
 
 // How ripshow shows the picture in a terminal; Auto asks the terminal.
 enum class TerminalOutput { Auto, Kitty, Sixel, Iterm, Symbols };
@@ -51,6 +40,6 @@ ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments
 
 // The "--help" text of ripshow. -h, --help and --version are honoured only as the sole
 // argument; after a picture name they are unknown options like any other.
-extern const char* const ViewerUsage;
+extern const char ViewerUsage[];
 
 } // namespace ripshow

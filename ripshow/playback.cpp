@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "platform.h"
-#include "reader.h"
+#include "viewer.h"
 
 namespace ripshow {
 
@@ -33,21 +33,13 @@ uint64_t PlaybackSchedule::FrameOfByte(uint64_t index) const
 FrameSampler::FrameSampler(const PlaybackSchedule& schedule, FramesDue on_frames)
     : m_schedule(schedule)
     , m_on_frames(std::move(on_frames))
-{
-    ObserveReading(&FrameSampler::Observe, this);
-}
+{}
 
-FrameSampler::~FrameSampler()
+void FrameSampler::BeforeByte(uint64_t bytes_read)
 {
-    ObserveReading(nullptr, nullptr);
-}
-
-void FrameSampler::Observe(void* context, uint64_t bytes_read)
-{
-    auto* sampler = static_cast<FrameSampler*>(context);
     // The byte at offset bytes_read is about to be read: every frame before the one by which it
     // arrives is due now.
-    sampler->TakeFramesUpTo(sampler->m_schedule.FrameOfByte(bytes_read));
+    TakeFramesUpTo(m_schedule.FrameOfByte(bytes_read));
 }
 
 void FrameSampler::TakeFramesUpTo(uint64_t end_frame)
@@ -59,7 +51,6 @@ void FrameSampler::TakeFramesUpTo(uint64_t end_frame)
     m_next_frame = end_frame;
     if (!m_on_frames(first, end_frame - first)) {
         m_stopped = true;
-        ObserveReading(nullptr, nullptr);
     }
 }
 
@@ -70,7 +61,8 @@ uint64_t FrameSampler::Finish(uint64_t bytes_read)
     return m_next_frame == 0 ? 0 : m_next_frame - 1;
 }
 
-ViewerPacing::ViewerPacing(long baud)
+ViewerPacing::ViewerPacing(Viewer& viewer, long baud)
+    : m_viewer(viewer)
 {
     if (baud <= 0) {
         return;
@@ -78,19 +70,28 @@ ViewerPacing::ViewerPacing(long baud)
     const PlaybackSchedule schedule(baud, uint64_t{ViewerFramePeriodMs} * 1000);
     m_sampler = std::make_unique<FrameSampler>(
             schedule, [this](uint64_t, uint64_t count) { return OnFrames(count); });
+    m_viewer.read_observer = m_sampler.get();
+}
+
+ViewerPacing::~ViewerPacing()
+{
+    if (m_viewer.read_observer == m_sampler.get()) {
+        m_viewer.read_observer = nullptr;
+    }
 }
 
 bool ViewerPacing::OnFrames(uint64_t count)
 {
     // Shows the screen as it is and lets the frames' time pass; a long wait is made in steps so
     // that a key ends it soon.
+    console::Console& console = m_viewer.console;
     while (count > 0) {
         const uint64_t step = count < 25 ? count : 25;
-        console::Delay(static_cast<int>(step) * ViewerFramePeriodMs);
+        console.Delay(static_cast<int>(step) * ViewerFramePeriodMs);
         count -= step;
-        if (KeyPressed()) {
-            while (KeyPressed()) {
-                (void)ReadKey();
+        if (console.KeyPressed()) {
+            while (console.KeyPressed()) {
+                (void)console.ReadKey();
             }
             return false;
         }

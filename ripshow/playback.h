@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "reader.h"
+
 // Pictures drawn at the pace at which they came over a modem: the bytes of the picture file
 // arrive at a given rate, the reader waits for each byte, and the screen is shown at fixed
 // moments of that time. The viewer uses it to draw at modem speed; rip2png takes the frames of
@@ -32,13 +34,12 @@ private:
 // byte that had not arrived by the frames already taken, the frames that fall due first are
 // handed to on_frames as one run: the first frame's number and how many follow it unchanged
 // (nothing is read between them). on_frames returns false to stop the pacing: the rest of the
-// file is then read at once. Installed as the reader's observer for the sampler's lifetime.
-class FrameSampler {
+// file is then read at once. The reader's observer (Viewer::read_observer).
+class FrameSampler : public ReadObserver {
 public:
     using FramesDue = std::function<bool(uint64_t first_frame, uint64_t count)>;
 
     FrameSampler(const PlaybackSchedule& schedule, FramesDue on_frames);
-    ~FrameSampler();
     FrameSampler(const FrameSampler&) = delete;
     FrameSampler& operator=(const FrameSampler&) = delete;
 
@@ -47,8 +48,9 @@ public:
     // frame taken.
     uint64_t Finish(uint64_t bytes_read);
 
+    void BeforeByte(uint64_t bytes_read) override;
+
 private:
-    static void Observe(void* context, uint64_t bytes_read);
     void TakeFramesUpTo(uint64_t end_frame);
 
     PlaybackSchedule m_schedule;
@@ -66,15 +68,18 @@ inline constexpr int ViewerFramePeriodMs = 20;
 // takes the time its bytes take over the line however long the drawing itself takes. A key skips
 // to the end: it is read and discarded, with anything typed after it, and the rest of the
 // picture is drawn at once. With a baud of 0 it does nothing.
+struct Viewer;
 class ViewerPacing {
 public:
-    explicit ViewerPacing(long baud);
+    ViewerPacing(Viewer& viewer, long baud);
+    ~ViewerPacing();
     ViewerPacing(const ViewerPacing&) = delete;
     ViewerPacing& operator=(const ViewerPacing&) = delete;
 
 private:
     bool OnFrames(uint64_t count);
 
+    Viewer& m_viewer;
     std::unique_ptr<FrameSampler> m_sampler;
 };
 

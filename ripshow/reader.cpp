@@ -2,21 +2,16 @@
 
 #include <algorithm>
 
-#include "commands.h"
-#include "platform.h"
-#include "startup.h"
-
 namespace ripshow {
-
-CommandBufferType CommandBuffer;
-std::string CommandLevel(1, '0');
-char CommandLetter = 0;
 
 namespace {
 
 constexpr char CarriageReturn = 13;
 constexpr char LineFeed = 10;
 constexpr char VerticalBar = '|';
+constexpr uint8_t CtrlZ = 26;
+constexpr char StartOfHeading = 1;
+constexpr char StartOfText = 2;
 
 bool IsDelimiter(char c)
 {
@@ -28,24 +23,14 @@ bool IsLevelDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-ReadObserver g_read_observer = nullptr;
-void* g_read_observer_context = nullptr;
-uint64_t g_bytes_read = 0;
+bool IsLineEnd(char c)
+{
+    return c == CarriageReturn || c == LineFeed;
+}
 
 } // namespace
 
-char ReadPictureChar()
-{
-    if (g_read_observer != nullptr) {
-        g_read_observer(g_read_observer_context, g_bytes_read);
-    }
-    ++g_bytes_read;
-    return static_cast<char>(Read(PictureFile()));
-}
-
-namespace {
-
-void Append(char c)
+void Command::Append(char c)
 {
     // Characters past the capacity are dropped; the command keeps its first 2064.
     if (CommandBuffer.Len < CommandBufferType::Capacity) {
@@ -54,67 +39,7 @@ void Append(char c)
     }
 }
 
-} // namespace
-
-void ResetReader()
-{
-    CommandBuffer.text.fill('0');
-    CommandBuffer.Len = 0;
-    CommandLevel.assign(1, '0');
-    CommandLetter = 0;
-    g_bytes_read = 0;
-}
-
-void ObserveReading(ReadObserver observer, void* context)
-{
-    g_read_observer = observer;
-    g_read_observer_context = context;
-}
-
-uint64_t PictureBytesRead()
-{
-    return g_bytes_read;
-}
-
-bool HasRipMarker()
-{
-    if (ReadPictureChar() != '!') {
-        return false;
-    }
-    return ReadPictureChar() == VerticalBar;
-}
-
-bool ReadCommand()
-{
-    CommandBuffer.Len = 0;
-    bool more_on_line = true;
-    char c = ReadPictureChar();
-    for (;;) {
-        if (IsDelimiter(c)) {
-            break;
-        }
-        if (Eof(PictureFile())) {
-            break;
-        }
-        if (c == '\\') {
-            do {
-                c = ReadPictureChar();
-            } while (c == LineFeed || c == CarriageReturn);
-        }
-        Append(c);
-        c = ReadPictureChar();
-    }
-    const bool at_end = Eof(PictureFile());
-    if (c == CarriageReturn || at_end) {
-        more_on_line = false;
-    }
-    if (at_end && !IsDelimiter(c)) {
-        Append(c);
-    }
-    return more_on_line;
-}
-
-bool SplitCommand()
+bool Command::SplitCommand()
 {
     int digits = 0;
     while (digits < CommandBuffer.Len && IsLevelDigit(CommandBuffer.At(digits + 1))) {
@@ -151,7 +76,7 @@ uint16_t DecodeMegaNum(std::string_view text)
     return total;
 }
 
-uint16_t ReadParam(int k, int w)
+uint16_t Command::ReadParam(int k, int w) const
 {
     char field[8] = {};
     const int width = std::clamp(w, 0, static_cast<int>(sizeof field));
@@ -161,7 +86,7 @@ uint16_t ReadParam(int k, int w)
     return DecodeMegaNum(std::string_view(field, static_cast<std::size_t>(width)));
 }
 
-std::string BufferText(int first, int count)
+std::string Command::BufferText(int first, int count) const
 {
     if (first < 1 || first > CommandBufferType::Capacity) {
         return {};
@@ -171,18 +96,18 @@ std::string BufferText(int first, int count)
     return std::string(CommandBuffer.text.data() + (first - 1), static_cast<std::size_t>(taken));
 }
 
-std::string BufferTextFrom(int first)
+std::string Command::BufferTextFrom(int first) const
 {
     return CommandBuffer.Len >= first ? BufferText(first, CommandBuffer.Len - first + 1)
                                       : std::string();
 }
 
-int ReadCoordinate(int k)
+int Command::ReadCoordinate(int k) const
 {
     return static_cast<int16_t>(ReadParam(2 * k, 2));
 }
 
-void DropLeading(int k)
+void Command::DropLeading(int k)
 {
     const int len = CommandBuffer.Len;
     if (k <= 0) {
@@ -198,31 +123,254 @@ void DropLeading(int k)
     CommandBuffer.Len = static_cast<uint16_t>(len - k);
 }
 
-namespace {
+Reader::Reader(Framing framing, Command& command, CommandExecutor& executor)
+    : m_framing(framing)
+    , m_command(command)
+    , m_executor(executor)
+    , m_state(framing == Framing::Viewer ? State::Marker : State::LineText)
+{}
 
-template<typename Execute> void ReadingLoop(Execute&& execute)
+void Reader::Feed(std::span<const uint8_t> bytes)
 {
-    do {
-        bool in_run = HasRipMarker();
-        while (in_run) {
-            in_run = ReadCommand();
-            if (SplitCommand()) {
-                execute();
-            }
+    if (m_state == State::Done || m_finished) {
+        return;
+    }
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    Run();
+}
+
+void Reader::Finish()
+{
+    m_finished = true;
+    Run();
+}
+
+bool Reader::AtEnd() const
+{
+    return m_at >= m_pending.size() || m_pending[m_at] == CtrlZ;
+}
+
+char Reader::Take()
+{
+    if (m_observer != nullptr) {
+        m_observer->BeforeByte(m_bytes_read);
+    }
+    ++m_bytes_read;
+    if (m_at >= m_pending.size()) {
+        return static_cast<char>(CtrlZ); // and the input stays at its end
+    }
+    return static_cast<char>(m_pending[m_at++]);
+}
+
+void Reader::Run()
+{
+    if (m_framing == Framing::Viewer) {
+        while (m_state != State::Done && StepViewer()) {
         }
-    } while (!Eof(PictureFile()));
+    } else {
+        while (m_state != State::Done && StepComplete()) {
+        }
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(m_at));
+    m_at = 0;
+    if (m_state == State::Done) {
+        m_pending.clear();
+    }
 }
 
-} // namespace
-
-void RunCommands()
+// One step of the viewer's framing; false when it waits for more input. Each step needs at most
+// the next character, which it asks for before doing anything else; a command ended by its
+// delimiter is carried out before the character after the delimiter has come.
+bool Reader::StepViewer()
 {
-    ReadingLoop([] { ExecuteCommand(CommandLevel, CommandLetter); });
+    if (m_state == State::CommandNext && IsDelimiter(m_c)) {
+        // A carriage return ends the run; a bar means another command follows unless the input
+        // ends there.
+        EndViewerCommand(m_c == VerticalBar ? State::BarEnd : State::RunEnd);
+        return true;
+    }
+    if (!HasByte()) {
+        return false;
+    }
+    switch (m_state) {
+    case State::Marker: m_state = Take() == '!' ? State::MarkerBar : State::RunEnd; return true;
+    case State::MarkerBar:
+        m_state = Take() == VerticalBar ? State::CommandStart : State::RunEnd;
+        return true;
+    case State::RunEnd: m_state = AtEnd() ? State::Done : State::Marker; return true;
+    case State::BarEnd: m_state = AtEnd() ? State::Done : State::CommandStart; return true;
+    case State::CommandStart:
+        m_command.CommandBuffer.Len = 0;
+        m_c = Take();
+        m_state = State::CommandNext;
+        return true;
+    case State::CommandNext:
+        if (AtEnd()) {
+            // The end also ends the command and the run.
+            m_command.Append(m_c);
+            EndViewerCommand(State::RunEnd);
+            return true;
+        }
+        if (m_c == '\\') {
+            m_state = State::Continuation;
+            return true;
+        }
+        m_command.Append(m_c);
+        m_c = Take();
+        return true;
+    case State::Continuation: {
+        // A backslash makes the next character literal, after any line ends, which it joins.
+        const char c = Take();
+        if (c != LineFeed && c != CarriageReturn) {
+            m_command.Append(c);
+            m_state = State::ContinuedNext;
+        }
+        return true;
+    }
+    case State::ContinuedNext:
+        m_c = Take();
+        m_state = State::CommandNext;
+        return true;
+    default: m_state = State::Done; return true;
+    }
 }
 
-void RunCommandsWith(CommandSink sink, void* context)
+void Reader::EndViewerCommand(State next)
 {
-    ReadingLoop([sink, context] { sink(context); });
+    if (m_command.SplitCommand()) {
+        m_executor.Execute(m_command);
+    }
+    m_state = next;
+}
+
+// One step of the complete framing; false when it waits for more input. A character looked at
+// but not used is kept in m_pushed, as a one-character look-ahead.
+bool Reader::StepComplete()
+{
+    // Takes the next character into c, from the look-ahead or the input; false with c unset
+    // when the input is at its end.
+    const auto next = [this](char& c) {
+        if (m_has_pushed) {
+            m_has_pushed = false;
+            c = m_pushed;
+            return true;
+        }
+        if (AtEnd()) {
+            return false;
+        }
+        c = Take();
+        return true;
+    };
+    // Looks at the next character without using it; false at the end.
+    const auto peek = [this](char& c) {
+        if (!m_has_pushed) {
+            if (AtEnd()) {
+                return false;
+            }
+            m_pushed = Take();
+            m_has_pushed = true;
+        }
+        c = m_pushed;
+        return true;
+    };
+    if (!m_has_pushed && !HasByte()) {
+        return false;
+    }
+    char c = 0;
+    switch (m_state) {
+    case State::LineText:
+        if (!next(c)) {
+            m_state = State::Done;
+            return true;
+        }
+        if ((c == '!' && m_line_start) || c == StartOfHeading || c == StartOfText) {
+            m_c = c;
+            m_state = State::LineMarkerBar;
+            return true;
+        }
+        if (c == CarriageReturn) {
+            m_state = State::LineEndText;
+            return true;
+        }
+        if (c == LineFeed) {
+            m_executor.TextLineEnd();
+            m_line_start = true;
+            return true;
+        }
+        m_executor.Text(static_cast<uint8_t>(c));
+        m_line_start = false;
+        return true;
+    case State::LineMarkerBar:
+        if (peek(c) && c == VerticalBar) {
+            m_has_pushed = false;
+            m_command.CommandBuffer.Len = 0;
+            m_more = false;
+            m_state = State::Commands;
+            return true;
+        }
+        m_executor.Text(static_cast<uint8_t>(m_c));
+        m_line_start = false;
+        m_state = State::LineText;
+        return true;
+    case State::LineEndText:
+        if (peek(c) && c == LineFeed) {
+            m_has_pushed = false;
+        }
+        m_executor.TextLineEnd();
+        m_line_start = true;
+        m_state = State::LineText;
+        return true;
+    case State::Commands:
+        if (!next(c)) {
+            EndCompleteCommand(false);
+            return true;
+        }
+        if (c == VerticalBar) {
+            EndCompleteCommand(true);
+        } else if (c == CarriageReturn) {
+            m_state = State::CommandsLineEnd;
+        } else if (c == LineFeed) {
+            EndCompleteCommand(false);
+        } else if (c == '\\') {
+            m_state = State::CommandsEscape;
+        } else {
+            m_command.Append(c);
+        }
+        return true;
+    case State::CommandsLineEnd:
+        if (peek(c) && c == LineFeed) {
+            m_has_pushed = false;
+        }
+        EndCompleteCommand(false);
+        return true;
+    case State::CommandsEscape:
+        // Line ends after a backslash are skipped; the character after them is literal.
+        if (!peek(c)) {
+            EndCompleteCommand(false);
+            return true;
+        }
+        m_has_pushed = false;
+        if (!IsLineEnd(c)) {
+            m_command.Append(c);
+            m_state = State::Commands;
+        }
+        return true;
+    default: m_state = State::Done; return true;
+    }
+}
+
+void Reader::EndCompleteCommand(bool more)
+{
+    if (m_command.SplitCommand()) {
+        m_executor.Execute(m_command);
+    }
+    if (more) {
+        m_command.CommandBuffer.Len = 0;
+        m_state = State::Commands;
+    } else {
+        m_line_start = true;
+        m_state = State::LineText;
+    }
 }
 
 } // namespace ripshow

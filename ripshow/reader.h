@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The command reader: finds the "!|" marker in the picture file, reads one command's text into
-// the command buffer, takes the level digits and the letter off its front and hands the command
-// to the dispatcher, until the file is exhausted.
+// The command reader: fed the bytes of a picture, it finds the commands in them by the framing
+// of the command set, reads each one's text into the command buffer, takes the level digits and
+// the letter off its front and hands the command to an executor.
 namespace ripshow {
 
 // One command's text, positions 1 to Capacity, and the number of positions in use. Positions
@@ -18,6 +20,8 @@ struct CommandBufferType {
     std::array<char, Capacity> text{};
     uint16_t Len = 0;
 
+    CommandBufferType() { text.fill('0'); }
+
     // The character at 1-based position; positions past the capacity read as '0'.
     char At(int position) const
     {
@@ -26,55 +30,141 @@ struct CommandBufferType {
     }
 };
 
-extern CommandBufferType CommandBuffer;
-// The level digits of the current command ("0" when it has none), at most 11 of them.
-extern std::string CommandLevel;
-extern char CommandLetter;
-
 inline constexpr int MaxLevelDigits = 11;
 
-// Reads and executes every command of the picture file; returns at its end.
-void RunCommands();
-// The same reading loop with each command that has a letter handed to sink instead of the
-// dispatcher; the sink finds it in CommandLevel, CommandLetter and CommandBuffer.
-using CommandSink = void (*)(void* context);
-void RunCommandsWith(CommandSink sink, void* context);
-// Consumes one or two characters; true when they are "!" and "|".
-bool HasRipMarker();
-// Fills the buffer with the next command's text; true when it ended at a "|". A command longer
-// than the buffer keeps its first 2064 characters.
-bool ReadCommand();
-// Takes the level digits and the letter off the buffer's front; false when there is no letter.
-bool SplitCommand();
+// The command being carried out and what earlier commands left in its buffer: one per run,
+// shared by the picture's reader and the readers of the scenes it plays.
+struct Command {
+    CommandBufferType CommandBuffer;
+    // The level digits of the current command ("0" when it has none), at most 11 of them.
+    std::string CommandLevel = "0";
+    char CommandLetter = 0;
+
+    // Appends one character; characters past the capacity are dropped.
+    void Append(char c);
+    // Takes the level digits and the letter off the buffer's front; false when there is no
+    // letter.
+    bool SplitCommand();
+    // DecodeMegaNum of the w characters at positions k+1 to k+w of the buffer, whatever Len says.
+    uint16_t ReadParam(int k, int w) const;
+    // Characters first to first+count-1 of the buffer, at most 255 of them.
+    std::string BufferText(int first, int count) const;
+    // The buffer's text from character first to its end (at most 255 characters); empty when
+    // the command is shorter.
+    std::string BufferTextFrom(int first) const;
+    // Parameter k as a coordinate: the two-character field after the letter's first 2k
+    // characters, taken as the signed 16-bit value the library is given.
+    int ReadCoordinate(int k) const;
+    // Removes the first k characters of the buffer's text; the leftovers past the new Len stay.
+    void DropLeading(int k);
+};
 
 // The text read as a base-36 number, most significant character first, modulo 65536. Any
 // character counts: digits by code - 48, everything else by its upper-cased code - 55.
 uint16_t DecodeMegaNum(std::string_view text);
-// DecodeMegaNum of the w characters at positions k+1 to k+w of the buffer, whatever Len says.
-uint16_t ReadParam(int k, int w);
-// Characters first to first+count-1 of the buffer, at most 255 of them.
-std::string BufferText(int first, int count);
-// The buffer's text from character first to its end (at most 255 characters); empty when the
-// command is shorter.
-std::string BufferTextFrom(int first);
-// Parameter k as a coordinate: the two-character field after the letter's first 2k characters,
-// taken as the signed 16-bit value the library is given.
-int ReadCoordinate(int k);
-// Removes the first k characters of the buffer's text; the leftovers past the new Len stay.
-void DropLeading(int k);
 
-// Puts the buffer, level and letter back to their start, and the count of bytes read to 0.
-void ResetReader();
+// How commands are found among the bytes.
+enum class Framing {
+    // The viewer's: "!|" starts a run of commands anywhere, "|" separates them, a carriage
+    // return ends the run; a line feed is part of a command.
+    Viewer,
+    // RIPscrip 1.54 lines: "!|" in the first column or Ctrl-A/Ctrl-B "|" anywhere start
+    // commands to the end of the line; every other character is raw text. CR, LF and CR LF end
+    // lines.
+    Complete,
+};
 
-// Called before each byte of the picture file is read, with the number of bytes read before it;
-// paced playback waits there for the byte to arrive. The observer stays until it is replaced
-// (null for none); ResetReader leaves it in place.
-using ReadObserver = void (*)(void* context, uint64_t bytes_read);
-void ObserveReading(ReadObserver observer, void* context);
-// Reads the next byte of the picture file, counted and seen by the observer. Every reader of the
-// picture goes through it, so that paced playback sees each byte.
-char ReadPictureChar();
-// The number of bytes the reader has taken from the picture file since ResetReader.
-uint64_t PictureBytesRead();
+// Where the reader sends what it finds. The command is in the run's Command when Execute is
+// called.
+class CommandExecutor {
+public:
+    virtual ~CommandExecutor() = default;
+    virtual void Execute(Command& command) = 0;
+    // One character of raw text and the end of a raw text line (complete framing only).
+    virtual void Text(uint8_t) {}
+    virtual void TextLineEnd() {}
+};
+
+// Called before each byte of the picture is taken, with the number of bytes taken before it;
+// paced playback waits there for the byte to arrive.
+class ReadObserver {
+public:
+    virtual ~ReadObserver() = default;
+    virtual void BeforeByte(uint64_t bytes_read) = 0;
+};
+
+// Reads the commands of one picture (or scene) from the bytes it is fed, in the order and with
+// the look-ahead of a DOS text file read a character at a time: the end of the input and a byte
+// 26 in front of the next character both count as the end, and a character asked for past the
+// end reads as 26. The bytes may come in pieces of any size; commands are executed as soon as
+// the bytes that decide them have come, so that after the first N bytes the executor has seen
+// what it has seen in a reading of the whole picture when the reader is about to take byte N
+// (the moment paced playback shows). Nothing is kept but the bytes not yet taken.
+class Reader {
+public:
+    Reader(Framing framing, Command& command, CommandExecutor& executor);
+
+    // Sees every byte taken from now on; null for none.
+    void SetObserver(ReadObserver* observer) { m_observer = observer; }
+    // Takes bytes and executes every command they complete.
+    void Feed(std::span<const uint8_t> bytes);
+    // The end of the input: the rest is read and executed.
+    void Finish();
+    // True once the framing has stopped reading (at the end, or in front of a byte 26): bytes
+    // fed after that are ignored.
+    bool Done() const { return m_state == State::Done; }
+    // The number of bytes taken from the input, including any asked for past its end.
+    uint64_t BytesRead() const { return m_bytes_read; }
+
+private:
+    enum class State {
+        // Viewer framing.
+        Marker,        // about to read the first character of a possible "!|"
+        MarkerBar,     // after a "!": about to read the character that must be "|"
+        CommandStart,  // about to read the first character of a command
+        CommandNext,   // holding character m_c of a command
+        Continuation,  // after a backslash: skipping line ends to the next character
+        ContinuedNext, // after the character that followed a backslash
+        RunEnd,        // after the last command of a run: more runs unless at the end
+        BarEnd,        // after a bar that ended a command: another command unless at the end
+        // Complete framing.
+        LineText,        // about to take a character of a line
+        LineMarkerBar,   // holding a marker character m_c: is "|" next?
+        LineEndText,     // after a carriage return of raw text: a line feed may follow
+        Commands,        // reading commands after the "|" that began them
+        CommandsEscape,  // after a backslash in a command: skipping line ends
+        CommandsEscaped, // after a backslash and its line ends: the next character is literal
+        CommandsLineEnd, // after a carriage return that ended the commands: a line feed may follow
+        Done,
+    };
+
+    // True when the next character is known: it has come, or the input has ended.
+    bool HasByte() const { return m_at < m_pending.size() || m_finished; }
+    // The text file's end test: at the end of the input or in front of a byte 26.
+    bool AtEnd() const;
+    // Takes the next character (26 past the end), seen first by the observer.
+    char Take();
+    void Run();
+    bool StepViewer();
+    bool StepComplete();
+    void EndViewerCommand(State next);
+    void EndCompleteCommand(bool more);
+
+    Framing m_framing;
+    Command& m_command;
+    CommandExecutor& m_executor;
+    ReadObserver* m_observer = nullptr;
+    State m_state;
+    std::vector<uint8_t> m_pending;
+    std::size_t m_at = 0;
+    bool m_finished = false;
+    uint64_t m_bytes_read = 0;
+    char m_c = 0;
+    bool m_line_start = true;
+    bool m_more = false;
+    // The complete framing's look-ahead: a character taken but not yet used.
+    bool m_has_pushed = false;
+    char m_pushed = 0;
+};
 
 } // namespace ripshow

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "builtin_fonts.h"
 #include "clipboard.h"
 #include "platform.h"
-#include "reader.h"
-#include "ripshow.h"
+#include "viewer.h"
 
 namespace ripshow {
 
@@ -14,10 +14,6 @@ namespace {
 constexpr std::size_t ShortStringLength = 255;
 constexpr uint16_t AttributeVolumeLabel = 0x08;
 constexpr uint16_t AttributeDirectory = 0x10;
-
-std::unique_ptr<dos::TextFile> g_picture_file = std::make_unique<dos::TextFile>();
-std::optional<uint8_t> g_ega_information_override;
-const void* g_driver_override = nullptr;
 
 std::string ShortString(std::string text)
 {
@@ -32,10 +28,10 @@ bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
-[[noreturn]] void Fail(std::string_view line, int exit_code)
+[[noreturn]] void Fail(Viewer& viewer, std::string_view line, int exit_code)
 {
-    Writeln(line);
-    Halt(exit_code);
+    viewer.console.Writeln(line);
+    dos::RunTime::Halt(exit_code);
 }
 
 } // namespace
@@ -43,30 +39,6 @@ bool IsSeparator(char c)
 const graph::PaletteType DefaultPalette{
         16, {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}
 };
-std::string PictureName;
-
-dos::TextFile& PictureFile()
-{
-    return *g_picture_file;
-}
-
-void ResetViewer()
-{
-    g_picture_file = std::make_unique<dos::TextFile>();
-    PictureName.clear();
-    ResetReader();
-    ResetClipboard();
-}
-
-void OverrideEgaInformation(std::optional<uint8_t> memory_code)
-{
-    g_ega_information_override = memory_code;
-}
-
-void OverrideGraphicsDriver(const void* driver)
-{
-    g_driver_override = driver;
-}
 
 PathParts SplitPath(std::string_view path)
 {
@@ -109,77 +81,91 @@ bool FileExists(std::string_view name)
     if (name.empty()) {
         return false;
     }
-    (void)IOResult();
-    const std::optional<uint16_t> attributes = dos::GetFileAttributes(name);
-    if (!attributes || IOResult() != 0) {
+    (void)dos::RunTime::IOResult();
+    const std::optional<uint16_t> attributes = dos::RunTime::GetFileAttributes(name);
+    if (!attributes || dos::RunTime::IOResult() != 0) {
         return false;
     }
     return (*attributes & (AttributeDirectory | AttributeVolumeLabel)) == 0;
 }
 
-bool HasEgaOrBetter()
+bool HasEgaOrBetter(Viewer& viewer)
 {
     pc::Registers regs;
     regs.ax = 0x1200;
     regs.bx = 0x0010;
-    Intr(0x10, regs);
-    if (g_ega_information_override) {
-        regs.SetBl(*g_ega_information_override);
+    viewer.run_time.Intr(0x10, regs);
+    if (viewer.ega_information_override) {
+        regs.SetBl(*viewer.ega_information_override);
     }
     return regs.Bl() != 0x10 && regs.Bl() != 0x00;
 }
 
-void SetVideoMode(uint8_t mode)
+void SetVideoMode(Viewer& viewer, uint8_t mode)
 {
     pc::Registers regs;
     regs.ax = mode;
-    Intr(0x10, regs);
+    viewer.run_time.Intr(0x10, regs);
 }
 
-void ResetPalette()
+void ResetPalette(Viewer& viewer)
 {
-    SetAllPalette(DefaultPalette);
+    viewer.graphics.SetAllPalette(DefaultPalette);
 }
 
-void OpenPictureFile(const std::string& name, PictureNameKind kind)
+void OpenPictureFile(Viewer& viewer, const std::string& name, PictureNameKind kind)
 {
+    dos::TextFile& file = viewer.picture_file;
+    dos::RunTime& run_time = viewer.run_time;
     if (kind == PictureNameKind::Linux) {
-        dos::AssignLinuxPath(PictureFile(), name);
+        run_time.AssignLinuxPath(file, name);
     } else {
-        Assign(PictureFile(), name);
+        run_time.Assign(file, name);
     }
-    SetTextBuf(PictureFile(), PictureBufferBytes);
-    Reset(PictureFile());
+    run_time.SetTextBuf(file, PictureBufferBytes);
+    run_time.Reset(file);
 }
 
-void OpenGraphics(const std::string& program_dir)
+void OpenGraphics(Viewer& viewer, const std::string& font_dir)
 {
-    const void* linked_driver =
-            g_driver_override != nullptr ? g_driver_override : graph::EgaVgaDriver();
-    if (RegisterBGIdriver(linked_driver) < 0) {
-        Fail("Error: Graphic Driver not Registered.", ExitDriverNotRegistered);
+    graph::Graph& graphics = viewer.graphics;
+    const void* linked_driver = viewer.driver_override != nullptr ? viewer.driver_override
+                                                                  : graph::Graph::EgaVgaDriver();
+    if (graphics.RegisterBGIdriver(linked_driver) < 0) {
+        Fail(viewer, "Error: Graphic Driver not Registered.", ExitDriverNotRegistered);
     }
     for (const char* font : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
-        (void)InstallUserFont(font);
+        (void)graphics.InstallUserFont(font);
+    }
+    if (font_dir.empty()) {
+        graphics.SetFontSource(BuiltInFonts());
+    } else {
+        // An installed copy keeps its fonts in its data folder, looked in after font_dir.
+        const std::string installed = viewer.run_time.InstalledDataDirectory();
+        graphics.SetFontFolders(installed.empty()
+                                        ? std::vector<std::string>{}
+                                        : std::vector<std::string>{installed + "FONTS\\"});
     }
     int driver = graph::EGA;
     int mode = graph::EGAHi;
-    InitGraph(driver, mode, program_dir + "FONTS");
-    SetVideoMode(0x10);
-    ResetPalette();
+    graphics.InitGraph(driver, mode, font_dir);
+    SetVideoMode(viewer, 0x10);
+    ResetPalette(viewer);
 }
 
-void OpenPicture()
+void OpenPicture(Viewer& viewer)
 {
-    if (!HasEgaOrBetter()) {
-        Fail("Unable to detect EGA or better graphics.", ExitNoEga);
+    if (!HasEgaOrBetter(viewer)) {
+        Fail(viewer, "Unable to detect EGA or better graphics.", ExitNoEga);
     }
-    ClipboardHeld = false;
-    const std::string program_dir = SplitPath(ShortString(ParamStr(0))).dir;
-    if (ParamCount() < 1) {
-        Fail("Error: No filename specified on the Command Line.", ExitNoFilename);
+    viewer.clipboard.ClipboardHeld = false;
+    std::string& PictureName = viewer.PictureName;
+    const dos::RunTime& run_time = viewer.run_time;
+    const std::string program_dir = SplitPath(ShortString(run_time.ParamStr(0))).dir;
+    if (run_time.ParamCount() < 1) {
+        Fail(viewer, "Error: No filename specified on the Command Line.", ExitNoFilename);
     }
-    PictureName = ShortString(ParamStr(1));
+    PictureName = ShortString(run_time.ParamStr(1));
     PathParts parts = SplitPath(PictureName);
     if (parts.ext.empty()) {
         parts.ext = "RIP";
@@ -189,35 +175,36 @@ void OpenPicture()
         parts.dir = program_dir + "RIP\\";
     }
     if (parts.name.empty()) {
-        Fail("Error: Invalid filename specified on the Command Line.", ExitInvalidFilename);
+        Fail(viewer, "Error: Invalid filename specified on the Command Line.", ExitInvalidFilename);
     }
     PictureName = ShortString(UpperCase(parts.dir + parts.name + "." + parts.ext));
     if (!FileExists(PictureName)) {
         // An installed copy keeps its pictures in its data directory; a bare name is looked for
         // there too before the name formed above is reported missing.
-        const std::string installed = dos::InstalledDataDirectory();
+        const std::string installed = run_time.InstalledDataDirectory();
         const std::string in_data_dir =
                 ShortString(UpperCase(installed + "RIP\\" + parts.name + "." + parts.ext));
         if (!default_dir || installed.empty() || !FileExists(in_data_dir)) {
-            Fail("Error: " + PictureName + " does not exist.", ExitFileMissing);
+            Fail(viewer, "Error: " + PictureName + " does not exist.", ExitFileMissing);
         }
         PictureName = in_data_dir;
     }
-    OpenPictureFile(PictureName);
-    OpenGraphics(program_dir);
+    OpenPictureFile(viewer, PictureName);
+    OpenGraphics(viewer, program_dir + "FONTS");
 }
 
-void Finish()
+void Finish(Viewer& viewer)
 {
-    Close(PictureFile());
-    (void)ReadKey();
-    while (KeyPressed()) {
-        (void)ReadKey();
+    console::Console& console = viewer.console;
+    viewer.run_time.Close(viewer.picture_file);
+    (void)console.ReadKey();
+    while (console.KeyPressed()) {
+        (void)console.ReadKey();
     }
-    CloseGraph();
-    ReleaseClipboard();
-    Writeln(std::string(65, ' '));
-    Writeln(std::string(32, ' '));
+    viewer.graphics.CloseGraph();
+    ReleaseClipboard(viewer);
+    console.Writeln(std::string(65, ' '));
+    console.Writeln(std::string(32, ' '));
 }
 
 } // namespace ripshow

@@ -20,12 +20,10 @@ inline constexpr int ExitFileMissing = 255;
 // The size of the picture file's text buffer.
 inline constexpr int PictureBufferBytes = 4095;
 
+struct Viewer;
+
 // The palette that mode 10h shows: 0, 1, 2, 3, 4, 5, 20, 7, 56 to 63.
 extern const graph::PaletteType DefaultPalette;
-// The argument as typed, then the full upper-cased file name.
-extern std::string PictureName;
-// The picture being read.
-dos::TextFile& PictureFile();
 
 struct PathParts {
     std::string dir;
@@ -41,37 +39,31 @@ std::string UpperCase(std::string_view text);
 // True for an existing file that is neither a directory nor a volume label.
 bool FileExists(std::string_view name);
 // True when the video BIOS reports an EGA-class adapter with more than 64 KB.
-bool HasEgaOrBetter();
+bool HasEgaOrBetter(Viewer& viewer);
 // Interrupt 10h, AH = 00h.
-void SetVideoMode(uint8_t mode);
+void SetVideoMode(Viewer& viewer, uint8_t mode);
 // Loads DefaultPalette into the palette registers.
-void ResetPalette();
+void ResetPalette(Viewer& viewer);
 
 // Returns when the picture file is open and graphics are ready; every failure ends the program
 // with its line and exit code.
-void OpenPicture();
+void OpenPicture(Viewer& viewer);
 // Closes the file, waits for a key, leaves graphics, releases the clipboard and writes the two
 // closing lines.
-void Finish();
+void Finish(Viewer& viewer);
 
 // How the name of the picture file is to be read.
 enum class PictureNameKind {
     Dos,   // a DOS name: "\" and "/" separate folders, found without regard to case
     Linux, // a Linux path, taken as it is
 };
-// Opens name as the picture file with its 4095-byte buffer.
-void OpenPictureFile(const std::string& name, PictureNameKind kind = PictureNameKind::Dos);
-// Registers the driver and the user fonts, enters graphics (fonts looked for in program_dir
-// followed by "FONTS") and loads the default palette.
-void OpenGraphics(const std::string& program_dir);
-
-// Puts the viewer's own module state back to its start.
-void ResetViewer();
-
-// For tests of the adapter check: when set, the EGA information call reports this BL.
-void OverrideEgaInformation(std::optional<uint8_t> memory_code);
-// For tests of the driver registration: when not null, this pointer is registered in place of
-// the linked-in driver.
-void OverrideGraphicsDriver(const void* driver);
+// Opens name as the run's picture file with its 4095-byte buffer.
+void OpenPictureFile(Viewer& viewer,
+                     const std::string& name,
+                     PictureNameKind kind = PictureNameKind::Dos);
+// Registers the driver and the user fonts, enters graphics with the fonts looked for in
+// font_dir (then in an installed copy's data folder), and loads the default palette. An empty
+// font_dir reads the copy of the fonts built into the library.
+void OpenGraphics(Viewer& viewer, const std::string& font_dir);
 
 } // namespace ripshow

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,12 @@ bool WriteStill(const std::string& picture, const std::string& out)
     machine->host = nullptr;
     std::string error;
     return code == 0 && frontends::WritePng(*machine, out, &error);
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
 } // namespace
@@ -105,12 +113,16 @@ int main(int argc, char** argv)
         rip2png::AnimationStats stats;
         std::string error;
         bool ok = true;
+        const std::vector<uint8_t> bytes = ReadBytes(picture);
+        options.render.font_dir = PROJECT_BINARY_DIR "/bin/FONTS";
+        options.render.picture_dir = picture.parent_path().string();
+        options.input_name = picture.string();
         const double still_ms = BestMs(runs, [&] { ok = ok && WriteStill(picture, still); });
         const double gif_ms = BestMs(runs, [&] {
-            ok = ok && rip2png::WriteAnimation(ProgramPath, picture, gif, options, &stats, error);
+            ok = ok && rip2png::WriteAnimation(bytes, gif, options, &stats, error);
         });
         const double apng_ms = BestMs(runs, [&] {
-            ok = ok && rip2png::WriteAnimation(ProgramPath, picture, apng, options, nullptr, error);
+            ok = ok && rip2png::WriteAnimation(bytes, apng, options, nullptr, error);
         });
         if (!ok) {
             std::fprintf(stderr, "animation_timing: %s: %s\n", picture.c_str(), error.c_str());

@@ -17,6 +17,7 @@
 #include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
+#include "ripshow/viewer.h"
 
 namespace {
 
@@ -93,6 +94,18 @@ void BM_RenderWholeCorpus(benchmark::State& state)
 }
 BENCHMARK(BM_RenderWholeCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Counts the commands it is handed.
+class Counter : public ripshow::CommandExecutor {
+public:
+    explicit Counter(int64_t& count)
+        : m_count(count)
+    {}
+    void Execute(ripshow::Command&) override { ++m_count; }
+
+private:
+    int64_t& m_count;
+};
+
 // The reader alone over the whole corpus: every command split off and handed to a sink that
 // only counts it, so the figure is the reading loop's own speed.
 void BM_ReadWholeCorpus(benchmark::State& state)
@@ -107,16 +120,18 @@ void BM_ReadWholeCorpus(benchmark::State& state)
         bytes += file.bytes;
     }
     pc::Machine machine;
-    pc::Bind(&machine);
     int64_t commands = 0;
     for (auto _ : state) {
         for (const CorpusFile& file : files) {
-            dos::ResetRunTime();
-            ripshow::ResetViewer();
-            ripshow::OpenPictureFile(file.path);
-            ripshow::RunCommandsWith([](void* count) { ++*static_cast<int64_t*>(count); },
-                                     &commands);
-            dos::Close(ripshow::PictureFile());
+            ripshow::Viewer viewer(machine, {});
+            ripshow::OpenPictureFile(viewer, file.path);
+            Counter counter(commands);
+            ripshow::Reader reader(ripshow::Framing::Viewer, viewer.command, counter);
+            while (!reader.Done()) {
+                const uint8_t byte = viewer.run_time.Read(viewer.picture_file);
+                reader.Feed(std::span<const uint8_t>(&byte, 1));
+            }
+            viewer.run_time.Close(viewer.picture_file);
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);

@@ -10,7 +10,8 @@ namespace frontends {
 
 // A front end without a screen for programs run from a shell: console text goes to standard
 // output as it is written (CR LF line ends as LF), a key wait reads one byte from standard input
-// (end of input counts as an Enter key), and waits only advance the clock.
+// (end of input counts as an Enter key; on a terminal, one key as typed, unechoed, with Ctrl-C as
+// Ctrl-Break), and waits only advance the clock.
 class StdioHost : public pc::Host {
 public:
     explicit StdioHost(std::FILE* input = stdin, std::FILE* output = stdout);

@@ -97,7 +97,7 @@ Canvas DrawCanvas(const ChafaCanvasConfig* config,
     return canvas;
 }
 
-void AppendColor(std::string& out, bool foreground, int value, ColorMode depth)
+void AppendColor(std::string& out, bool foreground, int value, ColorMode depth, Charset charset)
 {
     char text[32];
     switch (depth) {
@@ -114,14 +114,27 @@ void AppendColor(std::string& out, bool foreground, int value, ColorMode depth)
         std::snprintf(text, sizeof text, "%d;5;%d", foreground ? 38 : 48, value & 255);
         break;
     case ColorMode::Ansi16:
-        std::snprintf(text,
-                      sizeof text,
-                      "%d",
-                      (value & 15) < 8 ? (foreground ? 30 : 40) + (value & 7)
-                                       : (foreground ? 90 : 100) + (value & 7));
-        break;
+        // joinform's rule for the character set (bold for bright on code page 437).
+        out += Ansi16Parameters(
+                foreground ? ColorLayer::Foreground : ColorLayer::Background, value & 15, charset);
+        return;
     }
     out += text;
+}
+
+// The symbol that covers the other part of the cell, among the code page's halves and shades.
+std::optional<gunichar> OppositeSymbol(gunichar symbol)
+{
+    switch (symbol) {
+    case U'\u2580': return U'\u2584'; // upper and lower half
+    case U'\u2584': return U'\u2580';
+    case U'\u258C': return U'\u2590'; // left and right half
+    case U'\u2590': return U'\u258C';
+    case U'\u2591': return U'\u2593'; // light and dark shade
+    case U'\u2593': return U'\u2591';
+    case U'\u2592': return U'\u2592'; // medium shade
+    default: return std::nullopt;
+    }
 }
 
 constexpr char Base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -340,6 +353,21 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
             if (fg == bg) {
                 symbol = U' ';
             }
+            if (depth == ColorMode::Ansi16 && charset == Charset::Cp437 && bg >= 8) {
+                // A code page 437 terminal has no bright backgrounds (ANSI.SYS): a cell of one
+                // bright colour is a full block in it; another is drawn with the opposite symbol
+                // and the colours swapped where the code page has one; else the background
+                // shows as its normal colour.
+                if (symbol == U' ') {
+                    symbol = U'\u2588';
+                    fg = bg;
+                    bg = background >= 0 && background < 8 ? background : 0;
+                } else if (const std::optional<gunichar> opposite = OppositeSymbol(symbol);
+                           opposite && fg < 8) {
+                    symbol = *opposite;
+                    std::swap(fg, bg);
+                }
+            }
             if (symbol == U' ' && foreground >= 0) {
                 fg = foreground;
             } else if (symbol == U'\u2588' && background >= 0) {
@@ -350,13 +378,13 @@ std::vector<std::string> RenderSymbolRows(const IndexedImage& frame,
             if (new_foreground || new_background) {
                 line += "\033[";
                 if (new_foreground) {
-                    AppendColor(line, true, fg, depth);
+                    AppendColor(line, true, fg, depth, charset);
                 }
                 if (new_background) {
                     if (new_foreground) {
                         line.push_back(';');
                     }
-                    AppendColor(line, false, bg, depth);
+                    AppendColor(line, false, bg, depth, charset);
                 }
                 line.push_back('m');
                 foreground = fg;

@@ -41,6 +41,8 @@ constexpr int SymbolIntervalMs = 100;
 // At a normal end the last picture and the restoring bytes go out for as long as the terminal
 // reads them; a terminal that has read nothing for this long is given up.
 constexpr int EndIdleMs = 100;
+// How long the way out waits for the answer to a query that came too late.
+constexpr int AnswerDrainMs = 300;
 // A cell of a terminal that tells nothing of its pixels.
 constexpr int DefaultCellWidthPx = 10;
 constexpr int DefaultCellHeightPx = 20;
@@ -81,6 +83,7 @@ void RestoreNow()
         }
         done += static_cast<std::size_t>(n);
     }
+    ::tcflush(InputFd, TCIFLUSH); // answers and keys the program will not read
     ::tcsetattr(InputFd, TCSANOW, &g_restore.saved);
 }
 
@@ -128,11 +131,19 @@ public:
         }
         LeaveRawMode();
         m_writer.Send(m_console.Flush());
-        if (!m_writer.Drain(EndIdleMs)) {
-            // Whatever the terminal will still take: colours and cursor back.
-            m_writer.Discard();
-            m_writer.Send(std::string("\033\\\033[0m") + ShowCursor);
+        if (m_writer.Drain(EndIdleMs)) {
+            return;
         }
+        // A slow link still carrying the picture: the rest of it is given up, never the
+        // closing (the cursor below the picture, the console's closing lines), which follows
+        // a cancel of whatever sequence was cut short.
+        if (m_closing_from && m_writer.DiscardBefore(*m_closing_from, "\030\033\\") &&
+            m_writer.Drain(EndIdleMs)) {
+            return;
+        }
+        // Whatever the terminal will still take: colours and cursor back.
+        m_writer.Discard();
+        m_writer.Send(std::string("\033\\\033[0m") + ShowCursor);
     }
 
     void WaitForKey(pc::Machine& machine) override
@@ -301,12 +312,37 @@ private:
         m_raw = true;
     }
 
+    // The answer to the start-up query, when it was too late for it, would land in the shell's
+    // input: it is waited for a little, then all input that the program has not read is dropped.
+    void DiscardAnswers()
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(AnswerDrainMs);
+        std::string input;
+        while (m_answer_pending) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd entry{InputFd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+                break;
+            }
+            char buffer[256];
+            const ssize_t n = ::read(InputFd, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            input.append(buffer, static_cast<std::size_t>(n));
+            m_answer_pending = !ParseTerminalReplies(input).device_attributes_seen;
+        }
+        m_answer_pending = false;
+        ::tcflush(InputFd, TCIFLUSH);
+    }
+
     void LeaveRawMode()
     {
         if (!m_raw) {
             return;
         }
         m_writer.Send(std::string("\033[0m") + ShowCursor);
+        DiscardAnswers();
         ::tcsetattr(InputFd, TCSANOW, &g_restore.saved);
         g_restore.active = false;
         m_signals.reset();
@@ -460,6 +496,7 @@ private:
         facts.attributes_seen = replies.device_attributes_seen;
         facts.attributes_sixel = replies.sixel;
         m_protocol = ChoosePictureProtocol(m_options.protocol, facts);
+        m_answer_pending = !replies.device_attributes_seen;
         m_text_area_px = replies.text_area_px;
         m_decoder.Feed(replies.typed, NowMs());
     }
@@ -565,6 +602,7 @@ private:
 
     void EndPicture()
     {
+        m_closing_from = m_writer.QueuedTotal();
         std::string out = "\033[0m";
         out += RestoreCursor;
         if (m_reserved_rows > 1) {
@@ -652,6 +690,9 @@ private:
     bool m_showing = false;
     bool m_queried = false;
     bool m_picture_held = false;
+    bool m_answer_pending = false;
+    // Where the bytes that end the picture begin in the output, once it has ended.
+    std::optional<uint64_t> m_closing_from;
     PictureProtocol m_protocol = PictureProtocol::Symbols;
     std::optional<Size> m_text_area_px;
     Size m_cell_px{DefaultCellWidthPx, DefaultCellHeightPx};

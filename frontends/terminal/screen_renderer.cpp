@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "cp437.h"
 
@@ -219,6 +220,11 @@ ScreenRenderer::SentCell ScreenRenderer::ToSent(const ShownCell& cell) const
     };
     SentCell sent;
     sent.background = code(cell.background_rgb);
+    if (m_caps.color == ColorMode::Ansi16) {
+        // Compared as the terminal will show it: without bright backgrounds on code page 437.
+        sent.background = static_cast<uint32_t>(Ansi16Shown(
+                ColorLayer::Background, static_cast<int>(sent.background), m_caps.charset));
+    }
     const uint32_t foreground = code(cell.foreground_rgb);
     if (IsBlank(cell.glyph) || foreground == sent.background) {
         return sent; // only the background shows
@@ -241,23 +247,66 @@ void ScreenRenderer::AppendGlyph(std::string& out, char32_t glyph) const
 
 std::string ScreenRenderer::Draw(const ShownFrame& frame)
 {
-    std::string out;
-    if (m_need_clear) {
-        out += ResetColors;
-        out += ClearScreen;
-        m_foreground.reset();
-        m_background.reset();
-        m_blink = false;
-        m_column = 0;
-        m_row = 0;
-        m_last.reset();
-        m_need_clear = false;
-    }
-    m_cells_sent = 0;
-    std::array<SentCell, ShownFrame::Columns * ShownFrame::Rows> sent{};
+    SentFrame sent{};
     for (std::size_t i = 0; i < sent.size(); ++i) {
         sent[i] = ToSent(frame.cells[i]);
     }
+    if (m_need_clear || !m_last) {
+        return DrawSent(sent, frame.cursor);
+    }
+    // A frame that is mostly new (another screen, or one gone blank) costs less drawn whole on
+    // a screen cleared to its commonest background.
+    ScreenRenderer cleared = *this;
+    cleared.m_need_clear = true;
+    std::string whole = cleared.DrawSent(sent, frame.cursor);
+    std::string changes = DrawSent(sent, frame.cursor);
+    if (whole.size() < changes.size()) {
+        *this = std::move(cleared);
+        return whole;
+    }
+    return changes;
+}
+
+std::string ScreenRenderer::DrawSent(const SentFrame& sent, const ShownCursor& cursor)
+{
+    std::string out;
+    if (m_need_clear) {
+        // Erasing fills the screen with the background in force (as on xterm, tmux and
+        // ANSI.SYS), so the cells of that background need not be sent one by one.
+        std::vector<uint32_t> backgrounds;
+        backgrounds.reserve(sent.size());
+        for (const SentCell& cell : sent) {
+            backgrounds.push_back(cell.background);
+        }
+        std::sort(backgrounds.begin(), backgrounds.end());
+        uint32_t commonest = backgrounds.front();
+        std::size_t best_run = 0;
+        for (std::size_t start = 0; start < backgrounds.size();) {
+            std::size_t end = start;
+            while (end < backgrounds.size() && backgrounds[end] == backgrounds[start]) {
+                ++end;
+            }
+            if (end - start > best_run) {
+                best_run = end - start;
+                commonest = backgrounds[start];
+            }
+            start = end;
+        }
+        out += ResetColors;
+        m_foreground.reset();
+        m_background.reset();
+        m_blink = false;
+        SentCell blank;
+        blank.background = commonest;
+        SetColors(out, blank);
+        out += ClearScreen;
+        m_column = 0;
+        m_row = 0;
+        m_last.emplace();
+        m_last->fill(blank);
+        m_need_clear = false;
+    }
+    m_cells_sent = 0;
     for (int row = 0; row < ShownFrame::Rows; ++row) {
         for (int column = 0; column < ShownFrame::Columns; ++column) {
             const auto index = static_cast<std::size_t>(row * ShownFrame::Columns + column);
@@ -276,8 +325,8 @@ std::string ScreenRenderer::Draw(const ShownFrame& frame)
             }
         }
     }
-    if (frame.cursor.visible) {
-        MoveTo(out, frame.cursor.column, frame.cursor.row);
+    if (cursor.visible) {
+        MoveTo(out, cursor.column, cursor.row);
         if (!m_cursor_shape_set) {
             out += CursorSteadyUnderline;
             m_cursor_shape_set = true;
@@ -294,22 +343,39 @@ std::string ScreenRenderer::Draw(const ShownFrame& frame)
     return out;
 }
 
-std::string ScreenRenderer::Finish(const ShownFrame& frame)
+std::string ScreenRenderer::Finish(const ShownFrame& frame, PromptRow prompt)
 {
     std::string out = Draw(frame);
-    out += ResetColors;
+    out += Restore(prompt, frame.cursor.row);
+    return out;
+}
+
+std::string ScreenRenderer::Restore(PromptRow prompt, int cursor_row)
+{
+    std::string out = ResetColors;
     out += CursorDefaultShape;
     out += CursorOn;
     out += WrapOn;
-    out += CursorPosition(0, frame.cursor.row);
+    if (prompt == PromptRow::BelowScreen) {
+        out += LeaveBelowScreen();
+    } else {
+        out += CursorPosition(0, cursor_row);
+    }
     m_foreground.reset();
     m_background.reset();
     m_blink = false;
     m_cursor_visible = true;
     m_cursor_shape_set = false;
     m_column = 0;
-    m_row = frame.cursor.row;
+    m_row = prompt == PromptRow::BelowScreen ? -1 : cursor_row;
     return out;
+}
+
+std::string LeaveBelowScreen()
+{
+    // The line feed moves on from the last row (scrolling the screen up by one where the
+    // terminal has only 25 rows), so that the prompt never writes over the last row.
+    return CursorPosition(0, ShownFrame::Rows - 1) + "\r\n";
 }
 
 void ScreenRenderer::MoveTo(std::string& out, int column, int row)
@@ -336,8 +402,13 @@ void ScreenRenderer::MoveTo(std::string& out, int column, int row)
             consider("\r" + CursorForward(column));
         }
     } else if (m_row >= 0 && row == m_row + 1) {
-        // Carriage return and line feed: the next row never lies below the terminal's last.
-        consider(column == 0 ? std::string("\r\n") : "\r\n" + CursorForward(column));
+        // Cursor down, which stops at the terminal's last row where a line feed would scroll a
+        // terminal smaller than the screen.
+        if (column == m_column) {
+            consider("\x1b[B");
+        } else {
+            consider(column == 0 ? std::string("\r\x1b[B") : "\r\x1b[B" + CursorForward(column));
+        }
     }
     out += best;
     m_column = column;
@@ -369,14 +440,9 @@ void ScreenRenderer::SetColors(std::string& out, const SentCell& cell)
             std::snprintf(text, sizeof text, "%s;5;%u", foreground ? "38" : "48", code);
             break;
         case ColorMode::Ansi16:
-            // Bright foregrounds as bold, which every ANSI terminal shows bright; bright
-            // backgrounds (only without blink) as the aixterm codes.
-            if (foreground) {
-                std::snprintf(text, sizeof text, "%s;%u", code >= 8 ? "1" : "22", 30 + code % 8);
-            } else {
-                std::snprintf(text, sizeof text, "%u", code >= 8 ? 100 + code % 8 : 40 + code);
-            }
-            break;
+            return Ansi16Parameters(foreground ? ColorLayer::Foreground : ColorLayer::Background,
+                                    static_cast<int>(code),
+                                    m_caps.charset);
         }
         return std::string(text);
     };

@@ -67,6 +67,15 @@ struct ShownFrame {
 // The page 0 cursor shows unless its start line has the "off" value in bits 5 and 6.
 ShownFrame ShowMachine(const pc::Machine& machine);
 
+// Where the cursor is left for the shell when the terminal is given back.
+enum class PromptRow {
+    DosCursor,   // column 1 of the row of the frame's cursor, as after the DOS program
+    BelowScreen, // column 1 of a fresh line below the 25 rows, so the prompt cannot hit the art
+};
+
+// The bytes that move the cursor to a fresh line below the screen.
+std::string LeaveBelowScreen();
+
 // Turns frames into the bytes that bring a terminal from the frame sent last to the new one:
 // only the cells that look different on that terminal are written, colours as SGR in the
 // terminal's colour mode changed only where they differ from the colours in force, the cursor
@@ -80,13 +89,19 @@ public:
     {}
 
     // Prepares the terminal: line wrap off, so that nothing drawn in the last column moves
-    // the screen. The first Draw clears the terminal and sends every cell.
+    // the screen. The first Draw clears the terminal to the frame's commonest background and
+    // sends every other cell. Rows are reached by absolute moves and cursor down, never by a
+    // line feed, so that nothing scrolls.
     std::string Begin();
+    // The bytes from the frame sent last to this one: the changed cells, or the whole frame on
+    // a cleared screen where that is shorter.
     std::string Draw(const ShownFrame& frame);
     // Draws frame, then gives the terminal back: colours reset, cursor shown in the terminal's
-    // default shape, line wrap on, and the cursor at column 1 of the row where the frame's
-    // cursor stands, so that what the shell writes next follows the screen.
-    std::string Finish(const ShownFrame& frame);
+    // default shape, line wrap on, and the cursor where prompt says, so that what the shell
+    // writes next follows the screen.
+    std::string Finish(const ShownFrame& frame, PromptRow prompt = PromptRow::DosCursor);
+    // Gives the terminal back as Finish does, over whatever it shows now.
+    std::string Restore(PromptRow prompt, int cursor_row);
     // The terminal's contents are no longer known (it was resized): the next Draw clears it
     // and sends every cell.
     void Invalidate() { m_need_clear = true; }
@@ -104,13 +119,15 @@ private:
         bool blink = false;
         friend bool operator==(const SentCell&, const SentCell&) = default;
     };
+    using SentFrame = std::array<SentCell, ShownFrame::Columns * ShownFrame::Rows>;
     SentCell ToSent(const ShownCell& cell) const;
+    std::string DrawSent(const SentFrame& sent, const ShownCursor& cursor);
     void MoveTo(std::string& out, int column, int row);
     void SetColors(std::string& out, const SentCell& cell);
     void AppendGlyph(std::string& out, char32_t glyph) const;
 
     TerminalCaps m_caps{};
-    std::optional<std::array<SentCell, ShownFrame::Columns * ShownFrame::Rows>> m_last;
+    std::optional<SentFrame> m_last;
     bool m_need_clear = true;
     // What the terminal is known to be in; -1 and nullopt stand for not known.
     int m_column = -1;

@@ -1,5 +1,6 @@
 #include "terminal_caps.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <curses.h>
@@ -103,6 +104,27 @@ TerminalEnvironment ReadTerminalEnvironment(std::initializer_list<const char*> o
         }
     }
     return environment;
+}
+
+int Ansi16Shown(ColorLayer layer, int index, Charset charset)
+{
+    const int colour = index & 15;
+    return layer == ColorLayer::Background && charset == Charset::Cp437 ? colour & 7 : colour;
+}
+
+std::string Ansi16Parameters(ColorLayer layer, int index, Charset charset)
+{
+    const int colour = Ansi16Shown(layer, index, charset);
+    const bool bright = colour >= 8;
+    char text[16];
+    if (layer == ColorLayer::Background) {
+        std::snprintf(text, sizeof text, "%d", (bright ? 100 : 40) + colour % 8);
+    } else if (charset == Charset::Cp437) {
+        std::snprintf(text, sizeof text, "%s;%d", bright ? "1" : "22", 30 + colour % 8);
+    } else {
+        std::snprintf(text, sizeof text, "%d", (bright ? 90 : 30) + colour % 8);
+    }
+    return text;
 }
 
 const char* ColorModeName(ColorMode mode)

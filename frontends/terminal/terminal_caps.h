@@ -58,4 +58,20 @@ TerminalEnvironment ReadTerminalEnvironment(std::initializer_list<const char*> o
 
 const char* ColorModeName(ColorMode mode);
 
+enum class ColorLayer {
+    Foreground,
+    Background,
+};
+
+// The SGR parameters for one of the 16 ANSI colours (0 to 7 normal, 8 to 15 bright, in ANSI
+// order), the one rule of joinform and ripshow's terminal view. A code page 437 terminal is a
+// BBS caller's, which follows ANSI.SYS: bold is bright, so a bright foreground is "1;30" to
+// "1;37" and a normal one "22;30" to "22;37"; there are no bright backgrounds (without iCE
+// colour the bit is blink), so a bright background is sent as its normal colour, "40" to "47".
+// A UTF-8 terminal gets the bright codes "90" to "97" and "100" to "107", which do not depend
+// on the terminal brightening bold.
+std::string Ansi16Parameters(ColorLayer layer, int index, Charset charset);
+// The colour index that Ansi16Parameters makes the terminal show.
+int Ansi16Shown(ColorLayer layer, int index, Charset charset);
+
 } // namespace frontends

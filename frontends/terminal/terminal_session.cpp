@@ -115,18 +115,26 @@ int RunOnInputStream(pc::Machine& machine, const std::function<int()>& program, 
         pc::Host* previous;
         ~HostGuard() { machine.host = previous; }
     } guard{machine, previous_host};
-    return RunProgram(program);
+    const int code = RunProgram(program);
+    if (session.InputClosed() && code == 255) {
+        std::fputs("joinform: standard input is not a terminal and has ended, so the run stopped "
+                   "as by Ctrl-Break\n",
+                   stderr);
+    }
+    return code;
 }
 
 TerminalSession::TerminalSession(
         int input_fd, int output_fd, Display display, int wake_fd, TerminalCaps caps)
     : m_input_fd(input_fd)
+    , m_output_fd(output_fd)
     , m_display(display)
     , m_wake_fd(wake_fd)
     , m_renderer(caps)
     , m_writer(display == Display::Terminal ? output_fd : -1)
 {
     m_decoder.SetCharset(caps.charset);
+    m_charset = caps.charset;
     m_start_us = std::chrono::duration_cast<std::chrono::microseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())
                          .count();
@@ -205,7 +213,7 @@ void TerminalSession::Start(pc::Machine& machine)
     m_first_query_us = NowUs();
     m_oldest_query_us = m_first_query_us;
     m_bytes_at_query = m_writer.BytesWritten();
-    Pump(machine);
+    Pump(machine, Moment::Settled);
 }
 
 void TerminalSession::Finish(pc::Machine& machine)
@@ -220,7 +228,7 @@ void TerminalSession::Finish(pc::Machine& machine)
         Abandon(machine);
         return;
     }
-    m_writer.Send(m_renderer.Finish(ShowMachine(machine)));
+    m_writer.Send(GiveBack(machine, by_signal ? Ending::Interrupted : Ending::Normal));
     // A normal end waits while the terminal keeps reading; an end by signal waits no longer
     // than the give-up time in all.
     int64_t last_progress_us = NowUs();
@@ -248,17 +256,88 @@ void TerminalSession::Finish(pc::Machine& machine)
         while (m_wake_fd >= 0 && read(m_wake_fd, drain, sizeof drain) > 0) {
         }
     }
+    DiscardAnswers(AnswerWaitMs());
     RestoreMode();
+}
+
+int TerminalSession::AnswerWaitMs() const
+{
+    // The terminal answers once it has shown what came before the query: the bytes sent since
+    // the oldest query still out may yet be on their way, at the rate the answers have shown.
+    const double in_flight = static_cast<double>(m_writer.BytesWritten() - m_bytes_at_query);
+    const double carry_ms = m_unanswered > 0 ? in_flight * 1e3 / m_bytes_per_s : 0.0;
+    return static_cast<int>(std::min<double>(AnswerDrainMs + carry_ms, AnswerWaitLimitMs));
+}
+
+std::string TerminalSession::GiveBack(pc::Machine& machine, Ending ending)
+{
+    if (!m_too_small) {
+        // An interrupted run leaves what the terminal shows, with no new frame for a slow link
+        // to carry first, and the prompt below the screen: the cursor may stand anywhere in
+        // the art (on the menu, the marker's row).
+        return ending == Ending::Normal ? m_renderer.Finish(ShowMachine(machine))
+                                        : m_renderer.Restore(PromptRow::BelowScreen, 0);
+    }
+    // Only the line about the size is shown: the prompt goes on the row below it.
+    m_renderer.Invalidate();
+    return std::string("\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[") + std::to_string(m_rows / 2 + 1) +
+           ";1H";
+}
+
+void TerminalSession::DiscardAnswers(int wait_ms)
+{
+    // The answers to the queries still out would land in the shell's input: they are waited
+    // for, then whatever the terminal has sent is read and dropped, and the rest is flushed.
+    // A terminal that has not answered at all is not waited for.
+    const int64_t deadline_us = NowUs() + static_cast<int64_t>(wait_ms) * 1000;
+    while (m_unanswered > 0 && m_answers != Answers::No && !m_input_closed) {
+        const int64_t now_us = NowUs();
+        if (now_us >= deadline_us) {
+            break;
+        }
+        pollfd input{m_input_fd, POLLIN, 0};
+        const int timeout_ms = static_cast<int>((deadline_us - now_us + 999) / 1000);
+        if (poll(&input, 1, timeout_ms) <= 0 || (input.revents & POLLIN) == 0) {
+            if (input.revents != 0) {
+                break; // hung up
+            }
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(m_input_fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        m_decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(got)),
+                       static_cast<uint64_t>(NowUs() / 1000));
+        for (const DecodedKey& key : m_decoder.TakeKeys()) {
+            if (key.kind == DecodedKey::Kind::TerminalAnswer && m_unanswered > 0) {
+                --m_unanswered;
+            }
+        }
+    }
+    if (m_have_mode) {
+        tcflush(m_input_fd, TCIFLUSH);
+    }
+    m_decoder = KeyDecoder();
+    m_decoder.SetCharset(m_charset);
+    m_unanswered = 0;
 }
 
 void TerminalSession::Abandon(pc::Machine& machine)
 {
+    (void)machine;
     m_writer.Discard();
     // What is left of the last frame is not sent; only the terminal's own state is put back,
-    // and whatever the terminal does not take at once is not waited for.
-    const std::string leave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[" +
-                              std::to_string(std::clamp(machine.CursorRow(), 0, 24) + 1) + "H";
+    // with the cursor below the screen, where the prompt cannot write over what the terminal
+    // shows of it, and whatever the terminal does not take at once is not waited for.
+    std::string leave = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h";
+    leave += m_too_small ? "\x1b[" + std::to_string(m_rows / 2 + 1) + ";1H" : LeaveBelowScreen();
     m_writer.Send(std::string(CancelSequence) + leave);
+    if (!m_hung_up && !m_writer.Broken()) {
+        // What was in flight may have been dropped with its queries: the wait is short.
+        DiscardAnswers(AnswerDrainMs);
+    }
     RestoreMode();
 }
 
@@ -266,8 +345,7 @@ void TerminalSession::Suspend(pc::Machine& machine)
 {
     g_terminal_signals.suspend = 0;
     // Give the terminal back as at the end, with the cursor below the screen for the shell.
-    m_writer.Send(m_renderer.Finish(ShowMachine(machine)));
-    m_writer.Send("\x1b[25;1H\r\n");
+    m_writer.Send(GiveBack(machine, Ending::Interrupted));
     const int64_t deadline_us = NowUs() + GiveUpMs * 1000;
     while (!m_writer.Pump() && NowUs() < deadline_us) {
         pollfd out{m_writer.Descriptor(), POLLOUT, 0};
@@ -276,6 +354,9 @@ void TerminalSession::Suspend(pc::Machine& machine)
     if (m_writer.Pending()) {
         m_writer.Discard();
         m_writer.Send(std::string(CancelSequence) + "\x1b[0m\x1b[?25h\x1b[?7h\r\n");
+        DiscardAnswers(AnswerDrainMs);
+    } else {
+        DiscardAnswers(AnswerWaitMs());
     }
     RestoreMode();
     StopAsSuspended();
@@ -291,21 +372,57 @@ void TerminalSession::Resumed(pc::Machine& machine)
     m_writer.Send(m_renderer.Begin());
     m_unanswered = 0;
     m_deadline_valid = false;
-    Pump(machine);
+    if (m_too_small) {
+        ShowSizeMessage();
+    }
+    Pump(machine, Moment::Settled);
 }
 
 void TerminalSession::TakeResize()
 {
-    // A resized terminal may have moved or dropped what it showed: the next frame is drawn whole.
-    if (g_terminal_signals.resized != 0) {
-        g_terminal_signals.resized = 0;
-        m_renderer.Invalidate();
+    // A resized terminal may have moved or dropped what it showed: the next frame is drawn
+    // whole. One smaller than the screen shows only a line that says so, until it grows back;
+    // the program runs on meanwhile.
+    if (g_terminal_signals.resized == 0) {
+        return;
     }
+    g_terminal_signals.resized = 0;
+    m_renderer.Invalidate();
+    winsize size{};
+    if (ioctl(m_output_fd, TIOCGWINSZ, &size) != 0 || (size.ws_col == 0 && size.ws_row == 0)) {
+        m_too_small = false;
+        return;
+    }
+    m_columns = size.ws_col;
+    m_rows = size.ws_row;
+    m_too_small = m_columns < ShownFrame::Columns || m_rows < ShownFrame::Rows;
+    if (m_too_small) {
+        ShowSizeMessage();
+    }
+}
+
+void TerminalSession::ShowSizeMessage()
+{
+    char text[96];
+    std::snprintf(text,
+                  sizeof text,
+                  "the terminal must be at least %d x %d; it is %d x %d",
+                  ShownFrame::Columns,
+                  ShownFrame::Rows,
+                  m_columns,
+                  m_rows);
+    std::string line = text;
+    line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(m_columns)));
+    const int column = (m_columns - static_cast<int>(line.size())) / 2;
+    // What was queued for the old size would land anywhere: only the message goes.
+    m_writer.DropQueued();
+    m_writer.Send(std::string(CancelSequence) + "\x1b[0m\x1b[?25l\x1b[H\x1b[2J\x1b[" +
+                  std::to_string(m_rows / 2) + ";" + std::to_string(column + 1) + "H" + line);
 }
 
 bool TerminalSession::ReadyForFrame() const
 {
-    if (m_writer.Pending()) {
+    if (m_writer.Pending() || m_too_small) {
         return false;
     }
     switch (m_answers) {
@@ -316,7 +433,7 @@ bool TerminalSession::ReadyForFrame() const
     return true;
 }
 
-bool TerminalSession::Pump(pc::Machine& machine)
+bool TerminalSession::Pump(pc::Machine& machine, Moment moment)
 {
     if (m_display != Display::Terminal || !m_started) {
         return false;
@@ -341,10 +458,22 @@ bool TerminalSession::Pump(pc::Machine& machine)
     if (!ReadyForFrame()) {
         return false;
     }
-    std::string frame = m_renderer.Draw(ShowMachine(machine));
+    ScreenRenderer next = m_renderer;
+    std::string frame = next.Draw(ShowMachine(machine));
     if (frame.empty()) {
         return false;
     }
+    if (moment == Moment::Moving && m_answers == Answers::Yes && m_deadline_valid) {
+        // While the screen is changing (a fade), a frame that the link would take longer to
+        // carry than the changes have lasted so far waits: it would show a passing state long
+        // after it has passed. The screen that stays (at the next key wait) always goes.
+        const double carry_us = static_cast<double>(frame.size()) * 1e6 / m_bytes_per_s;
+        if (carry_us > static_cast<double>(now_us - m_run_start_us)) {
+            ++m_frames_held;
+            return false;
+        }
+    }
+    m_renderer = std::move(next);
     if (m_answers != Answers::No) {
         frame += DeviceAttributesQuery;
         if (m_unanswered == 0) {
@@ -440,7 +569,7 @@ void TerminalSession::DeliverKeys(pc::Machine& machine)
             }
             const int64_t now_us = NowUs();
             const double sent = static_cast<double>(m_writer.BytesWritten() - m_bytes_at_query);
-            if (m_unanswered == 0 && now_us > m_oldest_query_us && sent > 1000) {
+            if (m_unanswered == 0 && now_us > m_oldest_query_us) {
                 m_bytes_per_s = std::max(
                         960.0, sent * 1e6 / static_cast<double>(now_us - m_oldest_query_us));
             }
@@ -455,7 +584,7 @@ void TerminalSession::DeliverKeys(pc::Machine& machine)
 void TerminalSession::WaitForKey(pc::Machine& machine)
 {
     m_deadline_valid = false;
-    Pump(machine);
+    Pump(machine, Moment::Settled);
     while (machine.keyboard.Empty()) {
         CheckSignals(machine);
         if (m_input_closed) {
@@ -468,7 +597,7 @@ void TerminalSession::WaitForKey(pc::Machine& machine)
         const bool waiting =
                 m_display == Display::Terminal && (m_unanswered > 0 || m_writer.Pending());
         ReadInput(machine, waiting ? 50000 : -1);
-        Pump(machine);
+        Pump(machine, Moment::Settled);
     }
     SyncClock(machine);
 }
@@ -503,6 +632,7 @@ void TerminalSession::ExtendDeadline(int wait_ms)
     // A wait for a key breaks the run of waits; the next one starts afresh.
     if (!m_deadline_valid) {
         m_deadline_us = NowUs();
+        m_run_start_us = m_deadline_us;
     }
     m_deadline_valid = true;
     m_deadline_us += static_cast<int64_t>(std::max(wait_ms, 0)) * 1000;

@@ -32,7 +32,8 @@ int RunOnTerminal(pc::Machine& machine,
                   TerminalCaps caps = {});
 
 // Runs program() with nothing shown and keys decoded from input_fd, which is not a terminal.
-// Delay only advances the machine's clock; end of input presses Ctrl-Break.
+// Delay only advances the machine's clock; end of input presses Ctrl-Break, and a run that
+// ends by it says so on standard error.
 int RunOnInputStream(pc::Machine& machine, const std::function<int()>& program, int input_fd);
 
 // The host behind both: reads keys from a descriptor into the keyboard queue and, when it has
@@ -56,6 +57,11 @@ public:
     static constexpr int AnswerTimeoutMs = 1000;
     // On the way out, pending output is given up when the terminal takes nothing for this long.
     static constexpr int GiveUpMs = 100;
+    // On the way out (and at Ctrl-Z), the answers to queries still out are waited for, so that
+    // they do not reach the shell: for the time the link needs to carry what is in flight and
+    // this long on top, never longer than the limit. Where the output was given up, only this.
+    static constexpr int AnswerDrainMs = 300;
+    static constexpr int AnswerWaitLimitMs = 10000;
 
     TerminalSession(int input_fd, int output_fd, Display display, int wake_fd, TerminalCaps caps);
     ~TerminalSession() override;
@@ -78,7 +84,11 @@ public:
     int DelaysDrawn() const { return m_delays_drawn; }
     int DelaysSkipped() const { return m_delays_skipped; }
     int FramesSent() const { return m_frames_sent; }
+    // Frames held back during changes because the link would have carried them too late.
+    int FramesHeld() const { return m_frames_held; }
     uint64_t BytesWritten() const { return m_writer.BytesWritten(); }
+    // The input has ended (or the terminal has gone).
+    bool InputClosed() const { return m_input_closed; }
 
 private:
     enum class Answers {
@@ -89,8 +99,25 @@ private:
     int64_t NowUs() const;
     void SyncClock(pc::Machine& machine);
     void CheckSignals(pc::Machine& machine);
+    // When a frame is made: while the screen is changing (delays, work, polling) or where it
+    // stays (a key wait).
+    enum class Moment {
+        Moving,
+        Settled,
+    };
     // Sends the newest screen when the terminal is ready for it; true when a frame went out.
-    bool Pump(pc::Machine& machine);
+    bool Pump(pc::Machine& machine, Moment moment = Moment::Moving);
+    enum class Ending {
+        Normal,      // the program ended: its last screen, the prompt after the DOS cursor
+        Interrupted, // a signal or Ctrl-Z: what is shown stays, the prompt below the screen
+    };
+    // The bytes that give the terminal back.
+    std::string GiveBack(pc::Machine& machine, Ending ending);
+    // Waits up to wait_ms for the answers still out, then drops all input.
+    void DiscardAnswers(int wait_ms);
+    int AnswerWaitMs() const;
+    // Clears the terminal and centres the line that says it is too small.
+    void ShowSizeMessage();
     bool ReadyForFrame() const;
     void TakeResize();
     void WaitUntil(pc::Machine& machine, int64_t deadline_us);
@@ -108,11 +135,13 @@ private:
     void ExtendDeadline(int wait_ms);
 
     int m_input_fd;
+    int m_output_fd;
     Display m_display;
     int m_wake_fd;
     int64_t m_start_us = 0;
     uint64_t m_clock_base_ms = 0;
     KeyDecoder m_decoder;
+    Charset m_charset = Charset::Utf8;
     ScreenRenderer m_renderer;
     TerminalWriter m_writer;
     termios m_original{};
@@ -122,6 +151,7 @@ private:
     bool m_hung_up = false;
     bool m_deadline_valid = false;
     int64_t m_deadline_us = 0;
+    int64_t m_run_start_us = 0; // when the present run of delays began
     int64_t m_last_draw_us = 0;
     Answers m_answers = Answers::Unknown;
     int m_unanswered = 0;
@@ -132,6 +162,11 @@ private:
     int m_delays_drawn = 0;
     int m_delays_skipped = 0;
     int m_frames_sent = 0;
+    int m_frames_held = 0;
+    // The terminal's size after the last resize, and whether it is too small for the screen.
+    int m_columns = ShownFrame::Columns;
+    int m_rows = ShownFrame::Rows;
+    bool m_too_small = false;
 };
 
 } // namespace frontends

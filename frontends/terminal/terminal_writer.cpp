@@ -63,6 +63,7 @@ void TerminalWriter::Send(std::string_view bytes)
         return;
     }
     m_queue.append(bytes);
+    m_queued_total += bytes.size();
     Pump();
 }
 
@@ -136,6 +137,29 @@ void TerminalWriter::Discard()
 void TerminalWriter::DropQueued()
 {
     Clear();
+}
+
+bool TerminalWriter::DiscardBefore(uint64_t position, std::string_view replacement)
+{
+    if (m_broken || m_fd < 0 || position > m_queued_total) {
+        return false;
+    }
+    // Queue bytes before position that are still unsent: the queue ends at m_queued_total.
+    const uint64_t kept = m_queued_total - position;
+    const std::size_t unsent = m_queue.size() - m_sent;
+    if (kept >= unsent) {
+        return false; // every byte before position has gone out
+    }
+    std::string rest = m_queue.substr(m_queue.size() - static_cast<std::size_t>(kept));
+    Clear();
+    if (m_shared_fd >= 0 && ::isatty(m_shared_fd) == 1) {
+        ::tcflush(m_shared_fd, TCOFLUSH);
+    }
+    m_queue.append(replacement);
+    m_queue.append(rest);
+    m_queued_total += replacement.size();
+    Pump();
+    return true;
 }
 
 } // namespace frontends

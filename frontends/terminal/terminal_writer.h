@@ -37,6 +37,13 @@ public:
     void Discard();
     // Gives up the queued bytes only.
     void DropQueued();
+    // The count of bytes ever queued: a position in the stream, for DiscardBefore.
+    uint64_t QueuedTotal() const { return m_queued_total; }
+    // Gives up what is still unsent of the bytes before position (and what the terminal's
+    // driver holds of them), puts replacement in their place and keeps the bytes from position
+    // on. False, with nothing changed, when the terminal has already taken every byte before
+    // position.
+    bool DiscardBefore(uint64_t position, std::string_view replacement);
 
     bool Pending() const { return m_sent < m_queue.size(); }
     // The descriptor to poll for POLLOUT while bytes are pending; non-blocking unless it is the
@@ -57,6 +64,7 @@ private:
     std::string m_queue;
     std::size_t m_sent = 0; // bytes at the front of m_queue already written
     uint64_t m_bytes_written = 0;
+    uint64_t m_queued_total = 0;
 };
 
 } // namespace frontends

@@ -135,7 +135,7 @@ void CheckResolution(std::string_view name)
     const std::string path = dos::ResolvePath(name);
     FUZZ_CHECK(path.find('\\') == std::string::npos);
     FUZZ_CHECK(path.find('\0') == std::string::npos);
-    const std::optional<uint16_t> attributes = dos::GetFileAttributes(name);
+    const std::optional<uint16_t> attributes = dos::RunTime::GetFileAttributes(name);
     const bool exists = ripshow::FileExists(name);
     if (exists) {
         FUZZ_CHECK(attributes.has_value());

@@ -123,6 +123,3 @@ private:
 };
 
 } // namespace console
-
-// FIXME: removed when every caller holds a Console.
-#include "console/free_functions.h"

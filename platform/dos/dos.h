@@ -180,6 +180,3 @@ private:
 };
 
 } // namespace dos
-
-// FIXME: removed when every caller holds a RunTime.
-#include "dos/free_functions.h"

@@ -361,6 +361,3 @@ private:
 };
 
 } // namespace graph
-
-// FIXME: removed when every caller holds a Graph.
-#include "graph/free_functions.h"

@@ -157,9 +157,6 @@ public:
     };
 
     Painter(Context& context, int color, bool xor_mode, const ClipRect& clip);
-    // FIXME: removed when every caller holds a Graph. Paints through graph::BoundGraph();
-    // defined in free_functions.cpp.
-    Painter(int color, bool xor_mode, const ClipRect& clip);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;

@@ -4,10 +4,6 @@
 
 namespace pc {
 
-namespace {
-Machine* g_current = nullptr;
-} // namespace
-
 Machine::Machine()
 {
     Registers regs;
@@ -164,21 +160,6 @@ void Machine::ScreenChanged()
     if (host != nullptr) {
         host->ScreenChanged(*this);
     }
-}
-
-Machine& Current()
-{
-    return *g_current;
-}
-
-Machine* Bound()
-{
-    return g_current;
-}
-
-void Bind(Machine* machine)
-{
-    g_current = machine;
 }
 
 } // namespace pc

@@ -96,13 +96,6 @@ struct Machine {
     void ScreenChanged();
 };
 
-// FIXME: removed with the free-function shims of console, dos and graph, the only callers left:
-// the machine those shims act on, bound by the entry points that still use them.
-Machine& Current();
-// The bound machine, or null when none is.
-Machine* Bound();
-void Bind(Machine* machine);
-
 // Ends the program with an exit code. Thrown by the platform, caught only by main (and by the
 // tests that run a program in-process).
 struct ProgramExit {

@@ -30,7 +30,7 @@
 #include "../clipboard.h"
 #include "../platform.h"
 #include "../reader.h"
-#include "graph/graph_state.h"
+#include "../viewer.h"
 #include "pc/machine.h"
 #include "state.h"
 
@@ -69,16 +69,17 @@ Rect Grow(Rect r, int by)
 
 // A ring of bands `size` pixels thick around r: top and left in `light`, bottom and right in
 // `shade`, the two mixed corner pixels of each ring in `corner`.
-void Ring(const Rect& r, int size, int light, int shade, int corner, const Rect& clip)
+void Ring(
+        Viewer& viewer, const Rect& r, int size, int light, int shade, int corner, const Rect& clip)
 {
     for (int d = 1; d <= size; ++d) {
         const Rect o = Grow(r, d);
-        FillRect(Rect{o.x0, o.y0, o.x1 - 1, o.y0}, light, clip);
-        FillRect(Rect{o.x0, o.y0, o.x0, o.y1 - 1}, light, clip);
-        FillRect(Rect{o.x0 + 1, o.y1, o.x1, o.y1}, shade, clip);
-        FillRect(Rect{o.x1, o.y0 + 1, o.x1, o.y1}, shade, clip);
-        PutPixel(o.x1, o.y0, corner, clip);
-        PutPixel(o.x0, o.y1, corner, clip);
+        FillRect(viewer, Rect{o.x0, o.y0, o.x1 - 1, o.y0}, light, clip);
+        FillRect(viewer, Rect{o.x0, o.y0, o.x0, o.y1 - 1}, light, clip);
+        FillRect(viewer, Rect{o.x0 + 1, o.y1, o.x1, o.y1}, shade, clip);
+        FillRect(viewer, Rect{o.x1, o.y0 + 1, o.x1, o.y1}, shade, clip);
+        PutPixel(viewer, o.x1, o.y0, corner, clip);
+        PutPixel(viewer, o.x0, o.y1, corner, clip);
     }
 }
 
@@ -117,14 +118,15 @@ std::string Trimmed(std::string name)
 }
 
 // Draws text with its cell's upper-left at screen (x, y) in one colour, copy mode.
-void Text(int x, int y, const std::string& text, int color)
+void Text(Viewer& viewer, int x, int y, const std::string& text, int color)
 {
-    const Rect vp = ViewportRect();
-    graph::SetColor(color);
-    graph::OutTextXY(x - vp.x0, y - vp.y0, text);
+    const Rect vp = ViewportRect(viewer);
+    viewer.graphics.SetColor(color);
+    viewer.graphics.OutTextXY(x - vp.x0, y - vp.y0, text);
 }
 
-void DrawLabel(const ButtonStyle& style,
+void DrawLabel(Viewer& viewer,
+               const ButtonStyle& style,
                const Rect& base,
                const Rect& outer,
                const std::string& label,
@@ -134,15 +136,15 @@ void DrawLabel(const ButtonStyle& style,
     if (label.empty()) {
         return;
     }
-    graph::detail::State& lib = graph::detail::Lib();
-    const int saved_color = lib.color;
-    const int saved_mode = lib.write_mode;
-    const int saved_direction = lib.direction;
-    lib.write_mode = graph::CopyPut;
-    lib.direction = graph::HorizDir;
+    graph::Graph& graphics = viewer.graphics;
+    // Labels are written across in copy mode; the colour, mode and direction come back after.
+    const graph::Graph::StateSaver saved(graphics);
+    graphics.SetWriteMode(graph::CopyPut);
+    const graph::TextSettingsType text_style = graphics.GetTextSettings();
+    graphics.SetTextStyle(text_style.font, graph::HorizDir, text_style.char_size);
 
-    const graph::TextRowsType m = graph::GetTextRows();
-    const int width = graph::TextWidth(label);
+    const graph::TextRowsType m = graphics.GetTextRows();
+    const int width = graphics.TextWidth(label);
     const bool descends = std::any_of(label.begin(), label.end(), [](char c) {
         return HasDescender(static_cast<uint8_t>(c));
     });
@@ -170,9 +172,9 @@ void DrawLabel(const ButtonStyle& style,
     default: break;
     }
     if ((style.flags & DropShadow) != 0) {
-        Text(x + 1, y + 1, label, style.shadow_color);
+        Text(viewer, x + 1, y + 1, label, style.shadow_color);
     }
-    Text(x, y, label, style.label_color);
+    Text(viewer, x, y, label, style.label_color);
 
     const bool underline = (style.flags & UnderlineHotKey) != 0;
     const bool highlight = (style.flags2 & HighlightHotKey) != 0;
@@ -183,86 +185,88 @@ void DrawLabel(const ButtonStyle& style,
         });
         if (at != label.end()) {
             const std::size_t i = static_cast<std::size_t>(at - label.begin());
-            const int left = x + graph::TextWidth(label.substr(0, i));
-            const int char_width = graph::TextWidth(label.substr(i, 1));
+            const int left = x + graphics.TextWidth(label.substr(0, i));
+            const int char_width = graphics.TextWidth(label.substr(i, 1));
             if (highlight) {
-                Text(left, y, label.substr(i, 1), style.underline_color);
+                Text(viewer, left, y, label.substr(i, 1), style.underline_color);
             }
             if (underline) {
                 const int row = y + (HasDescender(static_cast<uint8_t>(*at)) ? m.drop : m.base) + 1;
-                FillRect(Rect{left, row, left + char_width - 1, row}, style.underline_color, clip);
+                FillRect(viewer,
+                         Rect{left, row, left + char_width - 1, row},
+                         style.underline_color,
+                         clip);
             }
         }
     }
-    lib.color = saved_color;
-    lib.write_mode = saved_mode;
-    lib.direction = saved_direction;
 }
 
 } // namespace
 
-void SetButtonStyle()
+void SetButtonStyle(Viewer& viewer)
 {
-    ButtonStyle& b = S().button;
-    b.width = ReadCoordinate(0);
-    b.height = ReadCoordinate(1);
-    b.orientation = ReadCoordinate(2);
-    b.flags = ReadParam(6, 4);
-    b.bevel_size = ReadParam(10, 2);
-    b.label_color = ReadParam(12, 2);
-    b.shadow_color = ReadParam(14, 2);
-    b.bright = ReadParam(16, 2);
-    b.dark = ReadParam(18, 2);
-    b.surface = ReadParam(20, 2);
-    b.group = ReadParam(22, 2);
-    b.flags2 = ReadParam(24, 2);
-    b.underline_color = ReadParam(26, 2);
-    b.corner_color = ReadParam(28, 2);
+    ButtonStyle& b = viewer.complete.button;
+    b.width = viewer.command.ReadCoordinate(0);
+    b.height = viewer.command.ReadCoordinate(1);
+    b.orientation = viewer.command.ReadCoordinate(2);
+    b.flags = viewer.command.ReadParam(6, 4);
+    b.bevel_size = viewer.command.ReadParam(10, 2);
+    b.label_color = viewer.command.ReadParam(12, 2);
+    b.shadow_color = viewer.command.ReadParam(14, 2);
+    b.bright = viewer.command.ReadParam(16, 2);
+    b.dark = viewer.command.ReadParam(18, 2);
+    b.surface = viewer.command.ReadParam(20, 2);
+    b.group = viewer.command.ReadParam(22, 2);
+    b.flags2 = viewer.command.ReadParam(24, 2);
+    b.underline_color = viewer.command.ReadParam(26, 2);
+    b.corner_color = viewer.command.ReadParam(28, 2);
 }
 
-void DrawButton()
+void DrawButton(Viewer& viewer)
 {
-    ButtonStyle& style = S().button;
-    const int x0 = ReadCoordinate(0);
-    const int y0 = ReadCoordinate(1);
-    const int x1 = ReadCoordinate(2);
-    const int y1 = ReadCoordinate(3);
-    const int hotkey = ReadCoordinate(4);
-    const int selected = ReadParam(10, 1) & 1;
-    const std::string text = BufferTextFrom(13);
+    ButtonStyle& style = viewer.complete.button;
+    const int x0 = viewer.command.ReadCoordinate(0);
+    const int y0 = viewer.command.ReadCoordinate(1);
+    const int x1 = viewer.command.ReadCoordinate(2);
+    const int y1 = viewer.command.ReadCoordinate(3);
+    const int hotkey = viewer.command.ReadCoordinate(4);
+    const int selected = viewer.command.ReadParam(10, 1) & 1;
+    const std::string text = viewer.command.BufferTextFrom(13);
     const ButtonText parts = SplitText(text);
-    const Rect vp = ViewportRect();
-    const Rect clip = ClipRect();
+    const Rect vp = ViewportRect(viewer);
+    const Rect clip = ClipRect(viewer);
 
     Rect base{vp.x0 + std::min(x0, x1),
               vp.y0 + std::min(y0, y1),
               vp.x0 + std::max(x0, x1),
               vp.y0 + std::max(y0, y1)};
     if ((style.flags & ClipboardButton) != 0) {
-        if (!ClipboardHeld) {
+        if (!viewer.clipboard.ClipboardHeld) {
             return; // a clipboard button without a clipboard is ignored
         }
-        const int w = std::abs(ClipboardRect.x1 - ClipboardRect.x0) + 1;
-        const int h = std::abs(ClipboardRect.y1 - ClipboardRect.y0) + 1;
+        const int w =
+                std::abs(viewer.clipboard.ClipboardRect.x1 - viewer.clipboard.ClipboardRect.x0) + 1;
+        const int h =
+                std::abs(viewer.clipboard.ClipboardRect.y1 - viewer.clipboard.ClipboardRect.y0) + 1;
         base = Rect{vp.x0 + x0, vp.y0 + y0, vp.x0 + x0 + w - 1, vp.y0 + y0 + h - 1};
-        PutClipboardImage(x0, y0, graph::CopyPut);
+        PutClipboardImage(viewer, x0, y0, graph::CopyPut);
     } else if ((style.flags & IconButton) != 0) {
         std::string name = Trimmed(parts.icon);
         if (name.find('.') == std::string::npos) {
             name += ".ICN";
         }
-        if (const Icon* icon = FindIcon(name)) {
+        if (const Icon* icon = FindIcon(viewer, name)) {
             base = Rect{vp.x0 + x0,
                         vp.y0 + y0,
                         vp.x0 + x0 + icon->width - 1,
                         vp.y0 + y0 + icon->height - 1};
-            StampIcon(*icon, x0, y0, graph::CopyPut);
+            StampIcon(viewer, *icon, x0, y0, graph::CopyPut);
         } else {
             base = Rect{vp.x0 + x0,
                         vp.y0 + y0,
                         vp.x0 + x0 + MissingIconSize - 1,
                         vp.y0 + y0 + MissingIconSize - 1};
-            DrawMissingIcon(x0, y0);
+            DrawMissingIcon(viewer, x0, y0);
         }
     } else if ((style.flags & PlainButton) != 0) {
         if (style.width > 0 && style.height > 0) {
@@ -271,12 +275,12 @@ void DrawButton()
                         vp.x0 + x0 + style.width - 1,
                         vp.y0 + y0 + style.height - 1};
         }
-        FillRect(base, style.surface, clip);
+        FillRect(viewer, base, style.surface, clip);
     }
 
     const int base_height = base.y1 - base.y0 + 1;
     if ((style.flags & Sunken) != 0) {
-        Ring(Grow(base, -2), 1, style.dark, style.bright, style.corner_color, clip);
+        Ring(viewer, Grow(base, -2), 1, style.dark, style.bright, style.corner_color, clip);
     }
     if ((style.flags & Chisel) != 0) {
         const Inset* inset = &ChiselInsets[0];
@@ -288,38 +292,42 @@ void DrawButton()
                         base.x1 - inset->x - 1,
                         base.y1 - inset->y - 1};
         if (dark.x0 <= dark.x1 && dark.y0 <= dark.y1) {
-            FrameRect(dark, style.dark, clip);
-            FrameRect(Rect{dark.x0 + 1, dark.y0 + 1, dark.x1 + 1, dark.y1 + 1}, style.bright, clip);
+            FrameRect(viewer, dark, style.dark, clip);
+            FrameRect(viewer,
+                      Rect{dark.x0 + 1, dark.y0 + 1, dark.x1 + 1, dark.y1 + 1},
+                      style.bright,
+                      clip);
         }
     }
     const int bevel = (style.flags & Bevel) != 0 ? std::min(style.bevel_size, 255) : 0;
     if (bevel > 0) {
-        Ring(base, bevel, style.bright, style.dark, style.corner_color, clip);
+        Ring(viewer, base, bevel, style.bright, style.dark, style.corner_color, clip);
     }
     const Rect image = Grow(base, bevel);
     const ButtonStyle drawn = style;
     if ((style.flags & AutoStamp) != 0) {
-        GetClipboardImage(image.x0 - vp.x0, image.y0 - vp.y0, image.x1 - vp.x0, image.y1 - vp.y0);
-        S().clip_viewport = vp;
+        GetClipboardImage(
+                viewer, image.x0 - vp.x0, image.y0 - vp.y0, image.x1 - vp.x0, image.y1 - vp.y0);
+        viewer.complete.clip_viewport = vp;
         style.flags &= ~(IconButton | PlainButton | Chisel | Bevel | AutoStamp | Sunken);
         style.flags |= ClipboardButton;
     }
     Rect outer = image;
     if ((drawn.flags & Recess) != 0) {
-        FrameRect(Grow(image, 1), 0, clip);
-        Ring(Grow(image, 1), 1, drawn.dark, drawn.bright, drawn.corner_color, clip);
+        FrameRect(viewer, Grow(image, 1), 0, clip);
+        Ring(viewer, Grow(image, 1), 1, drawn.dark, drawn.bright, drawn.corner_color, clip);
         outer = Grow(image, 2);
     }
-    DrawLabel(drawn, base, outer, parts.label, hotkey, clip);
+    DrawLabel(viewer, drawn, base, outer, parts.label, hotkey, clip);
     if (selected != 0) {
-        pc::EgaGraphics& ega = pc::Current().ega;
+        pc::EgaGraphics& ega = viewer.machine.ega;
         for (int y = std::max(image.y0, clip.y0); y <= std::min(image.y1, clip.y1); ++y) {
             for (int x = std::max(image.x0, clip.x0); x <= std::min(image.x1, clip.x1); ++x) {
                 ega.SetPixel(x, y, static_cast<uint8_t>(ega.Pixel(x, y) ^ 15));
             }
         }
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
 } // namespace ripshow::complete

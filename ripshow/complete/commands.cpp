@@ -8,7 +8,7 @@
 #include "../clipboard.h"
 #include "../platform.h"
 #include "../reader.h"
-#include "graph/graph_state.h"
+#include "../viewer.h"
 #include "state.h"
 
 namespace ripshow::complete {
@@ -58,66 +58,67 @@ bool UsesViewport1(char letter)
     }
 }
 
-void SetViewport()
+void SetViewport(Viewer& viewer)
 {
-    const int x0 = ReadCoordinate(0);
-    const int y0 = ReadCoordinate(1);
-    const int x1 = ReadCoordinate(2);
-    const int y1 = ReadCoordinate(3);
+    const int x0 = viewer.command.ReadCoordinate(0);
+    const int y0 = viewer.command.ReadCoordinate(1);
+    const int x1 = viewer.command.ReadCoordinate(2);
+    const int y1 = viewer.command.ReadCoordinate(3);
     if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0) {
-        S().viewport_disabled = true;
+        viewer.complete.viewport_disabled = true;
         return;
     }
     // Corners in the wrong order or off the screen leave the viewport as it was.
     if (x0 < 0 || y0 < 0 || x0 >= x1 || y0 >= y1 || x1 >= ScreenWidth || y1 >= ScreenHeight) {
         return;
     }
-    S().viewport_disabled = false;
-    graph::SetViewPort(x0, y0, x1, y1, true);
+    viewer.complete.viewport_disabled = false;
+    viewer.graphics.SetViewPort(x0, y0, x1, y1, true);
 }
 
-void GetImage()
+void GetImage(Viewer& viewer)
 {
-    const int x0 = ReadCoordinate(0);
-    const int y0 = ReadCoordinate(1);
-    const int x1 = ReadCoordinate(2);
-    const int y1 = ReadCoordinate(3);
+    const int x0 = viewer.command.ReadCoordinate(0);
+    const int y0 = viewer.command.ReadCoordinate(1);
+    const int x1 = viewer.command.ReadCoordinate(2);
+    const int y1 = viewer.command.ReadCoordinate(3);
     // The corners must be upper-left then lower-right, on the screen; anything else is ignored.
-    const Rect vp = ViewportRect();
+    const Rect vp = ViewportRect(viewer);
     if (x0 < 0 || y0 < 0 || x0 > x1 || y0 > y1 || vp.x0 + x1 >= ScreenWidth ||
         vp.y0 + y1 >= ScreenHeight) {
         return;
     }
-    GetClipboardImage(x0, y0, x1, y1);
-    S().clip_viewport = vp;
+    GetClipboardImage(viewer, x0, y0, x1, y1);
+    viewer.complete.clip_viewport = vp;
 }
 
-void PutImage()
+void PutImage(Viewer& viewer)
 {
-    if (!ClipboardHeld) {
+    if (!viewer.clipboard.ClipboardHeld) {
         return;
     }
-    const int x = ReadCoordinate(0);
-    const int y = ReadCoordinate(1);
-    const int mode = ReadCoordinate(2);
-    const int width = std::abs(ClipboardRect.x1 - ClipboardRect.x0) + 1;
+    const int x = viewer.command.ReadCoordinate(0);
+    const int y = viewer.command.ReadCoordinate(1);
+    const int mode = viewer.command.ReadCoordinate(2);
+    const int width =
+            std::abs(viewer.clipboard.ClipboardRect.x1 - viewer.clipboard.ClipboardRect.x0) + 1;
     // A paste whose right edge would leave the screen is ignored.
-    if (ViewportRect().x0 + x + width - 1 >= ScreenWidth) {
+    if (ViewportRect(viewer).x0 + x + width - 1 >= ScreenWidth) {
         return;
     }
-    PutClipboardImage(x, y, mode);
+    PutClipboardImage(viewer, x, y, mode);
 }
 
 // 1G: rows y0..y1 of whole display bytes copied to start on dest_line; not clipped to the
 // viewport. The left edge is rounded down and the right edge up to a byte boundary: pixel x1 is
 // always copied, and the copy ends at the last pixel of x1's byte (38 gives 39, 40 gives 47).
-void CopyRegion()
+void CopyRegion(Viewer& viewer)
 {
-    const int x0 = ReadCoordinate(0);
-    const int y0 = ReadCoordinate(1);
-    const int x1 = ReadCoordinate(2);
-    const int y1 = ReadCoordinate(3);
-    const int dest = ReadCoordinate(5);
+    const int x0 = viewer.command.ReadCoordinate(0);
+    const int y0 = viewer.command.ReadCoordinate(1);
+    const int x1 = viewer.command.ReadCoordinate(2);
+    const int y1 = viewer.command.ReadCoordinate(3);
+    const int dest = viewer.command.ReadCoordinate(5);
     if (x0 < 0 || y0 < 0 || x0 > x1 || y0 > y1 || x1 >= ScreenWidth || y1 >= ScreenHeight) {
         return;
     }
@@ -127,7 +128,7 @@ void CopyRegion()
     if (dest < 0 || dest + rows - 1 >= ScreenHeight || dest == y0) {
         return;
     }
-    pc::EgaGraphics& ega = pc::Current().ega;
+    pc::EgaGraphics& ega = viewer.machine.ega;
     const int width = right - left + 1;
     std::vector<uint8_t> copy(static_cast<std::size_t>(width * rows));
     for (int r = 0; r < rows; ++r) {
@@ -140,60 +141,65 @@ void CopyRegion()
             ega.SetPixel(left + c, dest + r, copy[static_cast<std::size_t>(r * width + c)]);
         }
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
-void Level0(std::string_view level, char letter)
+void Level0(Viewer& viewer, char letter)
 {
     switch (letter) {
     case 'w':
-        DefineTextWindow(ReadCoordinate(0),
-                         ReadCoordinate(1),
-                         ReadCoordinate(2),
-                         ReadCoordinate(3),
-                         ReadParam(8, 1),
-                         ReadParam(9, 1));
+        DefineTextWindow(viewer,
+                         viewer.command.ReadCoordinate(0),
+                         viewer.command.ReadCoordinate(1),
+                         viewer.command.ReadCoordinate(2),
+                         viewer.command.ReadCoordinate(3),
+                         viewer.command.ReadParam(8, 1),
+                         viewer.command.ReadParam(9, 1));
         break;
-    case 'v': SetViewport(); break;
-    case '*': ResetWindows(); break;
-    case 'e': EraseTextWindow(); break;
+    case 'v': SetViewport(viewer); break;
+    case '*': ResetWindows(viewer); break;
+    case 'e': EraseTextWindow(viewer); break;
     case 'E':
         // Only the viewport is cleared; nothing while it is 0,0,0,0.
-        if (!S().viewport_disabled) {
-            graph::ClearViewPort();
+        if (!viewer.complete.viewport_disabled) {
+            viewer.graphics.ClearViewPort();
         }
         break;
-    case 'g': TextGotoXY(ReadCoordinate(0), ReadCoordinate(1)); break;
-    case 'H': TextHome(); break;
-    case '>': EraseToEndOfLine(); break;
+    case 'g':
+        TextGotoXY(viewer, viewer.command.ReadCoordinate(0), viewer.command.ReadCoordinate(1));
+        break;
+    case 'H': TextHome(viewer); break;
+    case '>': EraseToEndOfLine(viewer); break;
     case 'X':
         // One pixel in the drawing colour; the write mode does not apply.
-        graph::PutPixel(ReadCoordinate(0), ReadCoordinate(1), graph::GetColor());
+        viewer.graphics.PutPixel(viewer.command.ReadCoordinate(0),
+                                 viewer.command.ReadCoordinate(1),
+                                 viewer.graphics.GetColor());
         break;
     case 'W':
         // The library's write mode only: nothing here writes through the adapter directly.
-        graph::SetWriteMode(ReadCoordinate(0));
+        viewer.graphics.SetWriteMode(viewer.command.ReadCoordinate(0));
         break;
-    case 'l': DrawPolyline(); break;
+    case 'l': DrawPolyline(viewer); break;
     case '#': break; // end of a scene: nothing is drawn
-    default: ExecuteCommand(level, letter); break;
+    default: ExecuteCommand(viewer, viewer.command); break;
     }
 }
 
-void Level1(char letter)
+void Level1(Viewer& viewer, char letter)
 {
     switch (letter) {
-    case 'B': SetButtonStyle(); break;
-    case 'U': DrawButton(); break;
-    case 'T': BeginTextBlock(); break;
-    case 't': RegionText(); break;
-    case 'E': EndTextBlock(); break;
-    case 'C': GetImage(); break;
-    case 'P': PutImage(); break;
-    case 'G': CopyRegion(); break;
-    case 'I': LoadIcon(); break;
-    case 'R': PlayScene(BufferTextFrom(9)); break;
-    case 27: RunQuery(); break;
+    case 'B': SetButtonStyle(viewer); break;
+    case 'U': DrawButton(viewer); break;
+    case 'T': BeginTextBlock(viewer); break;
+    case 't': RegionText(viewer); break;
+    case 'E': EndTextBlock(viewer); break;
+    case 'C': GetImage(viewer); break;
+    case 'P': PutImage(viewer); break;
+    case 'G': CopyRegion(viewer); break;
+    case 'I': LoadIcon(viewer); break;
+    case 'R': PlayScene(viewer, viewer.command.BufferTextFrom(9)); break;
+    case 27: RunQuery(viewer); break;
     // 1M mouse fields, 1K, 1W (never writes a file), 1D, 1F and every other letter draw
     // nothing.
     default: break;
@@ -202,19 +208,21 @@ void Level1(char letter)
 
 } // namespace
 
-void ExecuteComplete(std::string_view level, char letter)
+void ExecuteComplete(Viewer& viewer, const Command& command)
 {
+    const std::string& level = command.CommandLevel;
+    const char letter = command.CommandLetter;
     const char table = level.empty() ? '0' : level.front();
     if (table == '0') {
-        if (S().viewport_disabled && UsesViewport0(letter)) {
+        if (viewer.complete.viewport_disabled && UsesViewport0(letter)) {
             return;
         }
-        Level0(level, letter);
+        Level0(viewer, letter);
     } else if (table == '1') {
-        if (S().viewport_disabled && UsesViewport1(letter)) {
+        if (viewer.complete.viewport_disabled && UsesViewport1(letter)) {
             return;
         }
-        Level1(letter);
+        Level1(viewer, letter);
     }
     // Level 9 (block mode transfers) and every other level draw nothing.
 }

@@ -11,10 +11,9 @@
 // bytes after the last row (one is usual) are ignored.
 //
 // An icon that cannot be read draws a 32 x 32 box instead: colour 0 inside, a white (15) frame
-// and a light red (12) cross from corner to corner; a line on standard error names it, once per
+// and a light red (12) cross from corner to corner; a warning of the run names it, once per
 // name and run.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -28,9 +27,8 @@
 #include "../options.h"
 #include "../platform.h"
 #include "../reader.h"
-#include "../ripshow.h"
 #include "../startup.h"
-#include "graph/graph_state.h"
+#include "../viewer.h"
 #include "pc/machine.h"
 #include "state.h"
 
@@ -46,10 +44,10 @@ constexpr int MissingIconSize = 32;
 
 namespace fs = std::filesystem;
 
-// One line on standard error, once per text and run. The names in it come from the picture, so
+// One warning of the run, once per text. The names in it come from the picture, so
 // control characters and bytes past ASCII are shown as "?": a picture cannot send sequences to
 // the terminal this way.
-void Warn(std::string message)
+void Warn(Viewer& viewer, std::string message)
 {
     for (char& c : message) {
         const auto code = static_cast<unsigned char>(c);
@@ -57,8 +55,8 @@ void Warn(std::string message)
             c = '?';
         }
     }
-    if (S().warned.insert(message).second) {
-        std::fprintf(stderr, "ripshow: %s\n", message.c_str());
+    if (viewer.complete.warned.insert(message).second && viewer.on_warning) {
+        viewer.on_warning(message);
     }
 }
 
@@ -69,11 +67,11 @@ bool HasPath(std::string_view name)
 }
 
 // The names of each searched folder, listed once per run.
-const dos::FolderNames& Listing(const std::string& folder)
+const dos::FolderNames& Listing(Viewer& viewer, const std::string& folder)
 {
-    auto found = S().listings.find(folder);
-    if (found == S().listings.end()) {
-        found = S().listings.emplace(folder, dos::FolderNames(folder)).first;
+    auto found = viewer.complete.listings.find(folder);
+    if (found == viewer.complete.listings.end()) {
+        found = viewer.complete.listings.emplace(folder, dos::FolderNames(folder)).first;
     }
     return found->second;
 }
@@ -81,18 +79,19 @@ const dos::FolderNames& Listing(const std::string& folder)
 // The file of that name in the picture's folder or the icon folder, read whole; nothing when
 // there is none or it is too large. Only a regular file is read; a FIFO or a device is passed
 // over without waiting on it.
-std::optional<std::string> ReadLocalFile(std::string_view name, std::uintmax_t limit)
+std::optional<std::string>
+ReadLocalFile(Viewer& viewer, std::string_view name, std::uintmax_t limit)
 {
     if (HasPath(name)) {
-        Warn("refused the file name \"" + std::string(name) + "\": it holds a path");
+        Warn(viewer, "refused the file name \"" + std::string(name) + "\": it holds a path");
         return std::nullopt;
     }
-    std::vector<std::string> folders{S().picture_dir};
-    if (!ActiveRenderOptions().icon_dir.empty()) {
-        folders.push_back(ActiveRenderOptions().icon_dir);
+    std::vector<std::string> folders{viewer.complete.picture_dir};
+    if (!viewer.render_options.icon_dir.empty()) {
+        folders.push_back(viewer.render_options.icon_dir);
     }
     for (const std::string& folder : folders) {
-        const std::optional<std::string> file = Listing(folder).Find(name);
+        const std::optional<std::string> file = Listing(viewer, folder).Find(name);
         if (!file) {
             continue;
         }
@@ -108,7 +107,8 @@ std::optional<std::string> ReadLocalFile(std::string_view name, std::uintmax_t l
         }
         if (static_cast<std::uintmax_t>(info.st_size) > limit) {
             close(fd);
-            Warn("ignored " + found.string() + ": larger than " + std::to_string(limit) + " bytes");
+            Warn(viewer,
+                 "ignored " + found.string() + ": larger than " + std::to_string(limit) + " bytes");
             return std::nullopt;
         }
         std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
@@ -176,30 +176,31 @@ std::optional<Icon> DecodeIcon(const std::vector<uint8_t>& bytes)
     return icon;
 }
 
-const Icon* FindIcon(std::string_view name)
+const Icon* FindIcon(Viewer& viewer, std::string_view name)
 {
     const std::string key = UpperCase(name);
-    auto found = S().icons.find(key);
-    if (found == S().icons.end()) {
+    auto found = viewer.complete.icons.find(key);
+    if (found == viewer.complete.icons.end()) {
         std::optional<Icon> icon;
-        if (const std::optional<std::string> bytes = ReadLocalFile(name, MaxIconBytes)) {
+        if (const std::optional<std::string> bytes = ReadLocalFile(viewer, name, MaxIconBytes)) {
             icon = DecodeIcon(std::vector<uint8_t>(bytes->begin(), bytes->end()));
             if (!icon) {
-                Warn("icon " + std::string(name) + " is not an icon file; a box is drawn instead");
+                Warn(viewer,
+                     "icon " + std::string(name) + " is not an icon file; a box is drawn instead");
             }
         } else {
-            Warn("icon " + std::string(name) + " not found; a box is drawn instead");
+            Warn(viewer, "icon " + std::string(name) + " not found; a box is drawn instead");
         }
-        found = S().icons.emplace(key, std::move(icon)).first;
+        found = viewer.complete.icons.emplace(key, std::move(icon)).first;
     }
     return found->second ? &*found->second : nullptr;
 }
 
-void StampIcon(const Icon& icon, int x, int y, int mode)
+void StampIcon(Viewer& viewer, const Icon& icon, int x, int y, int mode)
 {
-    const Rect vp = ViewportRect();
-    const Rect clip = ClipRect();
-    pc::EgaGraphics& ega = pc::Current().ega;
+    const Rect vp = ViewportRect(viewer);
+    const Rect clip = ClipRect(viewer);
+    pc::EgaGraphics& ega = viewer.machine.ega;
     for (int r = 0; r < icon.height; ++r) {
         const int sy = vp.y0 + y + r;
         for (int c = 0; c < icon.width; ++c) {
@@ -211,29 +212,29 @@ void StampIcon(const Icon& icon, int x, int y, int mode)
             ega.SetPixel(sx, sy, Combine(mode, color, ega.Pixel(sx, sy)));
         }
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
-void DrawMissingIcon(int x, int y)
+void DrawMissingIcon(Viewer& viewer, int x, int y)
 {
-    const Rect vp = ViewportRect();
-    const Rect clip = ClipRect();
+    const Rect vp = ViewportRect(viewer);
+    const Rect clip = ClipRect(viewer);
     const Rect box{
             vp.x0 + x, vp.y0 + y, vp.x0 + x + MissingIconSize - 1, vp.y0 + y + MissingIconSize - 1};
-    FillRect(box, 0, clip);
-    FrameRect(box, 15, clip);
+    FillRect(viewer, box, 0, clip);
+    FrameRect(viewer, box, 15, clip);
     for (int i = 1; i < MissingIconSize - 1; ++i) {
-        PutPixel(box.x0 + i, box.y0 + i, 12, clip);
-        PutPixel(box.x1 - i, box.y0 + i, 12, clip);
+        PutPixel(viewer, box.x0 + i, box.y0 + i, 12, clip);
+        PutPixel(viewer, box.x1 - i, box.y0 + i, 12, clip);
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
-void StoreClipboard(const Icon& icon, int x, int y)
+void StoreClipboard(Viewer& viewer, const Icon& icon, int x, int y)
 {
     const int row_bytes = (icon.width + 7) / 8;
     const long size = 6L + 4L * row_bytes * icon.height;
-    if (size > 0xFFFF || !(size < MaxAvail())) {
+    if (size > 0xFFFF || !(size < viewer.run_time.MaxAvail())) {
         return;
     }
     std::vector<uint8_t> image(static_cast<std::size_t>(size), 0);
@@ -252,53 +253,53 @@ void StoreClipboard(const Icon& icon, int x, int y)
             }
         }
     }
-    ReleaseClipboard();
-    void* block = GetMem(static_cast<uint16_t>(size));
+    ReleaseClipboard(viewer);
+    void* block = viewer.run_time.GetMem(static_cast<uint16_t>(size));
     if (block == nullptr) {
         return;
     }
     std::memcpy(block, image.data(), image.size());
-    ClipboardImage = block;
-    ClipboardSize = static_cast<uint16_t>(size);
-    ClipboardHeld = true;
-    ClipboardRect = ClipboardRectType{static_cast<int16_t>(x),
-                                      static_cast<int16_t>(y),
-                                      static_cast<int16_t>(x + icon.width - 1),
-                                      static_cast<int16_t>(y + icon.height - 1)};
-    S().clip_viewport = ViewportRect();
+    viewer.clipboard.ClipboardImage = block;
+    viewer.clipboard.ClipboardSize = static_cast<uint16_t>(size);
+    viewer.clipboard.ClipboardHeld = true;
+    viewer.clipboard.ClipboardRect = ClipboardRectType{static_cast<int16_t>(x),
+                                                       static_cast<int16_t>(y),
+                                                       static_cast<int16_t>(x + icon.width - 1),
+                                                       static_cast<int16_t>(y + icon.height - 1)};
+    viewer.complete.clip_viewport = ViewportRect(viewer);
 }
 
-void LoadIcon()
+void LoadIcon(Viewer& viewer)
 {
-    const int x = ReadCoordinate(0);
-    const int y = ReadCoordinate(1);
-    const int mode = ReadParam(4, 2);
-    const int to_clipboard = ReadParam(6, 1);
-    std::string name = BufferTextFrom(10);
+    const int x = viewer.command.ReadCoordinate(0);
+    const int y = viewer.command.ReadCoordinate(1);
+    const int mode = viewer.command.ReadParam(4, 2);
+    const int to_clipboard = viewer.command.ReadParam(6, 1);
+    std::string name = viewer.command.BufferTextFrom(10);
     while (!name.empty() && name.back() == ' ') {
         name.pop_back();
     }
     if (name.find('.') == std::string::npos) {
         name += ".ICN";
     }
-    const Icon* icon = FindIcon(name);
+    const Icon* icon = FindIcon(viewer, name);
     if (icon == nullptr) {
-        DrawMissingIcon(x, y);
+        DrawMissingIcon(viewer, x, y);
         return;
     }
     // An icon that would go past the right or bottom edge of the screen is not drawn.
-    const Rect vp = ViewportRect();
+    const Rect vp = ViewportRect(viewer);
     if (vp.x0 + x + icon->width - 1 >= ScreenWidth ||
         vp.y0 + y + icon->height - 1 >= ScreenHeight) {
         return;
     }
-    StampIcon(*icon, x, y, mode);
+    StampIcon(viewer, *icon, x, y, mode);
     if (to_clipboard == 1) {
-        StoreClipboard(*icon, x, y);
+        StoreClipboard(viewer, *icon, x, y);
     }
 }
 
-void PlayScene(std::string_view requested)
+void PlayScene(Viewer& viewer, std::string_view requested)
 {
     std::string name(requested);
     while (!name.empty() && name.back() == ' ') {
@@ -307,20 +308,20 @@ void PlayScene(std::string_view requested)
     if (name.find('.') == std::string::npos) {
         name += ".RIP";
     }
-    State& s = S();
+    State& s = viewer.complete;
     if (s.scene_depth >= MaxSceneDepth || s.scenes_played >= MaxScenes) {
-        Warn("scene " + name + " not played: scenes nest too deep or too many were played");
+        Warn(viewer, "scene " + name + " not played: scenes nest too deep or too many were played");
         return;
     }
-    const std::optional<std::string> text = ReadLocalFile(name, MaxSceneBytes);
+    const std::optional<std::string> text = ReadLocalFile(viewer, name, MaxSceneBytes);
     if (!text) {
-        Warn("scene " + name + " not found");
+        Warn(viewer, "scene " + name + " not found");
         return;
     }
     ++s.scenes_played;
     ++s.scene_depth;
     // The scene uses the command buffer; the command that asked for it is finished already.
-    RunSceneText(*text);
+    RunSceneText(viewer, *text);
     --s.scene_depth;
 }
 

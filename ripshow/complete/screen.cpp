@@ -2,42 +2,35 @@
 #include <algorithm>
 #include <cstring>
 
-#include "complete.h"
-#include "graph/graph_state.h"
+#include "../viewer.h"
 #include "pc/machine.h"
 #include "state.h"
 
 namespace ripshow::complete {
 
-State& S()
+Rect ViewportRect(const Viewer& viewer)
 {
-    static State state;
-    return state;
-}
-
-Rect ViewportRect()
-{
-    const graph::detail::ClipRect& v = graph::detail::Lib().viewport;
+    const graph::ViewPortType v = viewer.graphics.GetViewSettings();
     return Rect{v.x1, v.y1, v.x2, v.y2};
 }
 
-Rect ClipRect()
+Rect ClipRect(const Viewer& viewer)
 {
-    const graph::detail::ClipRect c = graph::detail::Clip();
+    const graph::ClipRect c = viewer.graphics.Clip();
     return Rect{std::max(c.x1, 0),
                 std::max(c.y1, 0),
                 std::min(c.x2, ScreenWidth - 1),
                 std::min(c.y2, ScreenHeight - 1)};
 }
 
-void PutPixel(int x, int y, int color, const Rect& clip)
+void PutPixel(Viewer& viewer, int x, int y, int color, const Rect& clip)
 {
     if (clip.Contains(x, y) && Screen.Contains(x, y)) {
-        pc::Current().ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
+        viewer.machine.ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
     }
 }
 
-void FillRect(Rect r, int color, const Rect& clip)
+void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip)
 {
     r.x0 = std::max({r.x0, clip.x0, 0});
     r.y0 = std::max({r.y0, clip.y0, 0});
@@ -46,7 +39,7 @@ void FillRect(Rect r, int color, const Rect& clip)
     if (r.x0 > r.x1) {
         return;
     }
-    uint8_t* pixels = pc::Current().ega.Pixels();
+    uint8_t* pixels = viewer.machine.ega.Pixels();
     for (int y = r.y0; y <= r.y1; ++y) {
         std::memset(pixels + y * ScreenWidth + r.x0,
                     color & 15,
@@ -54,23 +47,17 @@ void FillRect(Rect r, int color, const Rect& clip)
     }
 }
 
-void FrameRect(Rect r, int color, const Rect& clip)
+void FrameRect(Viewer& viewer, Rect r, int color, const Rect& clip)
 {
-    FillRect(Rect{r.x0, r.y0, r.x1, r.y0}, color, clip);
-    FillRect(Rect{r.x0, r.y1, r.x1, r.y1}, color, clip);
-    FillRect(Rect{r.x0, r.y0, r.x0, r.y1}, color, clip);
-    FillRect(Rect{r.x1, r.y0, r.x1, r.y1}, color, clip);
+    FillRect(viewer, Rect{r.x0, r.y0, r.x1, r.y0}, color, clip);
+    FillRect(viewer, Rect{r.x0, r.y1, r.x1, r.y1}, color, clip);
+    FillRect(viewer, Rect{r.x0, r.y0, r.x0, r.y1}, color, clip);
+    FillRect(viewer, Rect{r.x1, r.y0, r.x1, r.y1}, color, clip);
 }
 
-void FrameChanged()
+void FrameChanged(Viewer& viewer)
 {
-    graph::detail::FrameChanged();
-}
-
-void ResetComplete()
-{
-    S() = State{};
-    ResetTextWindow();
+    viewer.graphics.FrameChanged();
 }
 
 } // namespace ripshow::complete

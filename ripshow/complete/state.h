@@ -13,8 +13,14 @@
 #include "dos/dos.h"
 #include "pc/ega_graphics.h"
 
+namespace ripshow {
+struct Command;
+struct Viewer;
+} // namespace ripshow
+
 // The state that the complete command set keeps between commands, beside what the graphics
-// library, the palette and the clipboard hold, and the operations its files share.
+// library, the palette and the clipboard hold, and the operations its files share. Each
+// operation is handed the run (ripshow::Viewer) whose state it changes.
 namespace ripshow::complete {
 
 // A rectangle in screen coordinates, inclusive.
@@ -123,68 +129,70 @@ struct State {
     std::set<std::string> warned;
     // The files of each folder searched, by upper-cased name.
     std::map<std::string, dos::FolderNames> listings;
+    // The ANSI sequence being read in raw text: 0 outside one, 1 after ESC, 2 after ESC [, and
+    // the parameter characters after the bracket.
+    int escape = 0;
+    std::string escape_parameters;
 };
 
-State& S();
-
 // Screen helpers (screen.cpp).
-Rect ViewportRect();
+Rect ViewportRect(const Viewer& viewer);
 // The rectangle that drawing through the viewport is clipped to.
-Rect ClipRect();
-void PutPixel(int x, int y, int color, const Rect& clip);
-void FillRect(Rect r, int color, const Rect& clip);
-void FrameRect(Rect r, int color, const Rect& clip);
-void FrameChanged();
+Rect ClipRect(const Viewer& viewer);
+void PutPixel(Viewer& viewer, int x, int y, int color, const Rect& clip);
+void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip);
+void FrameRect(Viewer& viewer, Rect r, int color, const Rect& clip);
+void FrameChanged(Viewer& viewer);
 
 // Text window (text_window.cpp).
-void DefineTextWindow(int x0, int y0, int x1, int y1, int wrap, int size);
-void EraseTextWindow();
-void EraseToEndOfLine();
-void TextGotoXY(int x, int y);
-void TextHome();
+void DefineTextWindow(Viewer& viewer, int x0, int y0, int x1, int y1, int wrap, int size);
+void EraseTextWindow(Viewer& viewer);
+void EraseToEndOfLine(Viewer& viewer);
+void TextGotoXY(Viewer& viewer, int x, int y);
+void TextHome(Viewer& viewer);
 // One character of a raw text line (control characters and ANSI sequences included).
-void TextCharacter(uint8_t c);
+void TextCharacter(Viewer& viewer, uint8_t c);
 // The end of a raw text line.
-void TextLineEnd();
-void ResetTextWindow();
-Rect TextWindowPixels();
+void TextLineEnd(Viewer& viewer);
+void ResetTextWindow(Viewer& viewer);
+Rect TextWindowPixels(Viewer& viewer);
 
 // Buttons (buttons.cpp).
-void SetButtonStyle();
-void DrawButton();
+void SetButtonStyle(Viewer& viewer);
+void DrawButton(Viewer& viewer);
 
 // Text blocks (text_block.cpp).
-void BeginTextBlock();
-void RegionText();
-void EndTextBlock();
+void BeginTextBlock(Viewer& viewer);
+void RegionText(Viewer& viewer);
+void EndTextBlock(Viewer& viewer);
 
 // Icons and scenes (icons.cpp).
 std::optional<Icon> DecodeIcon(const std::vector<uint8_t>& bytes);
 // The icon of that file name, read once per run; nothing when it cannot be read (with a
 // warning on standard error).
-const Icon* FindIcon(std::string_view name);
+const Icon* FindIcon(Viewer& viewer, std::string_view name);
 // Stamps the icon with its upper-left at viewport-relative (x, y) in a put-image mode.
-void StampIcon(const Icon& icon, int x, int y, int mode);
+void StampIcon(Viewer& viewer, const Icon& icon, int x, int y, int mode);
 // The box drawn where an icon could not be read.
-void DrawMissingIcon(int x, int y);
+void DrawMissingIcon(Viewer& viewer, int x, int y);
 // Replaces the clipboard with the pixels of an icon taken at viewport-relative (x, y).
-void StoreClipboard(const Icon& icon, int x, int y);
-void LoadIcon();
+void StoreClipboard(Viewer& viewer, const Icon& icon, int x, int y);
+void LoadIcon(Viewer& viewer);
 // Plays a scene file as if its lines stood here.
-void PlayScene(std::string_view name);
+void PlayScene(Viewer& viewer, std::string_view name);
 
 // Text variables of immediate queries (variables.cpp).
-void RunQuery();
-void ResetWindows();
+void RunQuery(Viewer& viewer);
+void ResetWindows(Viewer& viewer);
 
 // The polyline (polyline.cpp).
-void DrawPolyline();
+void DrawPolyline(Viewer& viewer);
 
 // The command table (commands.cpp).
-void ExecuteComplete(std::string_view level, char letter);
+void ExecuteComplete(Viewer& viewer, const Command& command);
 
 // The reader (reader.cpp): runs the lines of a scene held in memory.
-void RunSceneText(const std::string& text);
+void RunSceneText(Viewer& viewer, const std::string& text);
 
 // Characters with a descender (descenders.cpp).
 bool HasDescender(uint8_t c);

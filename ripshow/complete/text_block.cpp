@@ -11,35 +11,37 @@
 
 #include "../platform.h"
 #include "../reader.h"
-#include "graph/graph_state.h"
+#include "../viewer.h"
 #include "state.h"
 
 namespace ripshow::complete {
 
-void BeginTextBlock()
+void BeginTextBlock(Viewer& viewer)
 {
-    State& s = S();
-    const int x0 = ReadCoordinate(0);
-    const int y0 = ReadCoordinate(1);
-    const int x1 = ReadCoordinate(2);
-    const int y1 = ReadCoordinate(3);
+    State& s = viewer.complete;
+    const int x0 = viewer.command.ReadCoordinate(0);
+    const int y0 = viewer.command.ReadCoordinate(1);
+    const int x1 = viewer.command.ReadCoordinate(2);
+    const int y1 = viewer.command.ReadCoordinate(3);
     s.in_text_block = true;
     s.text_block = Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     s.text_block_y = s.text_block.y0;
 }
 
-void RegionText()
+void RegionText(Viewer& viewer)
 {
-    State& s = S();
+    State& s = viewer.complete;
     if (!s.in_text_block) {
         return;
     }
-    const int justify = ReadParam(0, 1);
-    const std::string text = BufferTextFrom(2);
-    graph::detail::State& lib = graph::detail::Lib();
-    const int saved_direction = lib.direction;
-    lib.direction = graph::HorizDir;
-    const int height = graph::TextHeight("H");
+    const int justify = viewer.command.ReadParam(0, 1);
+    const std::string text = viewer.command.BufferTextFrom(2);
+    graph::Graph& graphics = viewer.graphics;
+    // Lines are written across whatever the direction in force; the rest stays as it was.
+    const graph::Graph::StateSaver saved(graphics);
+    const graph::TextSettingsType text_style = graphics.GetTextSettings();
+    graphics.SetTextStyle(text_style.font, graph::HorizDir, text_style.char_size);
+    const int height = graphics.TextHeight("H");
     const int y = s.text_block_y;
     if (y + height - 1 <= s.text_block.y1) {
         std::vector<std::string> words;
@@ -59,29 +61,28 @@ void RegionText()
         if (words.size() >= 2) {
             int total = 0;
             for (const std::string& word : words) {
-                total += graph::TextWidth(word);
+                total += graphics.TextWidth(word);
             }
             const int gaps = static_cast<int>(words.size()) - 1;
             const int spare = std::max(0, s.text_block.x1 - s.text_block.x0 + 1 - total);
             int x = s.text_block.x0;
             for (std::size_t i = 0; i < words.size(); ++i) {
-                graph::OutTextXY(x, y, words[i]);
-                x += graph::TextWidth(words[i]);
+                graphics.OutTextXY(x, y, words[i]);
+                x += graphics.TextWidth(words[i]);
                 if (static_cast<int>(i) < gaps) {
                     x += spare / gaps + (static_cast<int>(i) < spare % gaps ? 1 : 0);
                 }
             }
         } else {
-            graph::OutTextXY(s.text_block.x0, y, text);
+            graphics.OutTextXY(s.text_block.x0, y, text);
         }
     }
     s.text_block_y = y + height;
-    lib.direction = saved_direction;
 }
 
-void EndTextBlock()
+void EndTextBlock(Viewer& viewer)
 {
-    S().in_text_block = false;
+    viewer.complete.in_text_block = false;
 }
 
 } // namespace ripshow::complete

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "../viewer.h"
 #include "graph/bitmap_font.h"
 #include "pc/machine.h"
 #include "state.h"
@@ -48,10 +49,6 @@ const Grid& GridOf(const TextWindow& w)
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to palette indexes.
 constexpr std::array<int, 8> AnsiToIndex{0, 4, 2, 6, 1, 5, 3, 7};
 
-// The ANSI sequence being read: 0 outside one, 1 after ESC, 2 after ESC [.
-int g_escape = 0;
-std::string g_parameters;
-
 int Columns(const TextWindow& w)
 {
     return w.x1 - w.x0 + 1;
@@ -70,10 +67,10 @@ Rect CellPixels(const TextWindow& w, int column, int row)
     return Rect{x, y, x + g.cell_width - 1, y + g.cell_height - 1};
 }
 
-void DrawGlyph(const TextWindow& w, int column, int row, uint8_t c)
+void DrawGlyph(Viewer& viewer, const TextWindow& w, int column, int row, uint8_t c)
 {
     const Rect cell = CellPixels(w, column, row);
-    FillRect(cell, w.background, Screen);
+    FillRect(viewer, cell, w.background, Screen);
     const Grid& g = GridOf(w);
     const int top = cell.y0 + (g.cell_height - 8) / 2;
     const int scale = g.cell_width == 16 ? 2 : 1;
@@ -87,42 +84,45 @@ void DrawGlyph(const TextWindow& w, int column, int row, uint8_t c)
             for (int k = 0; k < scale; ++k) {
                 const int x = cell.x0 + b * scale + k;
                 if (x <= cell.x1) {
-                    PutPixel(x, top + r, color, cell);
+                    PutPixel(viewer, x, top + r, color, cell);
                 }
             }
         }
     }
 }
 
-void Scroll(const TextWindow& w)
+void Scroll(Viewer& viewer, const TextWindow& w)
 {
-    const Rect area = TextWindowPixels();
+    const Rect area = TextWindowPixels(viewer);
     const int step = GridOf(w).cell_height;
-    uint8_t* frame = pc::Current().ega.Pixels();
+    uint8_t* frame = viewer.machine.ega.Pixels();
     const auto width = static_cast<std::size_t>(area.x1 - area.x0 + 1);
     for (int y = area.y0; y + step <= area.y1; ++y) {
         std::memmove(frame + y * ScreenWidth + area.x0,
                      frame + (y + step) * ScreenWidth + area.x0,
                      width);
     }
-    FillRect(Rect{area.x0, std::max(area.y0, area.y1 - step + 1), area.x1, area.y1}, 0, Screen);
+    FillRect(viewer,
+             Rect{area.x0, std::max(area.y0, area.y1 - step + 1), area.x1, area.y1},
+             0,
+             Screen);
 }
 
-void LineFeed()
+void LineFeed(Viewer& viewer)
 {
-    TextWindow& w = S().text;
+    TextWindow& w = viewer.complete.text;
     if (w.row + 1 < Rows(w)) {
         ++w.row;
     } else if (w.wrap) {
-        Scroll(w);
+        Scroll(viewer, w);
     }
 }
 
-std::vector<int> Numbers()
+std::vector<int> Numbers(Viewer& viewer)
 {
     std::vector<int> numbers;
     int value = -1;
-    for (const char c : g_parameters) {
+    for (const char c : viewer.complete.escape_parameters) {
         if (c >= '0' && c <= '9') {
             value = std::max(value, 0) * 10 + (c - '0');
             value = std::min(value, 9999);
@@ -135,9 +135,9 @@ std::vector<int> Numbers()
     return numbers;
 }
 
-void Attributes(const std::vector<int>& numbers)
+void Attributes(Viewer& viewer, const std::vector<int>& numbers)
 {
-    TextWindow& w = S().text;
+    TextWindow& w = viewer.complete.text;
     for (const int n : numbers) {
         if (n == 0) {
             w.foreground = 7;
@@ -155,17 +155,19 @@ void Attributes(const std::vector<int>& numbers)
     }
 }
 
-void Sequence(char final)
+void Sequence(Viewer& viewer, char final)
 {
-    TextWindow& w = S().text;
-    if (!g_parameters.empty() && (g_parameters[0] == '?' || g_parameters[0] == '=')) {
+    TextWindow& w = viewer.complete.text;
+    if (!viewer.complete.escape_parameters.empty() &&
+        (viewer.complete.escape_parameters[0] == '?' ||
+         viewer.complete.escape_parameters[0] == '=')) {
         return;
     }
-    const std::vector<int> n = Numbers();
+    const std::vector<int> n = Numbers(viewer);
     const int first = n[0];
     const int count = std::max(first, 1);
     switch (final) {
-    case 'm': Attributes(n); break;
+    case 'm': Attributes(viewer, n); break;
     case 'H':
     case 'f': {
         const int row = std::max(first, 1) - 1;
@@ -180,27 +182,27 @@ void Sequence(char final)
     case 'D': w.column = std::max(w.column - count, 0); break;
     case 'J':
         if (first == 2) {
-            EraseTextWindow();
+            EraseTextWindow(viewer);
         }
         break;
-    case 'K': EraseToEndOfLine(); break;
+    case 'K': EraseToEndOfLine(viewer); break;
     default: break; // ESC [ ! (version query) and everything else draw nothing
     }
 }
 
 } // namespace
 
-Rect TextWindowPixels()
+Rect TextWindowPixels(Viewer& viewer)
 {
-    const TextWindow& w = S().text;
+    const TextWindow& w = viewer.complete.text;
     const Rect a = CellPixels(w, 0, 0);
     const Rect b = CellPixels(w, Columns(w) - 1, Rows(w) - 1);
     return Rect{a.x0, a.y0, std::min(b.x1, ScreenWidth - 1), std::min(b.y1, ScreenHeight - 1)};
 }
 
-void DefineTextWindow(int x0, int y0, int x1, int y1, int wrap, int size)
+void DefineTextWindow(Viewer& viewer, int x0, int y0, int x1, int y1, int wrap, int size)
 {
-    TextWindow& w = S().text;
+    TextWindow& w = viewer.complete.text;
     if (x0 == 0 && y0 == 0 && x1 == 0 && y1 == 0 && wrap == 0 && size == 0) {
         w.active = false;
         return;
@@ -227,33 +229,33 @@ void DefineTextWindow(int x0, int y0, int x1, int y1, int wrap, int size)
     }
 }
 
-void EraseTextWindow()
+void EraseTextWindow(Viewer& viewer)
 {
-    TextWindow& w = S().text;
+    TextWindow& w = viewer.complete.text;
     if (!w.active) {
         return;
     }
-    FillRect(TextWindowPixels(), 0, Screen);
+    FillRect(viewer, TextWindowPixels(viewer), 0, Screen);
     w.column = 0;
     w.row = 0;
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
-void EraseToEndOfLine()
+void EraseToEndOfLine(Viewer& viewer)
 {
-    const TextWindow& w = S().text;
+    const TextWindow& w = viewer.complete.text;
     if (!w.active) {
         return;
     }
     const Rect from = CellPixels(w, w.column, w.row);
     const Rect to = CellPixels(w, Columns(w) - 1, w.row);
-    FillRect(Rect{from.x0, from.y0, to.x1, to.y1}, 0, Screen);
-    FrameChanged();
+    FillRect(viewer, Rect{from.x0, from.y0, to.x1, to.y1}, 0, Screen);
+    FrameChanged(viewer);
 }
 
-void TextGotoXY(int x, int y)
+void TextGotoXY(Viewer& viewer, int x, int y)
 {
-    TextWindow& w = S().text;
+    TextWindow& w = viewer.complete.text;
     if (!w.active || x < 0 || y < 0 || x >= Columns(w) || y >= Rows(w)) {
         return;
     }
@@ -261,18 +263,18 @@ void TextGotoXY(int x, int y)
     w.row = y;
 }
 
-void TextHome()
+void TextHome(Viewer& viewer)
 {
-    TextWindow& w = S().text;
+    TextWindow& w = viewer.complete.text;
     if (w.active) {
         w.column = 0;
         w.row = 0;
     }
 }
 
-void ResetTextWindow()
+void ResetTextWindow(Viewer& viewer)
 {
-    TextWindow& w = S().text;
+    TextWindow& w = viewer.complete.text;
     const int foreground = w.foreground;
     const int background = w.background;
     const bool bold = w.bold;
@@ -280,31 +282,31 @@ void ResetTextWindow()
     w.foreground = foreground;
     w.background = background;
     w.bold = bold;
-    g_escape = 0;
-    g_parameters.clear();
+    viewer.complete.escape = 0;
+    viewer.complete.escape_parameters.clear();
 }
 
-void TextCharacter(uint8_t c)
+void TextCharacter(Viewer& viewer, uint8_t c)
 {
-    TextWindow& w = S().text;
-    if (g_escape == 1) {
-        g_escape = c == '[' ? 2 : 0;
-        g_parameters.clear();
+    TextWindow& w = viewer.complete.text;
+    if (viewer.complete.escape == 1) {
+        viewer.complete.escape = c == '[' ? 2 : 0;
+        viewer.complete.escape_parameters.clear();
         return;
     }
-    if (g_escape == 2) {
+    if (viewer.complete.escape == 2) {
         if (c >= 0x40 && c <= 0x7E) {
-            g_escape = 0;
+            viewer.complete.escape = 0;
             if (w.active) {
-                Sequence(static_cast<char>(c));
+                Sequence(viewer, static_cast<char>(c));
             }
-        } else if (g_parameters.size() < 64) {
-            g_parameters += static_cast<char>(c);
+        } else if (viewer.complete.escape_parameters.size() < 64) {
+            viewer.complete.escape_parameters += static_cast<char>(c);
         }
         return;
     }
     if (c == 27) {
-        g_escape = 1;
+        viewer.complete.escape = 1;
         return;
     }
     if (!w.active) {
@@ -312,10 +314,10 @@ void TextCharacter(uint8_t c)
     }
     switch (c) {
     case 13: w.column = 0; return;
-    case 10: LineFeed(); return;
+    case 10: LineFeed(viewer); return;
     case 8: w.column = std::max(w.column - 1, 0); return;
     case 9: w.column = std::min((w.column / 8 + 1) * 8, Columns(w) - 1); return;
-    case 12: EraseTextWindow(); return;
+    case 12: EraseTextWindow(viewer); return;
     default: break;
     }
     if (c < 32 || c == 127) {
@@ -326,22 +328,22 @@ void TextCharacter(uint8_t c)
             return;
         }
         w.column = 0;
-        LineFeed();
+        LineFeed(viewer);
     }
-    DrawGlyph(w, w.column, w.row, c);
+    DrawGlyph(viewer, w, w.column, w.row, c);
     ++w.column;
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
-void TextLineEnd()
+void TextLineEnd(Viewer& viewer)
 {
-    TextWindow& w = S().text;
-    g_escape = 0;
+    TextWindow& w = viewer.complete.text;
+    viewer.complete.escape = 0;
     if (!w.active) {
         return;
     }
     w.column = 0;
-    LineFeed();
+    LineFeed(viewer);
 }
 
 } // namespace ripshow::complete

@@ -10,7 +10,7 @@
 #include "../platform.h"
 #include "../reader.h"
 #include "../startup.h"
-#include "graph/graph_state.h"
+#include "../viewer.h"
 #include "pc/machine.h"
 #include "state.h"
 
@@ -18,81 +18,86 @@ namespace ripshow::complete {
 
 namespace {
 
-void SaveScreen(int slot)
+void SaveScreen(Viewer& viewer, int slot)
 {
     SavedScreen saved;
-    const pc::EgaGraphics& ega = pc::Current().ega;
+    const pc::EgaGraphics& ega = viewer.machine.ega;
     saved.pixels.assign(ega.Pixels(), ega.Pixels() + ScreenWidth * ScreenHeight);
-    saved.viewport = ViewportRect();
-    saved.viewport_disabled = S().viewport_disabled;
-    S().saved_screens[static_cast<std::size_t>(slot)] = std::move(saved);
+    saved.viewport = ViewportRect(viewer);
+    saved.viewport_disabled = viewer.complete.viewport_disabled;
+    viewer.complete.saved_screens[static_cast<std::size_t>(slot)] = std::move(saved);
 }
 
 // $RESTORE$ keeps its save; $RESTORE0$ to $RESTORE9$ delete theirs.
-void RestoreScreen(int slot, bool forget)
+void RestoreScreen(Viewer& viewer, int slot, bool forget)
 {
-    std::optional<SavedScreen>& saved = S().saved_screens[static_cast<std::size_t>(slot)];
+    std::optional<SavedScreen>& saved =
+            viewer.complete.saved_screens[static_cast<std::size_t>(slot)];
     if (!saved) {
         return;
     }
-    std::copy(saved->pixels.begin(), saved->pixels.end(), pc::Current().ega.Pixels());
-    graph::SetViewPort(
+    std::copy(saved->pixels.begin(), saved->pixels.end(), viewer.machine.ega.Pixels());
+    viewer.graphics.SetViewPort(
             saved->viewport.x0, saved->viewport.y0, saved->viewport.x1, saved->viewport.y1, true);
-    S().viewport_disabled = saved->viewport_disabled;
+    viewer.complete.viewport_disabled = saved->viewport_disabled;
     if (forget) {
         saved.reset();
     }
-    FrameChanged();
+    FrameChanged(viewer);
 }
 
-void SaveClipboard()
+void SaveClipboard(Viewer& viewer)
 {
     SavedClipboard saved;
-    if (ClipboardHeld) {
-        const auto* bytes = static_cast<const uint8_t*>(ClipboardImage);
-        saved.image.assign(bytes, bytes + ClipboardSize);
+    if (viewer.clipboard.ClipboardHeld) {
+        const auto* bytes = static_cast<const uint8_t*>(viewer.clipboard.ClipboardImage);
+        saved.image.assign(bytes, bytes + viewer.clipboard.ClipboardSize);
     }
-    saved.x0 = ClipboardRect.x0;
-    saved.y0 = ClipboardRect.y0;
-    saved.x1 = ClipboardRect.x1;
-    saved.y1 = ClipboardRect.y1;
-    S().saved_clipboard = std::move(saved);
+    saved.x0 = viewer.clipboard.ClipboardRect.x0;
+    saved.y0 = viewer.clipboard.ClipboardRect.y0;
+    saved.x1 = viewer.clipboard.ClipboardRect.x1;
+    saved.y1 = viewer.clipboard.ClipboardRect.y1;
+    viewer.complete.saved_clipboard = std::move(saved);
 }
 
-void RestoreClipboard()
+void RestoreClipboard(Viewer& viewer)
 {
-    if (!S().saved_clipboard) {
+    if (!viewer.complete.saved_clipboard) {
         return;
     }
-    const SavedClipboard& saved = *S().saved_clipboard;
-    ReleaseClipboard();
-    if (!saved.image.empty() && static_cast<int32_t>(saved.image.size()) < MaxAvail()) {
-        void* block = GetMem(static_cast<uint16_t>(saved.image.size()));
+    const SavedClipboard& saved = *viewer.complete.saved_clipboard;
+    ReleaseClipboard(viewer);
+    if (!saved.image.empty() &&
+        static_cast<int32_t>(saved.image.size()) < viewer.run_time.MaxAvail()) {
+        void* block = viewer.run_time.GetMem(static_cast<uint16_t>(saved.image.size()));
         if (block != nullptr) {
             std::memcpy(block, saved.image.data(), saved.image.size());
-            ClipboardImage = block;
-            ClipboardSize = static_cast<uint16_t>(saved.image.size());
-            ClipboardHeld = true;
+            viewer.clipboard.ClipboardImage = block;
+            viewer.clipboard.ClipboardSize = static_cast<uint16_t>(saved.image.size());
+            viewer.clipboard.ClipboardHeld = true;
         }
     }
-    ClipboardRect = ClipboardRectType{static_cast<int16_t>(saved.x0),
-                                      static_cast<int16_t>(saved.y0),
-                                      static_cast<int16_t>(saved.x1),
-                                      static_cast<int16_t>(saved.y1)};
+    viewer.clipboard.ClipboardRect = ClipboardRectType{static_cast<int16_t>(saved.x0),
+                                                       static_cast<int16_t>(saved.y0),
+                                                       static_cast<int16_t>(saved.x1),
+                                                       static_cast<int16_t>(saved.y1)};
 }
 
 // $PCB$: the clipboard pasted where it was taken, in the viewport of that moment.
-void PasteClipboardBack()
+void PasteClipboardBack(Viewer& viewer)
 {
-    if (!ClipboardHeld) {
+    if (!viewer.clipboard.ClipboardHeld) {
         return;
     }
-    graph::detail::State& lib = graph::detail::Lib();
-    const graph::detail::ClipRect kept = lib.viewport;
-    const Rect at = S().clip_viewport;
-    lib.viewport = graph::detail::ClipRect{at.x0, at.y0, at.x1, at.y1};
-    PutClipboardImage(ClipboardRect.x0, ClipboardRect.y0, graph::CopyPut);
-    lib.viewport = kept;
+    graph::Graph& graphics = viewer.graphics;
+    // The viewport and the position in force come back afterwards.
+    const graph::Graph::StateSaver saved(graphics);
+    const Rect at = viewer.complete.clip_viewport;
+    graphics.SetViewPort(at.x0, at.y0, at.x1, at.y1, graphics.GetViewSettings().clip);
+    PutClipboardImage(viewer,
+                      viewer.clipboard.ClipboardRect.x0,
+                      viewer.clipboard.ClipboardRect.y0,
+                      graph::CopyPut);
 }
 
 int Slot(std::string_view digits)
@@ -100,43 +105,43 @@ int Slot(std::string_view digits)
     return digits.size() == 1 && digits[0] >= '0' && digits[0] <= '9' ? digits[0] - '0' : -1;
 }
 
-void Variable(std::string_view name)
+void Variable(Viewer& viewer, std::string_view name)
 {
-    State& s = S();
+    State& s = viewer.complete;
     if (name == "RESET") {
-        ResetWindows();
+        ResetWindows(viewer);
     } else if (name == "EGW") {
         if (!s.viewport_disabled) {
-            graph::ClearViewPort();
+            viewer.graphics.ClearViewPort();
         }
     } else if (name == "ETW") {
-        EraseTextWindow();
+        EraseTextWindow(viewer);
     } else if (name == "DTW") {
         s.text.active = false;
     } else if (name == "SAVE") {
-        SaveScreen(10);
+        SaveScreen(viewer, 10);
     } else if (name == "RESTORE") {
-        RestoreScreen(10, false);
+        RestoreScreen(viewer, 10, false);
     } else if (name.substr(0, 4) == "SAVE" && Slot(name.substr(4)) >= 0) {
-        SaveScreen(Slot(name.substr(4)));
+        SaveScreen(viewer, Slot(name.substr(4)));
     } else if (name.substr(0, 7) == "RESTORE" && Slot(name.substr(7)) >= 0) {
-        RestoreScreen(Slot(name.substr(7)), true);
+        RestoreScreen(viewer, Slot(name.substr(7)), true);
     } else if (name == "SAVEALL") {
         s.saved_text_window = s.text;
-        SaveClipboard();
-        SaveScreen(10);
+        SaveClipboard(viewer);
+        SaveScreen(viewer, 10);
     } else if (name == "RESTOREALL" || name == "RESTALL") {
         if (s.saved_text_window) {
             s.text = *s.saved_text_window;
         }
-        RestoreClipboard();
-        RestoreScreen(10, false);
+        RestoreClipboard(viewer);
+        RestoreScreen(viewer, 10, false);
     } else if (name == "PCB") {
-        PasteClipboardBack();
+        PasteClipboardBack(viewer);
     } else if (name == "SCB") {
-        SaveClipboard();
+        SaveClipboard(viewer);
     } else if (name == "RCB") {
-        RestoreClipboard();
+        RestoreClipboard(viewer);
     } else if (name == "STW") {
         s.saved_text_window = s.text;
     } else if (name == "RTW") {
@@ -144,7 +149,7 @@ void Variable(std::string_view name)
             s.text = *s.saved_text_window;
         }
     } else if (!name.empty() && name[0] == '>') {
-        PlayScene(name.substr(1));
+        PlayScene(viewer, name.substr(1));
     }
     // $CON$/$COFF$ (no cursor is drawn), mouse fields, status bar, sounds, modes, $APPn$ and
     // the value variables draw nothing.
@@ -152,24 +157,24 @@ void Variable(std::string_view name)
 
 } // namespace
 
-void ResetWindows()
+void ResetWindows(Viewer& viewer)
 {
-    State& s = S();
-    ResetTextWindow();
+    State& s = viewer.complete;
+    ResetTextWindow(viewer);
     s.viewport_disabled = false;
-    graph::SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
-    graph::ClearDevice();
-    ReleaseClipboard();
-    ResetPalette();
+    viewer.graphics.SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
+    viewer.graphics.ClearDevice();
+    ReleaseClipboard(viewer);
+    ResetPalette(viewer);
 }
 
-void RunQuery()
+void RunQuery(Viewer& viewer)
 {
-    const int mode = ReadParam(0, 1);
+    const int mode = viewer.command.ReadParam(0, 1);
     if (mode != 0) {
         return; // queries on a click: no click ever comes
     }
-    const std::string text = BufferTextFrom(5);
+    const std::string text = viewer.command.BufferTextFrom(5);
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t open = text.find('$', at);
@@ -180,7 +185,7 @@ void RunQuery()
         if (close == std::string::npos) {
             break;
         }
-        Variable(std::string_view(text).substr(open + 1, close - open - 1));
+        Variable(viewer, std::string_view(text).substr(open + 1, close - open - 1));
         at = close + 1;
     }
 }

@@ -5,7 +5,6 @@
 // already (artists often click twice in a letter) finds nothing left to change. Each picture is
 // drawn up to the fill, up to just after it and up to just after the text, and the frames are
 // compared.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +50,6 @@ std::vector<uint8_t> Render(const std::string& text, const fs::path& path)
     EXPECT_EQ(ripshow::RenderPicture(machine, program, path.string()), 0);
     std::vector<uint8_t> frame(machine.ega.Pixels(), machine.ega.Pixels() + 640 * 350);
     machine.host = nullptr;
-    pc::Bind(nullptr);
     return frame;
 }
 
@@ -59,22 +57,6 @@ int Param(const test_support::PictureCommand& command, size_t k)
 {
     return ripshow::DecodeMegaNum(std::string_view(command.parameters).substr(2 * k, 2));
 }
-
-// FIXME: the seeds of these fills still land on the outlines of the bold letters, so they fill
-// nothing: the P of "RIP" at size 3, the second seed of the first s of "Please", the second seed
-// of the e of "Enter" and both seeds of the last e of "Response" at size 1, and A, E and v of
-// "Autumn Envy" at size 4. The test checks that they still do, so that a face that gives them a
-// hollow takes them off this list.
-const std::vector<std::string> SeedsStillOnOutlines = {
-        "set1-11fv F776Z0B",
-        "set1-bear FC17M00",
-        "set1-bear FET7H00",
-        "set1-bear FEU8J00",
-        "set1-bear FEY8P00",
-        "set1-leaves F4W5K02",
-        "set1-leaves FBR5A02",
-        "set1-leaves FA35C02",
-};
 
 struct BoldPicture {
     const char* picture;
@@ -140,13 +122,6 @@ TEST_P(CorpusLetterFill, EachFillChangesPixelsOnlyInsideItsLetter)
                        dir / "TEXT.RIP");
         ASSERT_EQ(before.size(), after.size());
         const size_t seed = static_cast<size_t>(y) * 640 + static_cast<size_t>(x);
-        if (std::find(SeedsStillOnOutlines.begin(),
-                      SeedsStillOnOutlines.end(),
-                      std::string(param.picture) + " " + name) != SeedsStillOnOutlines.end()) {
-            EXPECT_EQ(lettered[seed], border)
-                    << param.picture << " " << name << " has a hollow now: take it off the list";
-            continue;
-        }
         EXPECT_NE(lettered[seed], border)
                 << param.picture << " " << name << " at (" << x << ", " << y
                 << "): the seed is on the outline of \"" << held << "\"";

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
 
-#include "dos/dos.h"
 #include "graph/stroked_font.h"
-#include "pc/machine.h"
 #include "ripshow/reader.h"
-#include "ripshow/startup.h"
 
 namespace test_support {
 
@@ -23,31 +22,41 @@ constexpr std::array<const char*, 10> FontFiles = {
 // Stroked text of size 0 is drawn at the design size while the user character size is 1:1.
 constexpr int DesignSize = 4;
 
-void Collect(void* context)
-{
-    auto* commands = static_cast<std::vector<PictureCommand>*>(context);
-    commands->push_back(PictureCommand{
-            ripshow::CommandLevel,
-            ripshow::CommandLetter,
-            std::string(ripshow::CommandBuffer.text.data(), ripshow::CommandBuffer.Len),
-            ripshow::PictureBytesRead()});
-}
+// Keeps each command the viewer's reader finds, with the bytes read when it was found.
+class Collector : public ripshow::CommandExecutor {
+public:
+    explicit Collector(std::vector<PictureCommand>& commands)
+        : m_commands(commands)
+    {}
+    void Execute(ripshow::Command& command) override
+    {
+        m_commands.push_back(PictureCommand{
+                command.CommandLevel,
+                command.CommandLetter,
+                std::string(command.CommandBuffer.text.data(), command.CommandBuffer.Len),
+                reader != nullptr ? reader->BytesRead() : 0});
+    }
+    const ripshow::Reader* reader = nullptr;
+
+private:
+    std::vector<PictureCommand>& m_commands;
+};
 
 std::vector<PictureCommand> ReadCommands(const std::string& path)
 {
-    pc::Machine machine;
-    pc::Bind(&machine);
-    dos::ResetRunTime();
-    ripshow::ResetViewer();
-    std::vector<PictureCommand> commands;
-    try {
-        ripshow::OpenPictureFile(path, ripshow::PictureNameKind::Linux);
-        ripshow::RunCommandsWith(Collect, &commands);
-        dos::Close(ripshow::PictureFile());
-    } catch (const pc::ProgramExit&) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
         ADD_FAILURE() << "cannot read " << path;
+        return {};
     }
-    pc::Bind(nullptr);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<PictureCommand> commands;
+    ripshow::Command command;
+    Collector collector(commands);
+    ripshow::Reader reader(ripshow::Framing::Viewer, command, collector);
+    collector.reader = &reader;
+    reader.Feed(bytes);
+    reader.Finish();
     return commands;
 }
 

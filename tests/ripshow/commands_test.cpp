@@ -27,19 +27,13 @@ protected:
     // Reads the file through the viewer's reader and dispatches every command to the recorder.
     std::vector<RecordedCall> Record(const std::string& bytes)
     {
-        ripshow::ResetViewer();
-        dos::ResetRunTime();
-        OpenPicture(bytes);
+        NewRun();
         library = ripshow::RecordingLibrary{};
         library.color = 9;
         library.pixel = 7;
-        ripshow::RunCommandsWith(
-                [](void* p) {
-                    ripshow::ExecuteCommandRecorded(ripshow::CommandLevel,
-                                                    ripshow::CommandLetter,
-                                                    *static_cast<ripshow::RecordingLibrary*>(p));
-                },
-                &library);
+        ReadBytes(bytes, [this](ripshow::Command& command) {
+            ripshow::ExecuteCommandRecorded(command, library);
+        });
         return library.calls;
     }
 
@@ -186,7 +180,7 @@ protected:
     void Draw(const std::string& bytes)
     {
         OpenPictureInGraphics(bytes);
-        ripshow::RunCommands();
+        ripshow::RunCommands(*viewer);
     }
 };
 
@@ -216,10 +210,9 @@ TEST_F(CommandsOnMachineTest, OnePaletteCommandChangesTheShownColourNotTheFrame)
 {
     Draw("!|S0101|B00000A0A\r\n");
     const std::vector<uint8_t> before(machine->ega.Pixels(), machine->ega.Pixels() + 640 * 350);
-    ripshow::ResetViewer();
-    dos::ResetRunTime();
+    NewRun();
     OpenPicture("!|a0104\r\n");
-    ripshow::RunCommands();
+    ripshow::RunCommands(*viewer);
     EXPECT_EQ(machine->attribute.PaletteRegister(1), 4);
     EXPECT_EQ(std::vector<uint8_t>(machine->ega.Pixels(), machine->ega.Pixels() + 640 * 350),
               before);

@@ -250,8 +250,13 @@ TEST_F(CompleteTest, StrokedLabelIsCentredBetweenItsCapitalTopAndBaseline)
     ASSERT_EQ(Draw(font + Style(PlainFlag) + Button(100, 100, 139, 119, 0, "<>H")), 0);
     const std::set<Pixel> label = OfColor(14);
     ASSERT_FALSE(label.empty());
-    graph::SetTextStyle(1, 0, 1);
-    const int width = graph::TextWidth("H");
+    pc::Machine scratch;
+    graph::Graph graphics(scratch);
+    int driver = graph::EGA;
+    int mode = graph::EGAHi;
+    graphics.InitGraph(driver, mode, std::string(PROJECT_BINARY_DIR) + "/bin/FONTS");
+    graphics.SetTextStyle(1, 0, 1);
+    const int width = graphics.TextWidth("H");
     SetUp();
     ASSERT_EQ(Draw(font + "!|S0107|B2S2S3V3B|c0E|@" + M(100 + (40 - width) / 2) + M(97) + "H\r\n"),
               0);
@@ -372,6 +377,21 @@ TEST_F(CompleteTest, PolylineIsThePolygonWithoutItsClosingSide)
     // The viewer's own set leaves the polyline undrawn.
     ASSERT_EQ(Draw("!|c0F|l" + points + "\r\n", ripshow::CommandSet::Viewer), 0);
     EXPECT_EQ(At(10, 10), 0);
+}
+
+TEST_F(CompleteTest, ThickPolylineJoinsItsSidesWithThePolygonsThickCorners)
+{
+    // Closed back on its first point, the thick polyline is the thick polygon, corners and all;
+    // the same sides as separate lines lack the corners.
+    const std::string thick = "!|c0F|=00000003|";
+    ASSERT_EQ(Draw(thick + "l" + Points({10, 10, 200, 40, 60, 150, 10, 10}) + "\r\n"), 0);
+    const std::vector<uint8_t> polyline = Frame();
+    ASSERT_EQ(Draw(thick + "P" + Points({10, 10, 200, 40, 60, 150}) + "\r\n"), 0);
+    EXPECT_EQ(polyline, Frame());
+    ASSERT_EQ(Draw(thick + "L" + M(10) + M(10) + M(200) + M(40) + "|L" + M(200) + M(40) + M(60) +
+                   M(150) + "|L" + M(60) + M(150) + M(10) + M(10) + "\r\n"),
+              0);
+    EXPECT_NE(polyline, Frame());
 }
 
 TEST_F(CompleteTest, EraseWindowClearsExactlyItsCells)

@@ -16,7 +16,6 @@ class DirectEgaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pc::Bind(&machine);
         pc::Registers regs;
         regs.ax = 0x0010;
         pc::VideoInterrupt(machine, regs);
@@ -48,7 +47,7 @@ protected:
     {
         machine.ega.Clear(0);
         const std::vector<uint8_t> before = Frame();
-        ripshow::DrawLineDirect(x1, y1, x2, y2, 15);
+        ripshow::DrawLineDirect(machine, x1, y1, x2, y2, 15);
         return Changed(before);
     }
 
@@ -82,7 +81,7 @@ TEST_F(DirectEgaTest, PixelAddressUsesTheRowLengthAndBitOrderOfTheAdapter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-        const ripshow::PixelLocation at = ripshow::PixelAddress(c.x, c.y);
+        const ripshow::PixelLocation at = ripshow::PixelAddress(machine, c.x, c.y);
         EXPECT_EQ(at.offset, c.offset);
         EXPECT_EQ(at.mask, c.mask);
     }
@@ -135,7 +134,7 @@ TEST_F(DirectEgaTest, ExclusiveOrTwiceRestoresTheFrame)
 {
     FillWithPattern();
     const std::vector<uint8_t> before = Frame();
-    ripshow::SetRasterOp(24);
+    ripshow::SetRasterOp(machine, 24);
     const int lines[][4] = {
             {  0,   0,   4,   2},
             { 10,  10, 300,  11},
@@ -146,11 +145,11 @@ TEST_F(DirectEgaTest, ExclusiveOrTwiceRestoresTheFrame)
             { 50,  50,  50,  50}
     };
     for (const auto& l : lines) {
-        ripshow::DrawLineDirect(l[0], l[1], l[2], l[3], 13);
+        ripshow::DrawLineDirect(machine, l[0], l[1], l[2], l[3], 13);
     }
     EXPECT_FALSE(Changed(before).empty());
     for (const auto& l : lines) {
-        ripshow::DrawLineDirect(l[0], l[1], l[2], l[3], 13);
+        ripshow::DrawLineDirect(machine, l[0], l[1], l[2], l[3], 13);
     }
     EXPECT_TRUE(Changed(before).empty());
 }
@@ -158,31 +157,31 @@ TEST_F(DirectEgaTest, ExclusiveOrTwiceRestoresTheFrame)
 TEST_F(DirectEgaTest, RasterOperationDecidesHowPutPixelDirectCombines)
 {
     machine.ega.SetPixel(10, 20, 5);
-    ripshow::SetRasterOp(24);
-    ripshow::PutPixelDirect(10, 20, 15);
+    ripshow::SetRasterOp(machine, 24);
+    ripshow::PutPixelDirect(machine, 10, 20, 15);
     EXPECT_EQ(machine.ega.Pixel(10, 20), 10);
     EXPECT_EQ(machine.ega.Pixel(11, 20), 0);
-    ripshow::SetRasterOp(0);
-    ripshow::PutPixelDirect(10, 20, 3);
+    ripshow::SetRasterOp(machine, 0);
+    ripshow::PutPixelDirect(machine, 10, 20, 3);
     EXPECT_EQ(machine.ega.Pixel(10, 20), 3);
-    ripshow::SetRasterOp(8); // AND
-    ripshow::PutPixelDirect(10, 20, 6);
+    ripshow::SetRasterOp(machine, 8); // AND
+    ripshow::PutPixelDirect(machine, 10, 20, 6);
     EXPECT_EQ(machine.ega.Pixel(10, 20), 2);
-    ripshow::SetRasterOp(16); // OR
-    ripshow::PutPixelDirect(10, 20, 8);
+    ripshow::SetRasterOp(machine, 16); // OR
+    ripshow::PutPixelDirect(machine, 10, 20, 8);
     EXPECT_EQ(machine.ega.Pixel(10, 20), 10);
 }
 
 TEST_F(DirectEgaTest, OperationsLeaveTheControllerAsTheAdapterWould)
 {
-    ripshow::SetRasterOp(24);
+    ripshow::SetRasterOp(machine, 24);
     EXPECT_EQ(machine.ega.Register(pc::EgaGraphics::DataRotate), 24);
     EXPECT_EQ(machine.ega.WriteMode(), 3);
-    ripshow::PutPixelDirect(1, 1, 4);
+    ripshow::PutPixelDirect(machine, 1, 1, 4);
     EXPECT_EQ(machine.ega.Register(pc::EgaGraphics::BitMask), 0xFF);
     EXPECT_EQ(machine.ega.WriteMode(), 0);
     EXPECT_EQ(machine.ega.Register(pc::EgaGraphics::DataRotate), 24);
-    ripshow::DrawLineDirect(0, 0, 9, 3, 6);
+    ripshow::DrawLineDirect(machine, 0, 0, 9, 3, 6);
     EXPECT_EQ(machine.ega.Register(pc::EgaGraphics::SetReset), 0);
     EXPECT_EQ(machine.ega.Register(pc::EgaGraphics::EnableSetReset), 0);
     EXPECT_EQ(machine.ega.Register(pc::EgaGraphics::BitMask), 0xFF);
@@ -194,13 +193,13 @@ TEST_F(DirectEgaTest, PaletteRegisterChangesTheShownColourWithoutTouchingTheFram
 {
     machine.ega.SetPixel(3, 3, 1);
     const std::vector<uint8_t> before = Frame();
-    ripshow::SetPaletteRegister(1, 4);
+    ripshow::SetPaletteRegister(machine, 1, 4);
     EXPECT_EQ(machine.attribute.PaletteRegister(1), 4);
     EXPECT_TRUE(machine.attribute.PaletteInUse());
     EXPECT_TRUE(machine.interrupts_enabled);
     EXPECT_TRUE(Changed(before).empty());
     // Numbers past the palette reach the controller's other registers, as on the adapter.
-    ripshow::SetPaletteRegister(0x11, 9);
+    ripshow::SetPaletteRegister(machine, 0x11, 9);
     EXPECT_EQ(machine.attribute.Register(pc::AttributeController::OverscanColor), 9);
     EXPECT_EQ(machine.attribute.PaletteRegister(1), 4);
 }
@@ -208,26 +207,26 @@ TEST_F(DirectEgaTest, PaletteRegisterChangesTheShownColourWithoutTouchingTheFram
 TEST_F(DirectEgaTest, WritesPastTheFrameAreDroppedAndColumnsPast639WrapToTheNextRow)
 {
     const std::vector<uint8_t> before = Frame();
-    ripshow::PutPixelDirect(0, 350, 15);
-    ripshow::PutPixelDirect(5, 700, 15);
-    ripshow::DrawLineDirect(0, 345, 0, 819, 15);
+    ripshow::PutPixelDirect(machine, 0, 350, 15);
+    ripshow::PutPixelDirect(machine, 5, 700, 15);
+    ripshow::DrawLineDirect(machine, 0, 345, 0, 819, 15);
     Pixels expected;
     for (int y = 345; y < 350; ++y) {
         expected.insert({0, y});
     }
     EXPECT_EQ(Changed(before), expected);
-    ripshow::PutPixelDirect(640, 0, 12);
+    ripshow::PutPixelDirect(machine, 640, 0, 12);
     EXPECT_EQ(machine.ega.Pixel(0, 1), 12);
     // The 16-bit offset of row 820 is 64, as the adapter's address wraps: column 512 of row 0.
-    ripshow::PutPixelDirect(0, 820, 11);
+    ripshow::PutPixelDirect(machine, 0, 820, 11);
     EXPECT_EQ(machine.ega.Pixel(512, 0), 11);
 }
 
 TEST_F(DirectEgaTest, LongLinesOfLargeCoordinatesCostTimeInProportionToTheirLength)
 {
-    ripshow::DrawLineDirect(0, 0, 1295, 1295, 15);
-    ripshow::DrawLineDirect(-32768, 10, 32767, 10, 15);
-    ripshow::DrawLineDirect(1295, 0, 0, 1295, 15);
+    ripshow::DrawLineDirect(machine, 0, 0, 1295, 1295, 15);
+    ripshow::DrawLineDirect(machine, -32768, 10, 32767, 10, 15);
+    ripshow::DrawLineDirect(machine, 1295, 0, 0, 1295, 15);
     EXPECT_EQ(machine.ega.Pixel(100, 100), 15);
     EXPECT_EQ(machine.ega.Pixel(300, 10), 15);
 }

@@ -12,6 +12,7 @@
 #include "ripshow/playback.h"
 #include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
+#include "ripshow/viewer.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ public:
 
     void Delay(pc::Machine& machine, int delay_ms) override
     {
-        waits.push_back(Wait{ripshow::PictureBytesRead(),
+        waits.push_back(Wait{viewer->PictureBytesRead(),
                              delay_ms,
                              machine.ega.Pixels()[10],
                              machine.ega.Pixels()[100 * 640 + 10]});
@@ -85,6 +86,7 @@ public:
         HeadlessHost::Delay(machine, delay_ms);
     }
 
+    const ripshow::Viewer* viewer = nullptr;
     std::vector<Wait> waits;
     int key_at_wait = -1;
     std::vector<pc::KeyStroke> keys_pressed;
@@ -107,9 +109,10 @@ protected:
         std::ofstream(path, std::ios::binary) << picture;
         machine = std::make_unique<pc::Machine>();
         machine->host = &host;
-        ripshow::ViewerOptions options;
-        options.baud = baud;
-        const int code = ripshow::Run(*machine, {(dir / "ripshow").string(), path}, options);
+        ripshow::Viewer viewer(*machine, {});
+        host.viewer = &viewer;
+        const int code = ripshow::Run(viewer, {(dir / "ripshow").string(), path}, baud);
+        host.viewer = nullptr;
         machine->host = nullptr;
         return code;
     }

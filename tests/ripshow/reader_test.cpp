@@ -27,22 +27,39 @@ std::string Show(const std::vector<Command>& commands)
     return out;
 }
 
-void Collect(void* context)
+Command Seen(const ripshow::Command& command)
 {
-    auto* commands = static_cast<std::vector<Command>*>(context);
-    commands->push_back(
-            Command{ripshow::CommandLevel,
-                    ripshow::CommandLetter,
-                    std::string(ripshow::CommandBuffer.text.data(), ripshow::CommandBuffer.Len)});
+    return Command{command.CommandLevel,
+                   command.CommandLetter,
+                   std::string(command.CommandBuffer.text.data(), command.CommandBuffer.Len)};
 }
 
 class ReaderTest : public ViewerTest {
 protected:
-    std::vector<Command> ReadAll(const std::string& bytes)
+    std::vector<Command> ReadAll(const std::string& bytes,
+                                 ripshow::Framing framing = ripshow::Framing::Viewer)
+    {
+        std::vector<Command> commands;
+        ReadBytes(
+                bytes,
+                [&commands](ripshow::Command& command) { commands.push_back(Seen(command)); },
+                framing);
+        return commands;
+    }
+
+    // The same bytes fed one at a time, with the picture file read through the run time as
+    // the program reads it.
+    std::vector<Command> ReadFromFile(const std::string& bytes)
     {
         OpenPicture(bytes);
         std::vector<Command> commands;
-        ripshow::RunCommandsWith(Collect, &commands);
+        FunctionExecutor executor(
+                [&commands](ripshow::Command& command) { commands.push_back(Seen(command)); });
+        ripshow::Reader reader(ripshow::Framing::Viewer, viewer->command, executor);
+        while (!reader.Done()) {
+            const uint8_t byte = viewer->run_time.Read(viewer->picture_file);
+            reader.Feed(std::span<const uint8_t>(&byte, 1));
+        }
         return commands;
     }
 };
@@ -90,11 +107,14 @@ TEST_F(ReaderTest, SplitsFilesIntoCommandsByTheMarkerDelimitersAndLevels)
     };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ripshow::ResetViewer();
-        dos::ResetRunTime();
+        NewRun();
         const std::vector<Command> actual = ReadAll(c.file);
         EXPECT_EQ(actual, c.expected)
                 << "read: " << Show(actual) << "\nwanted: " << Show(c.expected);
+        // Fed a byte at a time from the file, as the program feeds it, the reader finds the
+        // same commands.
+        NewRun();
+        EXPECT_EQ(ReadFromFile(c.file), c.expected);
     }
 }
 
@@ -111,31 +131,20 @@ TEST_F(ReaderTest, CommandLongerThanTheBufferKeepsItsFirst2064Characters)
 
 TEST_F(ReaderTest, OverlongTextCommandDrawsItsFirst255Characters)
 {
-    OpenPicture("!|T" + std::string(3000, 'y') + "\r\n");
     ripshow::RecordingLibrary library;
-    std::pair<ripshow::RecordingLibrary*, int> context{&library, 0};
-    ripshow::RunCommandsWith(
-            [](void* p) {
-                auto* lib = static_cast<std::pair<ripshow::RecordingLibrary*, int>*>(p)->first;
-                ripshow::ExecuteCommandRecorded(
-                        ripshow::CommandLevel, ripshow::CommandLetter, *lib);
-            },
-            &context);
+    ReadBytes("!|T" + std::string(3000, 'y') + "\r\n", [&library](ripshow::Command& command) {
+        ripshow::ExecuteCommandRecorded(command, library);
+    });
     ASSERT_EQ(library.calls.size(), 1u);
     EXPECT_EQ(library.calls[0], (ripshow::RecordedCall{"OutText", {}, std::string(255, 'y')}));
 }
 
 TEST_F(ReaderTest, FieldsPastTheCommandReadTheBufferLeftovers)
 {
-    OpenPicture("!|L01020304\r\n!|L05\r\n");
     ripshow::RecordingLibrary library;
-    ripshow::RunCommandsWith(
-            [](void* p) {
-                ripshow::ExecuteCommandRecorded(ripshow::CommandLevel,
-                                                ripshow::CommandLetter,
-                                                *static_cast<ripshow::RecordingLibrary*>(p));
-            },
-            &library);
+    ReadBytes("!|L01020304\r\n!|L05\r\n", [&library](ripshow::Command& command) {
+        ripshow::ExecuteCommandRecorded(command, library);
+    });
     // After the first command the buffer holds "01020304" and a leftover "4"; the second command
     // overwrites "L05" at its front and drops its letter, leaving "05" "52" "03" "04".
     ASSERT_EQ(library.calls.size(), 2u);
@@ -153,15 +162,10 @@ TEST_F(ReaderTest, FieldsPastTheCommandReadTheBufferLeftovers)
 
 TEST_F(ReaderTest, FieldsOfAFreshBufferReadAsZeroAndDroppedLettersStay)
 {
-    OpenPicture("!|L\r\n");
     ripshow::RecordingLibrary library;
-    ripshow::RunCommandsWith(
-            [](void* p) {
-                ripshow::ExecuteCommandRecorded(ripshow::CommandLevel,
-                                                ripshow::CommandLetter,
-                                                *static_cast<ripshow::RecordingLibrary*>(p));
-            },
-            &library);
+    ReadBytes("!|L\r\n", [&library](ripshow::Command& command) {
+        ripshow::ExecuteCommandRecorded(command, library);
+    });
     // The letter stays at position 1 once its command is dropped from the front: "L0" is 756.
     ASSERT_EQ(library.calls.size(), 1u);
     EXPECT_EQ(library.calls[0],
@@ -171,22 +175,72 @@ TEST_F(ReaderTest, FieldsOfAFreshBufferReadAsZeroAndDroppedLettersStay)
     }));
 }
 
-TEST_F(ReaderTest, MoreOnLineTellsWhetherTheCommandEndedAtABar)
+TEST_F(ReaderTest, ABarKeepsTheRunGoingAndALineEndNeedsANewMarker)
 {
-    OpenPicture("c01|c02\r\nc03");
-    EXPECT_TRUE(ripshow::ReadCommand());
-    EXPECT_FALSE(ripshow::ReadCommand());
-    EXPECT_FALSE(ripshow::ReadCommand()); // the line feed and "c03" up to the end of the file
-    EXPECT_EQ(std::string(ripshow::CommandBuffer.text.data(), ripshow::CommandBuffer.Len), "\nc03");
+    // After "|" the next command needs no marker; after a carriage return it does, so "c03"
+    // is text. A line feed alone belongs to the command.
+    EXPECT_EQ(ReadAll("!|c01|c02\r\nc03"),
+              (std::vector<Command>{
+                      {"0", 'c', "01"},
+                      {"0", 'c', "02"}
+    }));
+    EXPECT_EQ(ReadAll("x!a!|c04"),
+              (std::vector<Command>{
+                      {"0", 'c', "04"}
+    }));
 }
 
-TEST_F(ReaderTest, HasRipMarkerConsumesOneOrTwoCharacters)
+TEST_F(ReaderTest, PiecesOfAnySizeGiveTheSameCommandsAndByteCount)
 {
-    OpenPicture("x!a!|");
-    EXPECT_FALSE(ripshow::HasRipMarker()); // x
-    EXPECT_FALSE(ripshow::HasRipMarker()); // !a
-    EXPECT_TRUE(ripshow::HasRipMarker());  // !|
-    EXPECT_TRUE(dos::Eof(ripshow::PictureFile()));
+    const std::string picture = "!|c0F|L00001111\\\r\n0A|T\\|x\r\nhello !|1K\n!|C0A0B0C\r";
+    for (const ripshow::Framing framing : {ripshow::Framing::Viewer, ripshow::Framing::Complete}) {
+        NewRun();
+        const std::vector<Command> whole = ReadAll(picture, framing);
+        ASSERT_FALSE(whole.empty());
+        for (std::size_t piece = 1; piece <= 5; ++piece) {
+            SCOPED_TRACE(piece);
+            NewRun();
+            std::vector<Command> pieces;
+            FunctionExecutor executor(
+                    [&pieces](ripshow::Command& command) { pieces.push_back(Seen(command)); });
+            ripshow::Reader reader(framing, viewer->command, executor);
+            for (std::size_t at = 0; at < picture.size(); at += piece) {
+                const std::string part = picture.substr(at, piece);
+                reader.Feed(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(part.data()),
+                                                     part.size()));
+            }
+            reader.Finish();
+            EXPECT_EQ(pieces, whole) << Show(pieces) << "\nwanted: " << Show(whole);
+        }
+    }
+}
+
+TEST_F(ReaderTest, TheObserverSeesEveryByteBeforeItIsTaken)
+{
+    struct Counting : ripshow::ReadObserver {
+        std::vector<uint64_t> seen;
+        void BeforeByte(uint64_t bytes_read) override { seen.push_back(bytes_read); }
+    } observer;
+    FunctionExecutor executor([](ripshow::Command&) {});
+    ripshow::Reader reader(ripshow::Framing::Viewer, viewer->command, executor);
+    reader.SetObserver(&observer);
+    const std::string picture = "!|c01\r\n";
+    reader.Feed(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(picture.data()),
+                                         picture.size()));
+    reader.Finish();
+    // The line feed after the run is taken too, then the end is seen without taking anything.
+    EXPECT_EQ(observer.seen, (std::vector<uint64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(reader.BytesRead(), 7u);
+}
+
+TEST_F(ReaderTest, CompleteFramingFindsCommandsAfterCtrlA)
+{
+    EXPECT_EQ(ReadAll("\x01|c0F|L00001010\r\n", ripshow::Framing::Complete),
+              (std::vector<Command>{
+                      {"0", 'c',       "0F"},
+                      {"0", 'L', "00001010"}
+    }));
+    EXPECT_TRUE(ReadAll("\x01|c0F|L00001010\r\n", ripshow::Framing::Viewer).empty());
 }
 
 TEST(DecodeMegaNum, ReadsBase36ModuloTheWordSize)
@@ -222,16 +276,16 @@ TEST(DecodeMegaNum, ReadsBase36ModuloTheWordSize)
 
 TEST(BufferText, TakesAtMost255CharactersAndDropLeadingShiftsTheText)
 {
-    ripshow::ResetReader();
+    ripshow::Command command;
     const std::string text = "ABCDEFGHIJ";
-    std::copy(text.begin(), text.end(), ripshow::CommandBuffer.text.begin());
-    ripshow::CommandBuffer.Len = 10;
-    EXPECT_EQ(ripshow::BufferText(3, 4), "CDEF");
-    EXPECT_EQ(ripshow::BufferText(1, 65535).size(), 255u);
-    ripshow::DropLeading(3);
-    EXPECT_EQ(ripshow::CommandBuffer.Len, 7);
-    EXPECT_EQ(ripshow::BufferText(1, 10), "DEFGHIJHIJ"); // positions past Len keep the leftovers
-    EXPECT_EQ(ripshow::ReadParam(0, 2), ripshow::DecodeMegaNum("DE"));
+    std::copy(text.begin(), text.end(), command.CommandBuffer.text.begin());
+    command.CommandBuffer.Len = 10;
+    EXPECT_EQ(command.BufferText(3, 4), "CDEF");
+    EXPECT_EQ(command.BufferText(1, 65535).size(), 255u);
+    command.DropLeading(3);
+    EXPECT_EQ(command.CommandBuffer.Len, 7);
+    EXPECT_EQ(command.BufferText(1, 10), "DEFGHIJHIJ"); // positions past Len keep the leftovers
+    EXPECT_EQ(command.ReadParam(0, 2), ripshow::DecodeMegaNum("DE"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ripshow/clipboard.h"
 #include "ripshow/ripshow.h"
 #include "ripshow/startup.h"
+#include "ripshow/viewer.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -70,12 +71,18 @@ protected:
         WriteFile("bin/RIP/castle.rip", "!|c0E|L00001111\r\n");
     }
 
+    // A fresh run with the overrides of the test.
     int RunViewer(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), program);
-        return ripshow::Run(*machine, std::move(arguments));
+        viewer = std::make_unique<ripshow::Viewer>(*machine, ripshow::RenderOptions{});
+        viewer->ega_information_override = ega_information;
+        viewer->driver_override = driver;
+        return ripshow::Run(*viewer, std::move(arguments));
     }
 
+    std::optional<uint8_t> ega_information;
+    const void* driver = nullptr;
     std::string program;
     std::string upper_default_dir;
 };
@@ -115,7 +122,7 @@ TEST_F(StartupTest, AdapterWithout128KilobytesIsRefused)
         SCOPED_TRACE(static_cast<int>(code));
         frontends::HeadlessHost fresh(frontends::HeadlessHost::EndOfInput::Enter);
         machine->host = &fresh;
-        ripshow::OverrideEgaInformation(code);
+        ega_information = code;
         EXPECT_EQ(RunViewer({"castle"}), 251);
         EXPECT_EQ(fresh.ConsoleOutput(), "Unable to detect EGA or better graphics.\r\n");
     }
@@ -123,7 +130,7 @@ TEST_F(StartupTest, AdapterWithout128KilobytesIsRefused)
         SCOPED_TRACE(static_cast<int>(code));
         frontends::HeadlessHost fresh(frontends::HeadlessHost::EndOfInput::Enter);
         machine->host = &fresh;
-        ripshow::OverrideEgaInformation(code);
+        ega_information = code;
         EXPECT_EQ(RunViewer({"castle"}), 0);
     }
     machine->host = &host;
@@ -132,7 +139,7 @@ TEST_F(StartupTest, AdapterWithout128KilobytesIsRefused)
 TEST_F(StartupTest, DriverThatWillNotRegisterEndsWith254)
 {
     static const char not_a_driver[16] = "not a driver";
-    ripshow::OverrideGraphicsDriver(not_a_driver);
+    driver = not_a_driver;
     EXPECT_EQ(RunViewer({"castle"}), 254);
     EXPECT_EQ(host.ConsoleOutput(), "Error: Graphic Driver not Registered.\r\n");
 }
@@ -221,19 +228,19 @@ TEST_F(StartupTest, KeysTypedDuringTheDrawingAreDiscardedAfterTheFirst)
 TEST_F(StartupTest, ViewerEndsInTextModeWithTheClipboardReleased)
 {
     WriteFile("bin/RIP/clip.rip", "!|1C0000101000|1P202000\r\n");
-    const int32_t fresh_heap = dos::MaxAvail();
+    const int32_t fresh_heap = viewer->run_time.MaxAvail();
     bool held_at_key_wait = false;
     int32_t heap_at_key_wait = 0;
     host.on_key_wait = [&](pc::Machine&) {
-        held_at_key_wait = ripshow::ClipboardHeld;
-        heap_at_key_wait = dos::MaxAvail();
+        held_at_key_wait = viewer->clipboard.ClipboardHeld;
+        heap_at_key_wait = viewer->run_time.MaxAvail();
     };
     EXPECT_EQ(RunViewer({"clip"}), 0);
     EXPECT_TRUE(held_at_key_wait);
     EXPECT_LT(heap_at_key_wait, fresh_heap);
     EXPECT_FALSE(machine->InGraphicsMode());
-    EXPECT_FALSE(ripshow::ClipboardHeld);
-    EXPECT_EQ(dos::MaxAvail(), fresh_heap);
+    EXPECT_FALSE(viewer->clipboard.ClipboardHeld);
+    EXPECT_EQ(viewer->run_time.MaxAvail(), fresh_heap);
 }
 
 } // namespace

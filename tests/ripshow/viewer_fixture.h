@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,19 +16,29 @@
 #include "pc/machine.h"
 #include "ripshow/reader.h"
 #include "ripshow/startup.h"
+#include "ripshow/viewer.h"
 
-// A headless machine bound as the current one, every module reset, and a scratch directory for
-// picture files.
+// Hands every command that a reader finds to a function.
+class FunctionExecutor : public ripshow::CommandExecutor {
+public:
+    explicit FunctionExecutor(std::function<void(ripshow::Command&)> each)
+        : m_each(std::move(each))
+    {}
+    void Execute(ripshow::Command& command) override { m_each(command); }
+
+private:
+    std::function<void(ripshow::Command&)> m_each;
+};
+
+// A headless machine, a fresh run of the viewer on it, and a scratch directory for picture
+// files.
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         machine = std::make_unique<pc::Machine>();
         machine->host = &host;
-        pc::Bind(machine.get());
-        dos::ResetRunTime();
-        console::ResetConsole();
-        ripshow::ResetViewer();
+        viewer = std::make_unique<ripshow::Viewer>(*machine, ripshow::RenderOptions{});
         // A test that starts over calls SetUp again without TearDown: the folder of the
         // first start goes first.
         if (!dir.empty()) {
@@ -42,8 +54,6 @@ protected:
 
     void TearDown() override
     {
-        ripshow::OverrideEgaInformation(std::nullopt);
-        ripshow::OverrideGraphicsDriver(nullptr);
         machine->host = nullptr;
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
@@ -59,21 +69,41 @@ protected:
         return path.string();
     }
 
+    // A fresh run on the same machine: a console, run time and graphics context of its own.
+    void NewRun()
+    {
+        viewer.reset();
+        viewer = std::make_unique<ripshow::Viewer>(*machine, ripshow::RenderOptions{});
+    }
+
+    // Reads the bytes, all at once, into the run's command, handing each command to each.
+    void ReadBytes(const std::string& bytes,
+                   std::function<void(ripshow::Command&)> each,
+                   ripshow::Framing framing = ripshow::Framing::Viewer)
+    {
+        FunctionExecutor executor(std::move(each));
+        ripshow::Reader reader(framing, viewer->command, executor);
+        reader.Feed(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                             bytes.size()));
+        reader.Finish();
+    }
+
     // Opens the bytes as the picture file, in text mode.
     void OpenPicture(const std::string& bytes)
     {
-        ripshow::OpenPictureFile(WriteFile("picture.rip", bytes));
+        ripshow::OpenPictureFile(*viewer, WriteFile("picture.rip", bytes));
     }
 
     // Opens the bytes as the picture file and enters graphics as the viewer does.
     void OpenPictureInGraphics(const std::string& bytes)
     {
         OpenPicture(bytes);
-        console::InitConsole();
-        ripshow::OpenGraphics(dir.string() + "/");
+        viewer->console.InitConsole();
+        ripshow::OpenGraphics(*viewer, dir.string() + "/FONTS");
     }
 
     frontends::HeadlessHost host{frontends::HeadlessHost::EndOfInput::Enter};
     std::unique_ptr<pc::Machine> machine;
+    std::unique_ptr<ripshow::Viewer> viewer;
     std::filesystem::path dir;
 };

@@ -303,8 +303,16 @@ Stroke ThinForSmallSizes(const Stroke& s)
 }
 
 // True when (px, py) lies in the band of half width radius around the segment from a to b,
-// with square ends that reach radius past a and b.
-bool InBand(double px, double py, double ax, double ay, double bx, double by, double radius)
+// with square ends that reach reach_a past a and reach_b past b.
+bool InBand(double px,
+            double py,
+            double ax,
+            double ay,
+            double bx,
+            double by,
+            double radius,
+            double reach_a,
+            double reach_b)
 {
     const double dx = bx - ax;
     const double dy = by - ay;
@@ -314,7 +322,21 @@ bool InBand(double px, double py, double ax, double ay, double bx, double by, do
     }
     const double along = ((px - ax) * dx + (py - ay) * dy) / length;
     const double across = std::fabs((px - ax) * dy - (py - ay) * dx) / length;
-    return along >= -radius && along <= length + radius && across <= radius;
+    return along >= -reach_a && along <= length + reach_b && across <= radius;
+}
+
+// True when the stroke turns sharply at its inner point i (by more than 60 degrees).
+bool SharpCorner(const Stroke& s, size_t i)
+{
+    if (i == 0 || i + 1 >= s.size()) {
+        return false;
+    }
+    const double ax = s[i].x - s[i - 1].x;
+    const double ay = s[i].y - s[i - 1].y;
+    const double bx = s[i + 1].x - s[i].x;
+    const double by = s[i + 1].y - s[i].y;
+    const double lengths = std::hypot(ax, ay) * std::hypot(bx, by);
+    return lengths > 0 && (ax * bx + ay * by) / lengths < 0.5;
 }
 
 // The boundaries of the set cells of a grid, as closed loops of cell corners with the set cells
@@ -435,7 +457,8 @@ struct OutlineShape {
 
 // Letters whose bold spacing differs from the skeleton's: the advance grows by `advance` and the
 // letter moves `right` along it (skeleton units). Real pictures fill these letters from seed points
-// that only fall inside letters placed this way.
+// that only fall inside letters placed this way: the stems of E and P, for example, a pixel left
+// of where the simplex letters put them, stand two units further left in their cells.
 struct BoldSpacing {
     char code;
     double advance;
@@ -443,7 +466,8 @@ struct BoldSpacing {
 };
 constexpr BoldSpacing BoldSpacings[] = {
         {'A',  2,   0},
-        {'E', -2,   0},
+        {'E', -2,  -2},
+        {'P',  0,  -2},
         {'e',  0, 1.5},
         {'u',  0,   3},
         {'v', -2,   0},
@@ -545,15 +569,29 @@ Face OutlineFace(const Face& skeleton, const OutlineShape& shape)
                                                 cy >= dy0 - dot_y && cy <= dy1 + dot_y);
                             continue;
                         }
-                        for (size_t k = 0; k < s.size() && !inside; ++k) {
-                            const Point& b = s[k + 1 < s.size() ? k + 1 : k];
+                        // The ends of a stroke and its sharp corners are square; where a curve
+                        // bends gently, the bands of its pieces meet in a round join, so that the
+                        // outline follows the curve without a corner at every point. A closed
+                        // stroke (an o) has no ends.
+                        const bool closed = s.size() > 2 && s.front() == s.back();
+                        for (size_t k = 0; k + (closed ? 1 : 0) < s.size() && !inside; ++k) {
+                            const bool last = k + 1 == s.size();
+                            const Point& b = s[last ? k : k + 1];
+                            const bool square_a = (k == 0 && !closed) || SharpCorner(s, k);
+                            const bool square_b =
+                                    last || (k + 2 == s.size() && !closed) || SharpCorner(s, k + 1);
                             inside = InBand(cx,
                                             cy * stretch,
                                             s[k].x,
                                             s[k].y * stretch,
                                             b.x,
                                             b.y * stretch,
-                                            radius);
+                                            radius,
+                                            square_a ? radius : 0,
+                                            square_b ? radius : 0);
+                            if (!inside && (k > 0 || closed) && !square_a) {
+                                inside = std::hypot(cx - s[k].x, (cy - s[k].y) * stretch) <= radius;
+                            }
                         }
                     }
                     set[static_cast<size_t>(i)][static_cast<size_t>(j)] = inside;
@@ -610,6 +648,35 @@ Face SmallFace(const Face& simplex)
     // The period rests on the baseline; the simplex one floats a pixel above it.
     RestOnBaseline(small[static_cast<size_t>('.' - FirstCode)]);
     return small;
+}
+
+// The skeleton of the bold face: the simplex letters, with the letters whose hollows real
+// pictures fill drawn so that the artists' seed points fall inside them. The period rests on the
+// baseline (the simplex one floats three units above it). t is straight with no foot, its stem
+// right of the middle and its crossbar reaching left towards the letter before it, and only two
+// units right of the stem so that it keeps clear of the next letter (pictures fill the stem low
+// down at size 4 and the crossbar's left arm at size 1). The crossbars of A and e sit two units
+// lower than the simplex ones (pictures fill them 11 pixels above the baseline at size 4 and 7
+// to 8 at size 1), e ends in a flat tail and s in a flat foot reaching left, where pictures fill
+// them a pixel or two above the baseline, and v is narrower, its point two units right, so
+// that its left arm's hollow holds a seed 21 pixels up at size 4.
+Face BoldSkeleton(const Face& simplex)
+{
+    Face bold = simplex;
+    const auto shape = [&bold](char code, std::vector<Stroke> strokes) {
+        bold[static_cast<size_t>(code - FirstCode)].strokes = std::move(strokes);
+    };
+    RestOnBaseline(bold[static_cast<size_t>('.' - FirstCode)]);
+    // clang-format off
+    shape('t', {{{10, 21}, {10, 0}}, {{2, 14}, {12, 14}}});
+    shape('e', {{{3, 6}, {15, 6}, {15, 10}, {14, 12}, {13, 13}, {11, 14}, {8, 14}, {6, 13}, {4, 11},
+                 {3, 8}, {3, 6}, {4, 3}, {6, 1}, {8, 0}, {11, 0}, {13, 1}, {15, 1}}});
+    shape('A', {{{9, 21}, {1, 0}}, {{9, 21}, {17, 0}}, {{3, 5}, {15, 5}}});
+    shape('s', {{{14, 11}, {13, 13}, {10, 14}, {7, 14}, {4, 13}, {3, 11}, {4, 9}, {6, 8}, {11, 7},
+                 {13, 6}, {14, 4}, {14, 3}, {13, 1}, {10, 0}, {7, 0}, {1, 0}}});
+    shape('v', {{{5, 14}, {10, 0}}, {{15, 14}, {10, 0}}});
+    // clang-format on
+    return bold;
 }
 
 void TakeGlyphs(Face& into, const Face& from, const std::string& codes)
@@ -791,16 +858,7 @@ int main(int argc, char** argv)
         return *face;
     };
     const Face futural = load("futural");
-    // The bold period rests on the baseline; futural's floats three units above it.
-    Face bold_skeleton = futural;
-    RestOnBaseline(bold_skeleton[static_cast<size_t>('.' - FirstCode)]);
-    // A straight bold t with no foot to run into the next letter, its stem right of the middle
-    // and its crossbar reaching further left than right: pictures fill the stem low down at
-    // size 4 and the crossbar's left arm at size 1.
-    bold_skeleton[static_cast<size_t>('t' - FirstCode)].strokes = {
-            {{10, 21},  {10, 0}},
-            { {5, 14}, {14, 14}}
-    };
+    const Face bold_skeleton = BoldSkeleton(futural);
     const Face rowmand = load("rowmand");
     Face futuram = load("futuram");
     // futuram has angle brackets where the braces belong; rowmand has the braces.

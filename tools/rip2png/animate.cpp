@@ -1,12 +1,8 @@
 #include "animate.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-
-#include <sys/stat.h>
 
 #include "animation/apng_writer.h"
 #include "animation/frame_delta.h"
@@ -15,8 +11,8 @@
 #include "headless/headless_host.h"
 #include "pc/machine.h"
 #include "ripshow/playback.h"
-#include "ripshow/reader.h"
 #include "ripshow/ripshow.h"
+#include "ripshow/viewer.h"
 
 namespace rip2png {
 
@@ -39,27 +35,6 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
     return true;
 }
 
-bool Readable(const std::string& path, std::string& reason)
-{
-    // Only a regular file is opened: a FIFO would wait for a writer that may never come.
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    std::fclose(file);
-    return true;
-}
-
 frontends::EgaPalette PaletteOf(const pc::Machine& machine)
 {
     frontends::EgaPalette palette{};
@@ -72,8 +47,7 @@ frontends::EgaPalette PaletteOf(const pc::Machine& machine)
 
 } // namespace
 
-bool WriteAnimation(const std::string& program_path,
-                    const std::string& picture_path,
+bool WriteAnimation(std::span<const uint8_t> picture,
                     const std::string& output_path,
                     const AnimationOptions& options,
                     AnimationStats* stats,
@@ -94,12 +68,7 @@ bool WriteAnimation(const std::string& program_path,
         error = "the frame rate must be from 0.1 to 50, the baud from 50 to 10000000";
         return false;
     }
-    const std::string input_name = options.input_name.empty() ? picture_path : options.input_name;
-    std::string reason;
-    if (!Readable(picture_path, reason)) {
-        error = "cannot read " + input_name + ": " + reason;
-        return false;
-    }
+    const std::string& input_name = options.input_name;
 
     // The bytes go to standard output or to the safe writer, counted against the size cap.
     SafeOutputFile file;
@@ -181,9 +150,13 @@ bool WriteAnimation(const std::string& program_path,
             // cleared screen, which is what the graphics mode starts with.
             return deltas.Add(machine->ega.Pixels(), PaletteOf(*machine), schedule.TimeUs(first));
         });
-        code = ripshow::RenderPicture(*machine, program_path, picture_path, options.render);
+        ripshow::Viewer viewer(*machine, options.render);
+        viewer.read_observer = &sampler;
+        // The still drawn before the animation has given the picture's warnings.
+        viewer.on_warning = [](const std::string&) {};
+        code = ripshow::RenderPicture(viewer, picture);
         if (code == 0) {
-            last_frame = sampler.Finish(ripshow::PictureBytesRead());
+            last_frame = sampler.Finish(viewer.bytes_read);
         }
     }
     machine->host = nullptr;

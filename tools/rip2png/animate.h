@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "output_file.h"
@@ -17,7 +18,7 @@ struct AnimationOptions {
     uint64_t hold_us = 5'000'000; // the finished picture's time on show after it arrived
     // What is done with an output that exists when the animation is complete.
     ExistingTarget existing = ExistingTarget::Replace;
-    // The picture as messages name it; its path when empty.
+    // The picture as messages name it.
     std::string input_name;
     // The most images and bytes one animation may hold: a picture that redraws the screen with
     // every few bytes would otherwise make files of gigabytes.
@@ -33,12 +34,11 @@ struct AnimationStats {
     bool kept = false;         // ExistingTarget::Keep, and the output had appeared meanwhile
 };
 
-// Renders the picture at picture_path (a Linux path, taken as it is) and writes the animation to
-// output_path through a SafeOutputFile: GIF for a name ending in ".gif" and for "-" (standard
-// output), APNG for ".png" or ".apng" (any case). On failure returns false with one sentence in
-// error; nothing is left at output_path then, and an old file there is unharmed.
-bool WriteAnimation(const std::string& program_path,
-                    const std::string& picture_path,
+// Renders the picture's bytes with options.render (its fonts and folders) and writes the
+// animation to output_path through a SafeOutputFile: GIF for a name ending in ".gif" and for "-"
+// (standard output), APNG for ".png" or ".apng" (any case). On failure returns false with one
+// sentence in error; nothing is left at output_path then, and an old file there is unharmed.
+bool WriteAnimation(std::span<const uint8_t> picture,
                     const std::string& output_path,
                     const AnimationOptions& options,
                     AnimationStats* stats,

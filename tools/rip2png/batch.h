@@ -8,7 +8,7 @@
 
 #include "convert.h"
 
-// Many pictures at once: worker processes that each take the next picture not yet taken, and
+// Many pictures at once: worker threads that each take the next picture not yet taken, and
 // one reporter that prints every picture's messages in input order, with a progress line.
 namespace rip2png {
 
@@ -46,17 +46,15 @@ private:
 
 // What RunBatch does with each picture.
 struct BatchSteps {
+    // Called from several threads at once.
     std::function<JobResult(std::size_t)> convert;
-    // A worker died on picture i: its result from (i, the worker's process id, why).
-    std::function<JobResult(std::size_t, int, const std::string&)> crashed;
-    // Run in this process once the workers are started, before any result is reported.
+    // Run once the workers are started, before any result is reported.
     std::function<void()> started;
 };
 
-// Runs steps.convert(i) for every i below count, in workers processes at a time (in this
-// process when workers is 1 or count is 1), and hands each result to reporter. Pictures are
-// taken in the order of take_order (every index once), results reported in index order. A
-// worker that dies on a picture fails that picture; the others are still converted.
+// Runs steps.convert(i) for every i below count, in workers threads at a time (in this thread
+// when workers is 1 or count is 1), and hands each result to reporter. Pictures are taken in
+// the order of take_order (every index once), results reported in index order.
 void RunBatch(std::size_t count,
               int workers,
               const std::vector<std::size_t>& take_order,

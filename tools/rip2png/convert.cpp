@@ -5,17 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "dos/dos.h"
-#include "headless/headless_host.h"
 #include "info.h"
 #include "output_file.h"
 #include "png/png_writer.h"
 #include "rip2png/animate.h"
-#include "ripshow/reader.h"
-#include "ripshow/ripshow.h"
-#include "ripshow/startup.h"
+#include "ripshow/render.h"
+#include "ripshow/sauce.h"
 
 namespace rip2png {
 
@@ -33,24 +32,65 @@ void AddLine(JobResult& result, const std::string& line)
     result.messages += "rip2png: " + line + "\n";
 }
 
-std::optional<std::string> NotReadable(const std::string& path)
+// The whole file, or why it cannot be read. A folder, a FIFO or a device is refused before it
+// is opened: opening a FIFO would wait for a writer that may never come.
+std::optional<std::vector<uint8_t>> ReadPicture(const std::string& path, std::string& error)
 {
-    // A folder, a FIFO or a device is refused before it is opened: opening a FIFO would wait
-    // for a writer that may never come.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return std::strerror(errno);
+        error = std::strerror(errno);
+        return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
-        return "not a regular file";
+        error = "not a regular file";
+        return std::nullopt;
     }
-    return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    ::close(fd);
+    return bytes;
 }
 
-std::optional<std::vector<uint8_t>>
-Encode(const pc::Machine& machine, const Settings& settings, const Job& job, std::string& error)
+frontends::IndexedImage FrameOf(const ripshow::Rendering& rendering)
 {
-    frontends::IndexedImage frame = frontends::CaptureFrame(machine);
+    frontends::IndexedImage frame;
+    frame.width = ripshow::RenderWidth;
+    frame.height = ripshow::RenderHeight;
+    frame.indexes = rendering.pixels;
+    for (std::size_t i = 0; i < frame.palette.size(); ++i) {
+        const ripshow::Rgb8& c = rendering.palette[i];
+        frame.palette[i] = pc::Rgb888{c.red, c.green, c.blue};
+    }
+    return frame;
+}
+
+std::optional<std::vector<uint8_t>> Encode(const ripshow::Rendering& rendering,
+                                           std::span<const uint8_t> picture,
+                                           const Settings& settings,
+                                           const Job& job,
+                                           std::string& error)
+{
+    frontends::IndexedImage frame = FrameOf(rendering);
     frontends::PngOptions options;
     options.display_width = 4;
     options.display_height = 3;
@@ -58,7 +98,7 @@ Encode(const pc::Machine& machine, const Settings& settings, const Job& job, std
         // Standard input has no file name to give.
         const std::string source =
                 job.input_name == "standard input" ? std::string() : FileNameOf(job.input_name);
-        options.text = PngTextOf(ripshow::ReadSauceOfFile(job.input), source);
+        options.text = PngTextOf(ripshow::ReadSauce(picture), source);
     }
     switch (settings.shape) {
     case ImageShape::Screen: return frontends::EncodePng(frame, options, &error);
@@ -74,12 +114,18 @@ Encode(const pc::Machine& machine, const Settings& settings, const Job& job, std
     return std::nullopt;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace
 
-JobResult ConvertJob(const Job& job,
-                     const Settings& settings,
-                     const std::string& program_path,
-                     pc::Machine& machine)
+JobResult ConvertJob(const Job& job, const Settings& settings, const std::string& font_dir)
 {
     JobResult result;
     if (job.error) {
@@ -90,28 +136,35 @@ JobResult ConvertJob(const Job& job,
         result.outcome = Outcome::Kept;
         return result;
     }
-    if (const std::optional<std::string> reason = NotReadable(job.input)) {
-        AddLine(result, "cannot read " + job.input_name + ": " + *reason);
-        return result;
+    std::optional<std::vector<uint8_t>> read;
+    const std::vector<uint8_t>* picture = job.standard_input.get();
+    if (picture == nullptr) {
+        std::string reason;
+        read = ReadPicture(job.input, reason);
+        if (!read) {
+            AddLine(result, "cannot read " + job.input_name + ": " + reason);
+            return result;
+        }
+        picture = &*read;
     }
 
-    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
-    machine.host = &host;
-    const int commands = CountCommands(machine, job.input).value_or(CommandCounts{-1, {}}).total;
-    const int code = ripshow::RenderPicture(machine, program_path, job.input, settings.render);
-    machine.host = nullptr;
-    if (code != 0) {
-        std::string console = host.ConsoleOutput();
-        while (!console.empty() && (console.back() == '\n' || console.back() == '\r')) {
-            console.pop_back();
-        }
+    ripshow::RenderOptions options = settings.render;
+    options.font_dir = font_dir;
+    // Standard input has no folder of its own: its icons come from the icon folder alone.
+    options.picture_dir = job.standard_input ? std::string() : FolderOf(job.input);
+    const ripshow::Rendering rendering = ripshow::Render(*picture, options);
+    if (rendering.error != 0) {
         AddLine(result,
                 "cannot read " + job.input_name + ": " +
-                        (console.empty() ? "the run time stopped" : console) + " (exit code " +
-                        std::to_string(code) + ")");
+                        (rendering.error_line.empty() ? "the run time stopped"
+                                                      : rendering.error_line) +
+                        " (exit code " + std::to_string(rendering.error) + ")");
         return result;
     }
-    if (commands == 0) {
+    for (const std::string& warning : rendering.warnings) {
+        AddLine(result, job.input_name + ": " + warning);
+    }
+    if (!rendering.had_rip_commands) {
         AddLine(result,
                 "warning: " + job.input_name +
                         " holds no RIPscrip command; its image is the empty screen");
@@ -120,15 +173,15 @@ JobResult ConvertJob(const Job& job,
     const ExistingTarget existing =
             settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace;
     if (settings.animate) {
-        AnimationOptions options;
-        options.render = settings.render;
-        options.baud = settings.baud;
-        options.fps = settings.fps;
-        options.existing = existing;
-        options.input_name = job.input_name;
+        AnimationOptions animation;
+        animation.render = options;
+        animation.baud = settings.baud;
+        animation.fps = settings.fps;
+        animation.existing = existing;
+        animation.input_name = job.input_name;
         AnimationStats stats;
         std::string error;
-        if (!WriteAnimation(program_path, job.input, job.output, options, &stats, error)) {
+        if (!WriteAnimation(*picture, job.output, animation, &stats, error)) {
             AddLine(result, error);
             return result;
         }
@@ -137,7 +190,8 @@ JobResult ConvertJob(const Job& job,
     }
 
     std::string error;
-    const std::optional<std::vector<uint8_t>> png = Encode(machine, settings, job, error);
+    const std::optional<std::vector<uint8_t>> png =
+            Encode(rendering, *picture, settings, job, error);
     if (!png) {
         AddLine(result, "cannot encode the image of " + job.input_name + ": " + error);
         return result;

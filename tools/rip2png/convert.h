@@ -3,10 +3,9 @@
 #include <string>
 
 #include "command_line.h"
-#include "pc/machine.h"
 #include "plan.h"
 
-// One picture: drawn on a headless machine, encoded and written.
+// One picture: read into memory, drawn through ripshow::Render, encoded and written.
 namespace rip2png {
 
 enum class Outcome { Written, Kept, Failed };
@@ -18,11 +17,8 @@ struct JobResult {
 };
 
 // Draws job's input with the viewer's reader and commands and writes its image as settings
-// say. machine is reused from one picture to the next; nothing of one picture's state reaches
-// the next. program_path locates the fonts.
-JobResult ConvertJob(const Job& job,
-                     const Settings& settings,
-                     const std::string& program_path,
-                     pc::Machine& machine);
+// say, with the stroked fonts of font_dir. Safe to call from several threads at once, each
+// drawing and writing its own picture.
+JobResult ConvertJob(const Job& job, const Settings& settings, const std::string& font_dir);
 
 } // namespace rip2png

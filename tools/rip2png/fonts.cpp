@@ -20,12 +20,28 @@ std::string Shown(const std::string& dos_folder)
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+std::string ProgramDir(const std::string& program_path)
+{
+    const std::size_t cut = program_path.find_last_of('/');
+    return cut == std::string::npos ? "" : program_path.substr(0, cut + 1);
+}
+
 } // namespace
+
+std::string FontFolder(const std::string& program_path)
+{
+    const std::string program_dir = ProgramDir(program_path);
+    const std::string beside = program_dir + "FONTS";
+    std::error_code error;
+    if (program_dir.empty() || std::filesystem::is_directory(dos::ResolvePath(beside), error)) {
+        return beside;
+    }
+    return program_dir + "..\\share\\ripshow\\FONTS";
+}
 
 std::optional<std::string> MissingFontsWarning(const std::string& program_path)
 {
-    const std::size_t cut = program_path.find_last_of('/');
-    const std::string program_dir = cut == std::string::npos ? "" : program_path.substr(0, cut + 1);
+    const std::string program_dir = ProgramDir(program_path);
     // The same folders, in the same form, as the viewer and the graphics library use.
     const std::string beside = program_dir + "FONTS\\";
     const std::string installed =

@@ -8,11 +8,9 @@
 
 #include <sys/stat.h>
 
-#include "dos/dos.h"
 #include "fonts.h"
-#include "headless/headless_host.h"
 #include "ripshow/reader.h"
-#include "ripshow/startup.h"
+#include "ripshow/viewer.h"
 #include "terminal/cp437.h"
 
 namespace rip2png {
@@ -46,32 +44,33 @@ constexpr ExtendedCommand ExtendedCommands[] = {
 };
 // clang-format on
 
-struct Counting {
-    CommandCounts counts;
-};
-
-void CountOne(void* context)
-{
-    CommandCounts& counts = static_cast<Counting*>(context)->counts;
-    ++counts.total;
-    const std::string& level = ripshow::CommandLevel;
-    const char table = level.empty() ? '0' : level.front();
-    std::string key;
-    if (table == '9') {
-        key = "9";
-    } else if (!ExtendedCommandName(level, ripshow::CommandLetter).empty()) {
-        key = std::string(1, table) + ripshow::CommandLetter;
-    } else {
-        return;
-    }
-    for (auto& [name, count] : counts.extended) {
-        if (name == key) {
-            ++count;
+// Counts the commands that a reader finds, the ones outside the viewer's set by name.
+class CountingExecutor : public ripshow::CommandExecutor {
+public:
+    void Execute(ripshow::Command& command) override
+    {
+        ++counts.total;
+        const std::string& level = command.CommandLevel;
+        const char table = level.empty() ? '0' : level.front();
+        std::string key;
+        if (table == '9') {
+            key = "9";
+        } else if (!ExtendedCommandName(level, command.CommandLetter).empty()) {
+            key = std::string(1, table) + command.CommandLetter;
+        } else {
             return;
         }
+        for (auto& [name, count] : counts.extended) {
+            if (name == key) {
+                ++count;
+                return;
+            }
+        }
+        counts.extended.emplace_back(key, 1);
     }
-    counts.extended.emplace_back(key, 1);
-}
+
+    CommandCounts counts;
+};
 
 std::string Latin1(const std::string& cp437)
 {
@@ -155,19 +154,13 @@ std::string ExtendedCommandName(const std::string& level, char letter)
     return {};
 }
 
-std::optional<CommandCounts> CountCommands(pc::Machine& machine, const std::string& path)
+CommandCounts CountCommands(std::span<const uint8_t> picture, ripshow::Framing framing)
 {
-    Counting counting;
-    pc::Bind(&machine);
-    dos::ResetRunTime();
-    ripshow::ResetViewer();
-    try {
-        ripshow::OpenPictureFile(path, ripshow::PictureNameKind::Linux);
-        ripshow::RunCommandsWith(CountOne, &counting);
-        dos::Close(ripshow::PictureFile());
-    } catch (const pc::ProgramExit&) {
-        return std::nullopt;
-    }
+    ripshow::Command command;
+    CountingExecutor counting;
+    ripshow::Reader reader(framing, command, counting);
+    reader.Feed(picture);
+    reader.Finish();
     return counting.counts;
 }
 
@@ -280,9 +273,6 @@ int ShowInfo(const Settings& settings, const std::string& program_path)
     if (const std::optional<std::string> fonts = MissingFontsWarning(program_path)) {
         std::fprintf(stderr, "rip2png: %s\n", fonts->c_str());
     }
-    pc::Machine machine;
-    frontends::HeadlessHost host(frontends::HeadlessHost::EndOfInput::Enter);
-    machine.host = &host;
     bool failed = false;
     bool warned = false;
     for (const std::string& input : settings.inputs) {
@@ -297,26 +287,18 @@ int ShowInfo(const Settings& settings, const std::string& program_path)
             failed = true;
             continue;
         }
-        const std::optional<CommandCounts> counts = CountCommands(machine, input);
-        if (!counts) {
-            std::fprintf(stderr,
-                         "rip2png: cannot read %s: the run time stopped\n",
-                         Printable(input).c_str());
-            failed = true;
-            continue;
-        }
+        const std::span<const uint8_t> picture(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                               bytes.size());
         info.size_bytes = bytes.size();
-        info.sauce = ripshow::ReadSauce(std::span<const uint8_t>(
-                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-        info.commands = *counts;
-        if (counts->total == 0) {
+        info.sauce = ripshow::ReadSauce(picture);
+        info.commands = CountCommands(picture, ripshow::FramingOf(settings.render));
+        if (info.commands.total == 0) {
             info.warnings.emplace_back("holds no RIPscrip command; its image is the empty screen");
             warned = true;
         }
         const std::string report = settings.json ? InfoJson(info) : InfoText(info);
         std::fwrite(report.data(), 1, report.size(), stdout);
     }
-    machine.host = nullptr;
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "rip2png: cannot write standard output: %s\n", std::strerror(errno));
         return ExitFailed;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "command_line.h"
-#include "pc/machine.h"
+#include "ripshow/reader.h"
 #include "ripshow/sauce.h"
 
 // rip2png --info: what a picture holds besides its drawing, and the text chunks of its image.
@@ -19,9 +21,8 @@ struct CommandCounts {
     std::vector<std::pair<std::string, int>> extended;
 };
 
-// The commands that the viewer's reader finds in the file at path; nothing when the run time
-// cannot read it. machine is bound and its viewer state reset.
-std::optional<CommandCounts> CountCommands(pc::Machine& machine, const std::string& path);
+// The commands that the reader finds in the picture with the framing of a command set.
+CommandCounts CountCommands(std::span<const uint8_t> picture, ripshow::Framing framing);
 
 // What 1.54 calls a command outside the viewer's own set ("button" for "1U"); empty for the
 // viewer's own commands and for letters that no command set knows.

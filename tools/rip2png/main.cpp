@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "fonts.h"
 #include "info.h"
 #include "output_file.h"
-#include "pc/machine.h"
 #include "plan.h"
 
 namespace {
@@ -87,23 +85,10 @@ int Convert(const rip2png::Settings& settings)
     rip2png::Reporter reporter(stderr, plan.jobs.size(), progress);
     bool warned = false;
     const std::vector<Job>& jobs = plan.jobs;
-    // Made in the process that draws, after the workers are started.
-    std::unique_ptr<pc::Machine> machine;
+    const std::string font_dir = rip2png::FontFolder(program_path);
     rip2png::BatchSteps steps;
     steps.convert = [&](std::size_t index) {
-        if (!machine) {
-            machine = std::make_unique<pc::Machine>();
-        }
-        return rip2png::ConvertJob(jobs[index], settings, program_path, *machine);
-    };
-    steps.crashed = [&](std::size_t index, int process_id, const std::string& why) {
-        if (jobs[index].output != "-") {
-            rip2png::RemoveTemporaryFilesOf(jobs[index].output, process_id);
-        }
-        JobResult result;
-        result.messages = "rip2png: cannot draw " + jobs[index].input_name + ": " + why +
-                          "; nothing was written for it\n";
-        return result;
+        return rip2png::ConvertJob(jobs[index], settings, font_dir);
     };
     // The fonts are checked while the workers draw; the warning still comes first.
     steps.started = [&] {

@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <semaphore>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,27 +19,63 @@ namespace rip2png {
 
 namespace {
 
-// The temporary file being written, for the signal handlers; empty when none.
-std::array<char, 4096> g_temporary{};
-std::atomic<bool> g_temporary_set{false};
+enum SlotState : int {
+    Free,
+    Claimed, // the path is being written
+    Pending, // the path is complete; the file may exist
+};
 
-void SetTemporary(const std::string& path)
+constexpr std::size_t TemporaryPathBytes = 4096; // PATH_MAX, its terminating zero included
+
+} // namespace
+
+struct TemporaryFileSlot {
+    std::atomic<int> state{Free};
+    std::array<char, TemporaryPathBytes> path{};
+};
+
+namespace {
+
+// The temporary files being written, for the signal handlers: a fixed table, so that a handler
+// reads it without taking a lock or allocating. A slot is claimed by one writer, filled with
+// the path, and published as Pending before the file is created; from then until the file is
+// renamed or removed a handler unlinks it, so no moment leaves a created file unregistered.
+constexpr int TemporarySlots = 64;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers read the slots");
+
+std::array<TemporaryFileSlot, TemporarySlots> g_temporaries;
+// Free slots; a writer waits here when every slot is taken.
+std::counting_semaphore<TemporarySlots> g_free_slots(TemporarySlots);
+// Makes the names of the process's temporary files unique.
+std::atomic<unsigned> g_temporary_counter{0};
+
+// A slot for a new temporary file, waiting for one to be given back when all are taken.
+TemporaryFileSlot& ClaimSlot()
 {
-    if (path.size() < g_temporary.size()) {
-        std::memcpy(g_temporary.data(), path.c_str(), path.size() + 1);
-        g_temporary_set = true;
+    g_free_slots.acquire();
+    for (;;) {
+        for (TemporaryFileSlot& slot : g_temporaries) {
+            int expected = Free;
+            if (slot.state.compare_exchange_strong(expected, Claimed)) {
+                return slot;
+            }
+        }
     }
 }
 
-void ClearTemporary()
+void ReleaseSlot(TemporaryFileSlot& slot)
 {
-    g_temporary_set = false;
+    slot.state.store(Free, std::memory_order_release);
+    g_free_slots.release();
 }
 
 extern "C" void RemoveTemporaryAndDie(int signal_number)
 {
-    if (g_temporary_set) {
-        ::unlink(g_temporary.data());
+    for (TemporaryFileSlot& slot : g_temporaries) {
+        if (slot.state.load(std::memory_order_acquire) == Pending) {
+            ::unlink(slot.path.data());
+        }
     }
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -101,31 +136,32 @@ std::string TemporaryPrefix(const std::string& target, int process_id)
            std::to_string(process_id) + "-";
 }
 
-// Creates a new file beside target with a name of its own, open for writing, and registers it
-// with the signal handlers in the same step: the cleanup signals wait while the file exists
-// unregistered.
-int CreateTemporary(const std::string& target, std::string& temporary)
+// Creates a new file beside target with a name of its own, open for writing, registered with
+// the signal handlers in the same step (in slot, which the caller gives back with ReleaseSlot
+// once the file has been renamed or removed). On failure returns -1 with errno set, and the slot
+// is given back.
+int CreateTemporary(const std::string& target, std::string& temporary, TemporaryFileSlot*& slot)
 {
-    static unsigned counter = 0;
     const std::string prefix = TemporaryPrefix(target, static_cast<int>(getpid()));
-    sigset_t blocked;
-    sigset_t previous;
-    sigemptyset(&blocked);
-    for (const int signal_number : CleanupSignals) {
-        sigaddset(&blocked, signal_number);
-    }
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    slot = &ClaimSlot();
     int fd = -1;
     int error_number = EEXIST;
     for (int attempt = 0; attempt < 100 && fd < 0 && error_number == EEXIST; ++attempt) {
-        temporary = prefix + std::to_string(counter++) + ".tmp";
+        temporary = prefix + std::to_string(g_temporary_counter++) + ".tmp";
+        if (temporary.size() >= TemporaryPathBytes) {
+            error_number = ENAMETOOLONG;
+            break;
+        }
+        slot->state.store(Claimed, std::memory_order_relaxed);
+        std::memcpy(slot->path.data(), temporary.c_str(), temporary.size() + 1);
+        slot->state.store(Pending, std::memory_order_release);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         error_number = fd >= 0 ? 0 : errno;
     }
-    if (fd >= 0) {
-        SetTemporary(temporary);
+    if (fd < 0) {
+        ReleaseSlot(*slot);
+        slot = nullptr;
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error_number;
     return fd;
 }
@@ -198,8 +234,18 @@ SafeOutputFile::~SafeOutputFile()
 {
     if (m_fd >= 0) {
         ::close(m_fd);
+    }
+    if (m_slot != nullptr) {
         ::unlink(m_temporary.c_str());
-        ClearTemporary();
+        Unregister();
+    }
+}
+
+void SafeOutputFile::Unregister()
+{
+    if (m_slot != nullptr) {
+        ReleaseSlot(*m_slot);
+        m_slot = nullptr;
     }
 }
 
@@ -210,7 +256,7 @@ bool SafeOutputFile::Fail(int error_number)
         m_fd = -1;
     }
     ::unlink(m_temporary.c_str());
-    ClearTemporary();
+    Unregister();
     m_error = "cannot write " + m_path + ": " + Describe(error_number);
     return false;
 }
@@ -248,7 +294,7 @@ SafeOutputFile::Open(const std::string& path, ExistingTarget existing, Replaceab
             return result;
         }
     }
-    m_fd = CreateTemporary(m_target, m_temporary);
+    m_fd = CreateTemporary(m_target, m_temporary, m_slot);
     if (m_fd < 0) {
         result.error = "cannot create " + path + ": " + Describe(errno);
     }
@@ -291,7 +337,7 @@ FileWriteResult SafeOutputFile::Commit()
     const int published = Publish(m_temporary, m_target, m_existing);
     if (published == EEXIST && m_existing == ExistingTarget::Keep) {
         ::unlink(m_temporary.c_str());
-        ClearTemporary();
+        Unregister();
         result.kept = true;
         return result;
     }
@@ -300,7 +346,8 @@ FileWriteResult SafeOutputFile::Commit()
         result.error = m_error;
         return result;
     }
-    ClearTemporary();
+    // The temporary name is gone with the rename, so a signal in between removes nothing.
+    Unregister();
     result.written = true;
     return result;
 }
@@ -334,36 +381,13 @@ std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes
     return WriteStandardOutput(bytes.data(), bytes.size());
 }
 
-void RemoveTemporaryFilesOf(const std::string& path, int process_id)
-{
-    // The target as the writer saw it: a link is written through.
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    const std::string prefix = TemporaryPrefix(target, process_id);
-    const std::string folder = FolderOf(target);
-    const std::string name_prefix = prefix.substr(prefix.find_last_of('/') + 1);
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.rfind(name_prefix, 0) == 0 && name.size() > 4 &&
-                name.compare(name.size() - 4, 4, ".tmp") == 0) {
-                ::unlink((prefix.substr(0, prefix.size() - name_prefix.size()) + name).c_str());
-            }
-        }
-        ::closedir(dir);
-    }
-}
-
 void InstallTemporaryFileCleanup()
 {
     for (const int signal_number : CleanupSignals) {
         struct sigaction action {};
         action.sa_handler = RemoveTemporaryAndDie;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
         sigaction(signal_number, &action, nullptr);
     }
     std::signal(SIGXFSZ, SIG_IGN);

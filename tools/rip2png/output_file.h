@@ -19,6 +19,9 @@ enum class Replaceable {
     GifOrPng, // an animation, in either of its formats
 };
 
+// An entry of the table of temporary files that the signal handlers remove (output_file.cpp).
+struct TemporaryFileSlot;
+
 struct FileWriteResult {
     bool written = false;
     bool kept = false; // the target existed and ExistingTarget::Keep was asked for
@@ -29,8 +32,8 @@ struct FileWriteResult {
 // target's name at Commit. A target that is a symbolic link is written through: the file it
 // points to is replaced and the link stays. A replaced file keeps its permission bits and is
 // flushed to the disk before the rename. Until Commit, the temporary file is removed on every
-// failure, by the destructor, and by the handlers of InstallTemporaryFileCleanup. One at a time
-// in a process.
+// failure, by the destructor, and by the handlers of InstallTemporaryFileCleanup. Any number may
+// be open at once, in any threads; past 64 open at one time, Open waits for one to finish.
 class SafeOutputFile {
 public:
     SafeOutputFile() = default;
@@ -53,6 +56,8 @@ public:
 
 private:
     bool Fail(int error_number);
+    // Takes the temporary file off the signal handlers' table.
+    void Unregister();
 
     std::string m_path;   // as the caller named it, for messages
     std::string m_target; // the file replaced: path, or what a link at path points to
@@ -61,6 +66,7 @@ private:
     bool m_replacing = false;
     unsigned m_old_mode = 0;
     int m_fd = -1;
+    TemporaryFileSlot* m_slot = nullptr; // the signal handlers' entry for the temporary file
     std::string m_error;
 };
 
@@ -79,10 +85,7 @@ std::optional<std::string> WriteStandardOutput(const std::vector<uint8_t>& bytes
 std::optional<std::string> ReasonNotToReplace(const std::string& path,
                                               Replaceable replaceable = Replaceable::Png);
 
-// Removes what a process that ended while writing path left of its temporary file.
-void RemoveTemporaryFilesOf(const std::string& path, int process_id);
-
-// Signal handlers that remove the temporary file being written before the process ends as the
+// Signal handlers that remove the temporary files being written before the process ends as the
 // signal would end it, and SIGXFSZ ignored so that a file-size limit is a write error.
 void InstallTemporaryFileCleanup();
 

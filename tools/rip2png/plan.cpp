@@ -8,7 +8,6 @@
 #include <set>
 #include <utility>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,42 +80,25 @@ std::vector<std::string> PicturesIn(const std::string& folder, std::string& erro
     return names;
 }
 
-// Standard input read whole into a file in memory, opened again through /proc by the reader.
-std::optional<std::string> ReadStandardInput(std::string& error)
+// Standard input read whole into memory.
+std::optional<std::vector<uint8_t>> ReadStandardInput(std::string& error)
 {
-    const int fd = ::memfd_create("rip2png-stdin", 0);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    char buffer[65536];
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got == 0) {
-            break;
+            return bytes;
         }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             error = std::strerror(errno);
-            ::close(fd);
             return std::nullopt;
         }
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t written =
-                    ::write(fd, buffer + done, static_cast<std::size_t>(got - done));
-            if (written <= 0) {
-                error = std::strerror(written < 0 ? errno : ENOSPC);
-                ::close(fd);
-                return std::nullopt;
-            }
-            done += written;
-        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
     }
-    // The descriptor stays open for the rest of the run: it is the file.
-    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -140,8 +122,9 @@ Plan PlanJobs(const Settings& settings)
             Job job;
             job.input_name = "standard input";
             std::string error;
-            if (std::optional<std::string> path = ReadStandardInput(error)) {
-                job.input = *path;
+            if (std::optional<std::vector<uint8_t>> bytes = ReadStandardInput(error)) {
+                job.standard_input =
+                        std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
             } else {
                 job.error = "cannot read standard input: " + error;
             }
@@ -185,7 +168,7 @@ Plan PlanJobs(const Settings& settings)
 
     std::set<FileId> inputs;
     for (const Job& job : plan.jobs) {
-        if (!job.error) {
+        if (!job.error && !job.standard_input) {
             if (const std::optional<FileId> id = IdOf(job.input)) {
                 inputs.insert(*id);
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +13,12 @@
 namespace rip2png {
 
 struct Job {
-    std::string input;      // the path opened ("/proc/self/fd/N" for standard input)
+    std::string input;      // the path read (empty for standard input)
     std::string input_name; // as messages show it
     std::string output;     // a path, or "-" for standard output
     bool keep = false;      // --no-clobber and the output exists: nothing to do
+    // Standard input, read whole while planning; null for a file.
+    std::shared_ptr<const std::vector<uint8_t>> standard_input;
     // A failure found while planning (a folder without pictures, standard input unreadable),
     // reported in its place among the pictures.
     std::optional<std::string> error;

@@ -119,12 +119,12 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
             have_control = false;
             std::vector<uint8_t> raw;
             const std::vector<uint8_t> compressed(data + 4, data + length);
-            if (!detail::Inflate(compressed, static_cast<std::size_t>(fw + 1) * fh, raw)) {
+            if (!detail::Inflate(compressed, static_cast<std::size_t>((fw + 1) * fh), raw)) {
                 return result;
             }
             for (int y = 0; y < fh; ++y) {
                 for (int x = 0; x < fw; ++x) {
-                    const uint8_t index = raw[static_cast<std::size_t>(y) * (fw + 1) + 1 + x];
+                    const uint8_t index = raw[static_cast<std::size_t>(y * (fw + 1) + 1 + x)];
                     const bool clear = index < alpha.size() && alpha[index] == 0;
                     if (clear && blend_over) {
                         continue; // over: what was there stays
@@ -133,7 +133,8 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
                         return result; // a transparent or missing colour written over the screen
                     }
                     to_rgb(index,
-                           &screen[(static_cast<std::size_t>(fy + y) * result.width + fx + x) * 3]);
+                           &screen[static_cast<std::size_t>(((fy + y) * result.width + fx + x) *
+                                                            3)]);
                 }
             }
             ShownFrame frame;
@@ -151,14 +152,14 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
     std::vector<uint8_t> raw;
     if (!ended || frame_count != result.frames.size() ||
         !detail::Inflate(
-                still_data, static_cast<std::size_t>(result.width + 1) * result.height, raw)) {
+                still_data, static_cast<std::size_t>((result.width + 1) * result.height), raw)) {
         return result;
     }
     result.still.resize(static_cast<std::size_t>(result.width * result.height) * 3);
     for (int y = 0; y < result.height; ++y) {
         for (int x = 0; x < result.width; ++x) {
-            to_rgb(raw[static_cast<std::size_t>(y) * (result.width + 1) + 1 + x],
-                   &result.still[(static_cast<std::size_t>(y) * result.width + x) * 3]);
+            to_rgb(raw[static_cast<std::size_t>(y * (result.width + 1) + 1 + x)],
+                   &result.still[static_cast<std::size_t>((y * result.width + x) * 3)]);
         }
     }
     result.ok = true;

@@ -59,8 +59,8 @@ inline ReadGif ReadAnimatedGif(const std::string& path)
                     continue;
                 }
                 const GifColorType& c = map->Colors[index];
-                const std::size_t at =
-                        (static_cast<std::size_t>(desc.Top + y) * result.width + desc.Left + x) * 3;
+                const std::size_t at = static_cast<std::size_t>(
+                        ((desc.Top + y) * result.width + desc.Left + x) * 3);
                 screen[at] = c.Red;
                 screen[at + 1] = c.Green;
                 screen[at + 2] = c.Blue;

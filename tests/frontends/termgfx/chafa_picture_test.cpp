@@ -66,8 +66,8 @@ struct Cell {
     int background = -1;
 };
 
-// Reads one row as a terminal would: SGR colours of the given depth and UTF-8 symbols; strict
-// about everything else.
+// Reads one row as a terminal would: SGR colours of the given depth and UTF-8 symbols (or code
+// page 437 bytes, where bold makes a foreground bright); strict about everything else.
 std::vector<Cell> ParseRow(const std::string& row,
                            ColorMode depth,
                            std::string* error,
@@ -76,6 +76,7 @@ std::vector<Cell> ParseRow(const std::string& row,
     std::vector<Cell> cells;
     int foreground = -1;
     int background = -1;
+    bool bold = false;
     std::size_t i = 0;
     while (i < row.size()) {
         if (row.compare(i, 2, "\033[") == 0) {
@@ -104,17 +105,23 @@ std::vector<Cell> ParseRow(const std::string& row,
                            k + 2 < p.size() && p[k + 1] == 5) {
                     (fg ? foreground : background) = p[k + 2];
                     k += 2;
+                } else if (depth == ColorMode::Ansi16 && (p[k] == 1 || p[k] == 22) &&
+                           charset == frontends::Charset::Cp437) {
+                    bold = p[k] == 1;
                 } else if (depth == ColorMode::Ansi16 && p[k] >= 30 && p[k] <= 37) {
-                    foreground = p[k] - 30;
-                } else if (depth == ColorMode::Ansi16 && p[k] >= 90 && p[k] <= 97) {
+                    foreground = p[k] - 30 + (bold ? 8 : 0);
+                } else if (depth == ColorMode::Ansi16 && p[k] >= 90 && p[k] <= 97 &&
+                           charset == frontends::Charset::Utf8) {
                     foreground = p[k] - 90 + 8;
                 } else if (depth == ColorMode::Ansi16 && p[k] >= 40 && p[k] <= 47) {
                     background = p[k] - 40;
-                } else if (depth == ColorMode::Ansi16 && p[k] >= 100 && p[k] <= 107) {
+                } else if (depth == ColorMode::Ansi16 && p[k] >= 100 && p[k] <= 107 &&
+                           charset == frontends::Charset::Utf8) {
                     background = p[k] - 100 + 8;
                 } else if (p[k] == 0) {
                     foreground = -1;
                     background = -1;
+                    bold = false;
                 } else {
                     *error = "unexpected SGR " + std::to_string(p[k]);
                     return cells;
@@ -181,16 +188,29 @@ TEST(ChafaSymbols, CellsInsideEachBlockShowItsColourAtEveryDepth)
     const Palette16 palette = DefaultPalette();
     constexpr int Columns = 64;
     constexpr int Rows = 24;
-    for (const ColorMode depth : {ColorMode::Rgb24, ColorMode::Xterm256, ColorMode::Ansi16}) {
-        SCOPED_TRACE(static_cast<int>(depth));
+    struct Case {
+        ColorMode depth;
+        frontends::Charset charset;
+    };
+    // Sixteen colours on code page 437 follow ANSI.SYS: bright foregrounds as bold, and no
+    // bright background codes, which the parser refuses there.
+    for (const Case c : {
+                 Case{   ColorMode::Rgb24,  frontends::Charset::Utf8},
+                 Case{ColorMode::Xterm256,  frontends::Charset::Utf8},
+                 Case{  ColorMode::Ansi16,  frontends::Charset::Utf8},
+                 Case{  ColorMode::Ansi16, frontends::Charset::Cp437}
+    }) {
+        const ColorMode depth = c.depth;
+        SCOPED_TRACE(std::to_string(static_cast<int>(depth)) +
+                     (c.charset == frontends::Charset::Cp437 ? " cp437" : " utf-8"));
         const std::vector<std::string> rows =
-                frontends::RenderSymbolRows(frame, palette, Columns, Rows, depth);
+                frontends::RenderSymbolRows(frame, palette, Columns, Rows, depth, c.charset);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(Rows));
         int wrong = 0;
         for (int y = 0; y < Rows; ++y) {
             std::string error;
             const std::vector<Cell> cells =
-                    ParseRow(rows[static_cast<std::size_t>(y)], depth, &error);
+                    ParseRow(rows[static_cast<std::size_t>(y)], depth, &error, c.charset);
             ASSERT_EQ(error, "") << "row " << y;
             ASSERT_EQ(cells.size(), static_cast<std::size_t>(Columns)) << "row " << y;
             for (int x = 0; x < Columns; ++x) {

@@ -170,17 +170,47 @@ TEST(ScreenRenderer, BlinkBitBlinksOrBrightensTheBackground)
     EXPECT_EQ(blinking.vt.At(12, 2).background_rgb, 0x555555u); // colour 8, dark grey
 }
 
-TEST(ScreenRenderer, FirstDrawClearsAndSendsEveryCell)
+// The clear fills the screen with the commonest background; only the other cells are sent.
+TEST(ScreenRenderer, FirstDrawClearsToTheCommonestBackgroundAndSendsTheRest)
 {
     pc::Machine machine;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            PutCell(machine, column, row, ' ', row < 15 ? 0x10 : 0x00); // blue, then black
+        }
+    }
+    PutCell(machine, 3, 20, 'x', 0x07);
     ScreenRenderer renderer;
     VtScreen vt(100, 30);
     vt.Feed(renderer.Begin());
-    vt.Feed(renderer.Draw(ShowMachine(machine)));
+    const std::string bytes = renderer.Draw(ShowMachine(machine));
+    vt.Feed(bytes);
     EXPECT_EQ(vt.Clears(), 1);
-    EXPECT_EQ(renderer.CellsSent(), 2000);
-    EXPECT_EQ(vt.Written().size(), 2000u);
+    EXPECT_EQ(renderer.CellsSent(), 10 * 80) << "the black rows, one of them the x";
+    EXPECT_EQ(vt.Written().size(), 10u * 80);
+    EXPECT_EQ(bytes.find('\n'), std::string::npos) << "rows are reached without line feeds";
     ExpectShows(vt, ShowMachine(machine));
+    EXPECT_EQ(vt.Scrolls(), 0);
+}
+
+// A frame that is mostly new is sent whole on a cleared screen where that is shorter than
+// its changes.
+TEST(ScreenRenderer, MostlyBlankFrameClearsInsteadOfSendingEveryCell)
+{
+    pc::Machine machine;
+    for (int i = 0; i < 2000; ++i) {
+        PutCell(machine, i % 80, i / 80, 0xB1, static_cast<uint8_t>(1 + i % 15));
+    }
+    Terminal terminal(machine);
+    for (int i = 0; i < 2000; ++i) {
+        PutCell(machine, i % 80, i / 80, ' ', 0x07);
+    }
+    PutCell(machine, 0, 0, '*', 0x07);
+    const std::string bytes = terminal.renderer.Draw(ShowMachine(machine));
+    terminal.vt.Feed(bytes);
+    EXPECT_LT(bytes.size(), 60u) << "not 2,000 cells";
+    EXPECT_EQ(terminal.vt.Clears(), 2);
+    ExpectShows(terminal.vt, ShowMachine(machine));
 }
 
 TEST(ScreenRenderer, OneChangedCellSendsOnlyThatCell)
@@ -344,7 +374,7 @@ TEST(ScreenRenderer, InvalidateRedrawsEverythingAfterAClear)
     terminal.renderer.Invalidate();
     terminal.Draw(machine);
     EXPECT_EQ(terminal.vt.Clears(), 2);
-    EXPECT_EQ(terminal.renderer.CellsSent(), 2000);
+    EXPECT_EQ(terminal.renderer.CellsSent(), 1) << "the q on the cleared screen";
     ExpectShows(terminal.vt, ShowMachine(machine));
 }
 
@@ -521,7 +551,7 @@ TEST(ScreenRenderer, ColoursInEachMode)
     for (const Case& c : {
                  Case{   ColorMode::Rgb24, 0xFFFF55, false, 0x0000AA},
                  Case{ColorMode::Xterm256,      227, false,       19},
-                 Case{  ColorMode::Ansi16,        3,  true,        4},
+                 Case{  ColorMode::Ansi16,       11, false,        4},
     }) {
         SCOPED_TRACE(frontends::ColorModeName(c.mode));
         pc::Machine machine;
@@ -542,6 +572,54 @@ TEST(ScreenRenderer, ColoursInEachMode)
         ScaleDefaultPalette(machine, 62);
         const std::string bytes = renderer.Draw(ShowMachine(machine));
         EXPECT_EQ(bytes.empty(), c.mode != ColorMode::Rgb24);
+    }
+}
+
+// The one sixteen-colour rule of both programs, for every colour in both layers: code page 437
+// (ANSI.SYS) shows bold as bright and has no bright backgrounds; UTF-8 gets 90 to 97, 100 to 107.
+TEST(ScreenRenderer, SixteenColoursFollowTheCharacterSet)
+{
+    for (Charset charset : {Charset::Cp437, Charset::Utf8}) {
+        for (int attribute = 0; attribute < 256; ++attribute) {
+            SCOPED_TRACE(std::string(charset == Charset::Cp437 ? "cp437" : "utf-8") +
+                         " attribute " + std::to_string(attribute));
+            pc::Machine machine;
+            // Blink off (mode control bit 3), so that bit 7 is a bright background.
+            machine.attribute.ResetFlipFlop();
+            machine.attribute.WritePort(0x20 | pc::AttributeController::ModeControl);
+            machine.attribute.WritePort(0x04);
+            PutCell(machine, 10, 5, 'A', static_cast<uint8_t>(attribute));
+            ScreenRenderer renderer(TerminalCaps{ColorMode::Ansi16, charset});
+            VtScreen vt(80, 25, charset == Charset::Cp437 ? VtEncoding::Bytes : VtEncoding::Utf8);
+            vt.Feed(renderer.Begin());
+            const std::string bytes = renderer.Draw(ShowMachine(machine));
+            vt.Feed(bytes);
+            // The PC's colour order against ANSI's: blue and red swap places.
+            auto ansi = [](int pc_colour) {
+                constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+                return Order[pc_colour & 7] + (pc_colour & 8);
+            };
+            const int foreground = ansi(attribute & 15);
+            const int background = ansi(attribute >> 4);
+            const VtCell& cell = vt.At(10, 5);
+            const int shown_background = static_cast<int>(cell.background_rgb);
+            if (charset == Charset::Cp437) {
+                EXPECT_EQ(shown_background, background & 7) << "no bright backgrounds";
+                if (foreground != (background & 7)) {
+                    EXPECT_EQ(cell.bold, foreground >= 8);
+                    EXPECT_EQ(static_cast<int>(cell.foreground_rgb), foreground & 7);
+                }
+                EXPECT_EQ(bytes.find("[9"), std::string::npos);
+                EXPECT_EQ(bytes.find(";9"), std::string::npos);
+                EXPECT_EQ(bytes.find("10"), std::string::npos);
+            } else {
+                EXPECT_EQ(shown_background, background);
+                EXPECT_FALSE(cell.bold);
+                if (foreground != background) {
+                    EXPECT_EQ(static_cast<int>(cell.foreground_rgb), foreground);
+                }
+            }
+        }
     }
 }
 

@@ -63,6 +63,22 @@ const VtCell& VtScreen::At(int column, int row) const
     return m_cells[static_cast<std::size_t>(row * m_columns + column)];
 }
 
+void VtScreen::Resize(int columns, int rows)
+{
+    std::vector<VtCell> cells(static_cast<std::size_t>(columns * rows));
+    for (int row = 0; row < std::min(rows, m_rows); ++row) {
+        for (int column = 0; column < std::min(columns, m_columns); ++column) {
+            cells[static_cast<std::size_t>(row * columns + column)] = At(column, row);
+        }
+    }
+    m_cells = std::move(cells);
+    m_columns = columns;
+    m_rows = rows;
+    m_column = std::min(m_column, columns - 1);
+    m_row = std::min(m_row, rows - 1);
+    m_wrap_pending = false;
+}
+
 std::string VtScreen::Text(int column, int row, int count) const
 {
     std::string text;
@@ -233,11 +249,16 @@ void VtScreen::ControlSequence(std::string_view parameters,
         m_column = std::clamp(Or(values.size() > 1 ? values[1] : -1, 1) - 1, 0, m_columns - 1);
         return;
     case 'C': m_column = std::min(m_column + std::max(Or(first, 1), 1), m_columns - 1); return;
+    case 'A': m_row = std::max(m_row - std::max(Or(first, 1), 1), 0); return;
+    case 'B': m_row = std::min(m_row + std::max(Or(first, 1), 1), m_rows - 1); return;
     case 'D': m_column = std::max(m_column - std::max(Or(first, 1), 1), 0); return;
     case 'G': m_column = std::clamp(Or(first, 1) - 1, 0, m_columns - 1); return;
     case 'J':
         if (Or(first, 0) == 2) {
-            std::fill(m_cells.begin(), m_cells.end(), VtCell{});
+            VtCell erased;
+            erased.background_default = m_background_default;
+            erased.background_rgb = m_background_rgb;
+            std::fill(m_cells.begin(), m_cells.end(), erased);
             ++m_clears;
         } else {
             ++m_unknown;
@@ -269,6 +290,9 @@ void VtScreen::SelectGraphicRendition(const std::vector<int>& values)
             m_bold = false;
         } else if (v >= 30 && v <= 37) {
             m_foreground_rgb = static_cast<uint32_t>(v - 30);
+            m_foreground_default = false;
+        } else if (v >= 90 && v <= 97) {
+            m_foreground_rgb = static_cast<uint32_t>(v - 90 + 8);
             m_foreground_default = false;
         } else if (v >= 40 && v <= 47) {
             m_background_rgb = static_cast<uint32_t>(v - 40);

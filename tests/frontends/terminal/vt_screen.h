@@ -8,9 +8,11 @@
 
 // A small model of an xterm-like terminal, enough to read back what the terminal front end
 // sends: printable UTF-8 (or single bytes, for a code page 437 terminal), CR, LF, cursor
-// positioning, erase in display, SGR in 24-bit, 256 and 16 colours with bold, cursor
-// visibility and shape, line wrap on or off, the device attributes query (counted) and CAN.
-// Anything else is counted as unknown.
+// positioning (absolute, and relative moves that stop at the edges), erase in display in the
+// current background (as xterm's background colour erase), SGR in 24-bit, 256 and 16 colours
+// with bold and the bright codes 90 to 97 and 100 to 107, cursor visibility and shape, line wrap
+// on or off, the device attributes query (counted) and CAN. Anything else is counted as unknown.
+// A resize keeps what fits from the top-left corner, as a terminal that does not reflow.
 struct VtCell {
     char32_t glyph = U' '; // the byte itself on a byte terminal
     bool foreground_default = true;
@@ -19,6 +21,7 @@ struct VtCell {
     uint32_t background_rgb = 0;
     bool blink = false;
     bool bold = false;
+    friend bool operator==(const VtCell&, const VtCell&) = default;
 };
 
 enum class VtEncoding {
@@ -34,6 +37,11 @@ public:
     void Feed(std::string_view bytes);
 
     const VtCell& At(int column, int row) const;
+    const std::vector<VtCell>& Cells() const { return m_cells; }
+    int Columns() const { return m_columns; }
+    int Rows() const { return m_rows; }
+    // The window now has this size: what fits stays, the rest is lost, the cursor is kept in.
+    void Resize(int columns, int rows);
     // The glyphs of count cells from (column, row), as UTF-8.
     std::string Text(int column, int row, int count) const;
     // Every cell printed since the last ClearWritten, in order.

@@ -129,7 +129,7 @@ protected:
     {
         return Pick(0, 9) == 0 ? Pick(-2000000000, 2000000000) : Pick(-200, screen + 200);
     }
-    FrameBytes Current() const
+    FrameBytes FrameNow() const
     {
         return FrameBytes(machine.ega.Pixels(), machine.ega.Pixels() + 640 * 350);
     }
@@ -148,7 +148,7 @@ TEST_F(ImageReferenceTest, GetImageMatchesTheReferenceByteForByte)
         const int y2 = y1 + Pick(-60, 60);
         const uint16_t size = graphics.ImageSize(x1, y1, x2, y2);
         ASSERT_NE(size, 0);
-        const std::vector<uint8_t> expected = ReferenceGetImage(Current(), view, x1, y1, x2, y2);
+        const std::vector<uint8_t> expected = ReferenceGetImage(FrameNow(), view, x1, y1, x2, y2);
         ASSERT_EQ(expected.size(), size);
         std::vector<uint8_t> image(size + 16, 0xA5);
         graphics.GetImage(x1, y1, x2, y2, image.data());
@@ -178,7 +178,7 @@ TEST_F(ImageReferenceTest, PutImageMatchesTheReferenceInEveryMode)
         const int mode = Pick(0, 5);
         const int x = RandomCoordinate(640);
         const int y = RandomCoordinate(350);
-        FrameBytes expected = Current();
+        FrameBytes expected = FrameNow();
         ReferencePutImage(expected, view, x, y, image, mode);
         graphics.PutImage(x, y, image.data(), mode);
         ASSERT_TRUE(std::memcmp(machine.ega.Pixels(), expected.data(), expected.size()) == 0)

@@ -24,7 +24,6 @@ TEST(StrokedTextPicture, ThreeFontsMatchTheGolden)
     EXPECT_TRUE(test_support::MatchesGolden(frontends::FrameToRgb(machine),
                                             "tests/platform/graph_fonts/golden/three_fonts.png"));
     machine.host = nullptr;
-    pc::Bind(nullptr);
 }
 
 } // namespace

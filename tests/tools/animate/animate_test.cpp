@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "pc/machine.h"
 #include "png/png_writer.h"
 #include "rip2png/animate.h"
+#include "rip2png/output_file.h"
 #include "ripshow/playback.h"
 #include "ripshow/ripshow.h"
 #include "support/golden.h"
@@ -28,6 +32,26 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string ProgramPath = std::string(PROJECT_BINARY_DIR) + "/bin/rip2png";
+
+// The animation of the picture file at path, drawn with the fonts beside rip2png and the icons
+// of the picture's folder, as rip2png draws it.
+bool Animate(const std::string& path,
+             const std::string& output,
+             rip2png::AnimationOptions options,
+             rip2png::AnimationStats* stats,
+             std::string& error)
+{
+    const std::string bytes = test_support::ReadFileBytes(path);
+    options.render.font_dir = std::string(PROJECT_BINARY_DIR) + "/bin/FONTS";
+    options.render.picture_dir = std::filesystem::path(path).parent_path().string();
+    options.input_name = path;
+    return rip2png::WriteAnimation(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+            output,
+            options,
+            stats,
+            error);
+}
 
 class AnimateTest : public ::testing::Test {
 protected:
@@ -73,8 +97,7 @@ TEST_F(AnimateTest, TheLastFrameIsTheStillAndTheFramesCoverTheArrivalTime)
             rip2png::AnimationStats stats;
             std::string error;
             const std::string out = (dir / "out.gif").string();
-            ASSERT_TRUE(rip2png::WriteAnimation(ProgramPath, picture, out, options, &stats, error))
-                    << error;
+            ASSERT_TRUE(Animate(picture, out, options, &stats, error)) << error;
             const ripshow::PlaybackSchedule schedule(14400, 100'000);
             EXPECT_EQ(stats.frames_taken,
                       schedule.FrameOfByte(fs::file_size(entry.path()) - 1) + 1);
@@ -95,8 +118,7 @@ TEST_F(AnimateTest, TheLastFrameIsTheStillAndTheFramesCoverTheArrivalTime)
 
             // The animated PNG shows the same frames, and the still outside its animation.
             const std::string png = (dir / "out.png").string();
-            ASSERT_TRUE(rip2png::WriteAnimation(ProgramPath, picture, png, options, &stats, error))
-                    << error;
+            ASSERT_TRUE(Animate(picture, png, options, &stats, error)) << error;
             const animation_test::ReadApng apng = animation_test::ReadAnimatedPng(png);
             ASSERT_TRUE(apng.ok);
             ASSERT_EQ(apng.frames.size(), gif.frames.size());
@@ -130,7 +152,7 @@ TEST_F(AnimateTest, EachFrameShowsTheCommandsThatHadArrivedByItsTime)
     rip2png::AnimationStats stats;
     std::string error;
     const std::string out = (dir / "lines.gif").string();
-    ASSERT_TRUE(rip2png::WriteAnimation(ProgramPath, path, out, options, &stats, error)) << error;
+    ASSERT_TRUE(Animate(path, out, options, &stats, error)) << error;
     const animation_test::ReadGif gif = animation_test::ReadAnimatedGif(out);
     ASSERT_TRUE(gif.ok);
     // Every line command changes the screen, and no two end in the same frame, so each one
@@ -332,7 +354,7 @@ TEST_F(AnimateTest, OneAnimationIsCappedInImagesAndBytes)
     rip2png::AnimationStats stats;
     std::string error;
     const std::string out = (dir / "bars.gif").string();
-    ASSERT_TRUE(rip2png::WriteAnimation(ProgramPath, path, out, options, &stats, error)) << error;
+    ASSERT_TRUE(Animate(path, out, options, &stats, error)) << error;
     const int images = stats.images;
     const auto bytes = static_cast<uint64_t>(fs::file_size(out));
     ASSERT_GT(images, 10);
@@ -353,8 +375,7 @@ TEST_F(AnimateTest, OneAnimationIsCappedInImagesAndBytes)
         options.max_images = c.max_images;
         options.max_bytes = c.max_bytes;
         error.clear();
-        const bool written =
-                rip2png::WriteAnimation(ProgramPath, path, out, options, &stats, error);
+        const bool written = Animate(path, out, options, &stats, error);
         EXPECT_EQ(written, std::string(c.message).empty()) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         const std::vector<std::string> left =
@@ -402,6 +423,82 @@ TEST_F(AnimateTest, AFileSizeLimitIsAWriteErrorThatLeavesNothing)
         EXPECT_EQ(ReadFileBytes(dir / name), "GIF89a old");
         EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"bars.rip", name}));
         fs::remove(dir / name);
+    }
+}
+
+TEST_F(AnimateTest, ASignalRemovesEveryTemporaryFileOpenInAnyThread)
+{
+    // Four threads each hold ten files open when the process is ended by a signal: every one
+    // of the forty temporary files goes, and the files written before stay.
+    std::ofstream(dir / "kept.png", std::ios::binary) << "";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rip2png::InstallTemporaryFileCleanup();
+        std::vector<std::unique_ptr<rip2png::SafeOutputFile>> files(40);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = t * 10; i < t * 10 + 10; ++i) {
+                    auto& file = files[static_cast<std::size_t>(i)];
+                    file = std::make_unique<rip2png::SafeOutputFile>();
+                    const std::string path = (dir / ("out" + std::to_string(i) + ".png")).string();
+                    const uint8_t byte = 1;
+                    if (!file->Open(path,
+                                    rip2png::ExistingTarget::Replace,
+                                    rip2png::Replaceable::Png)
+                                 .error.empty() ||
+                        !file->Write(&byte, 1)) {
+                        _exit(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        // Forty temporary files and the one written before.
+        if (NamesIn(dir).size() != 41) {
+            _exit(2);
+        }
+        raise(SIGTERM);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"kept.png"});
+}
+
+TEST_F(AnimateTest, MoreFilesAtOnceThanTheSignalTableHoldsWaitForASlot)
+{
+    // Eighty threads each hold a file open for a while: those past the table's 64 slots wait
+    // for one to be given back, and every file is written whole.
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 80; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string name = "file" + std::to_string(t);
+            rip2png::SafeOutputFile file;
+            const rip2png::FileWriteResult opened = file.Open((dir / (name + ".png")).string(),
+                                                              rip2png::ExistingTarget::Replace,
+                                                              rip2png::Replaceable::Png);
+            const std::vector<uint8_t> bytes(name.begin(), name.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const bool ok = opened.error.empty() && file.Write(bytes.data(), bytes.size()) &&
+                            file.Commit().written;
+            failures += ok ? 0 : 1;
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+    const std::vector<std::string> names = NamesIn(dir);
+    EXPECT_EQ(names.size(), 80u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFileBytes(dir / name) + ".png", name);
     }
 }
 
