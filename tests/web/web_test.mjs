@@ -8,12 +8,12 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { decodePng } from './png.mjs';
+import { serve } from './serve.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const root = resolve(here, '../..');
@@ -34,43 +34,6 @@ function findOnPath(name) {
     }
   }
   return null;
-}
-
-const Types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.mjs': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-  '.png': 'image/png',
-};
-
-// Serves the site, and the corpus under /corpus/, from 127.0.0.1; every request is logged so
-// that a test can tell that the page asked for nothing else.
-function serve() {
-  const requests = [];
-  const server = createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    requests.push(url.pathname);
-    const path = decodeURIComponent(url.pathname);
-    const file = path.startsWith('/corpus/')
-      ? join(corpusDir, path.slice('/corpus/'.length))
-      : join(siteDir, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(siteDir) && !file.startsWith(corpusDir)) {
-      response.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = readFileSync(file);
-      response.writeHead(200, { 'content-type': Types[extname(file)] || 'application/octet-stream' });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((done) => {
-    server.listen(0, '127.0.0.1', () => done({ server, requests, port: server.address().port }));
-  });
 }
 
 function sha256(bytes) {
@@ -131,7 +94,7 @@ async function choose(name, bytes, set) {
 }
 
 before(async () => {
-  site = await serve();
+  site = await serve(siteDir, corpusDir);
   base = `http://127.0.0.1:${site.port}/`;
   browser = await chromium.launch({
     executablePath: browserPath,
