@@ -6,8 +6,11 @@ set -e
 cd "$(dirname "$0")/.."
 HOST_BUILD=${HOST_BUILD:-build}
 WEB_BUILD=${WEB_BUILD:-build-web}
-sh scripts/build-web.sh
+HOST_BUILD="$HOST_BUILD" WEB_BUILD="$WEB_BUILD" sh scripts/build-web.sh
 ctest --test-dir "$WEB_BUILD" --output-on-failure -j "$(nproc)"
+site=$(cd "$WEB_BUILD/site" && pwd)
+rip2png=$(cd "$HOST_BUILD/bin" && pwd)/rip2png
+[ -x "$rip2png" ] || cmake --build "$HOST_BUILD" -j "$(nproc)" --target rip2png
 cd tests/web
 npm ci --no-audit --no-fund --loglevel=error
-SITE_DIR="../../$WEB_BUILD/site" RIP2PNG="../../$HOST_BUILD/bin/rip2png" node --test web_test.mjs
+SITE_DIR="$site" RIP2PNG="$rip2png" node --test web_test.mjs
