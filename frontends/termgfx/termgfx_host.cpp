@@ -597,6 +597,10 @@ private:
         m_shown_rows.clear();
         m_have_shown = false;
         m_showing = true;
+        // The screen as the mode set left it is overtaken by a picture drawn at once: changes
+        // show from one interval on, and a wait or a key wait shows the picture at once. A
+        // symbols picture costs libchafa some 40 ms of CPU, over as many threads as it has.
+        m_last_present = Clock::now();
         UpdateRestoreBytes();
     }
 
