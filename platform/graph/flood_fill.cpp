@@ -20,6 +20,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graph/graph_state.h"
 #include "pc/machine.h"
 
@@ -59,7 +63,22 @@ template<Stop S> uint64_t StopBytes(const uint8_t* p, uint64_t border_bytes)
     return S == Stop::AtBorder ? marks : marks ^ HighBits;
 }
 
-// Pixels looked at one by one before a scan goes eight at a time: most runs are short.
+#if defined(__SSE2__)
+// A bit for each of the 32 pixels from p on that stops the scan, the first pixel's in bit 0
+// (borders holds the border colour in every byte).
+template<Stop S> uint32_t StopBits32(const uint8_t* p, __m128i borders)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto bits =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, borders))) |
+            (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, borders))) << 16);
+    return S == Stop::AtBorder ? bits : ~bits;
+}
+#endif
+
+// Pixels looked at one by one before a scan goes 32 (with SSE2) or eight at a time: most runs
+// are short. The eight-pixel steps take what is left of a long scan.
 constexpr int ShortScan = 4;
 
 // The first x in [x, limit] whose pixel stops the scan, or a value above limit.
@@ -71,6 +90,15 @@ int ScanRight(const uint8_t* row, int x, int limit, uint8_t border, uint64_t bor
             return x;
         }
     }
+#if defined(__SSE2__)
+    const __m128i borders = _mm_set1_epi8(static_cast<char>(border));
+    for (; x + 32 <= limit + 1; x += 32) {
+        const uint32_t stops = StopBits32<S>(row + x, borders);
+        if (stops != 0) {
+            return x + std::countr_zero(stops);
+        }
+    }
+#endif
     for (; x + 8 <= limit + 1; x += 8) {
         const uint64_t stops = StopBytes<S>(row + x, border_bytes);
         if (stops != 0) {
@@ -94,6 +122,15 @@ int ScanLeft(const uint8_t* row, int x, int limit, uint8_t border, uint64_t bord
             return x;
         }
     }
+#if defined(__SSE2__)
+    const __m128i borders = _mm_set1_epi8(static_cast<char>(border));
+    for (; x - 31 >= limit; x -= 32) {
+        const uint32_t stops = StopBits32<S>(row + x - 31, borders);
+        if (stops != 0) {
+            return x - std::countl_zero(stops);
+        }
+    }
+#endif
     for (; x - 7 >= limit; x -= 8) {
         const uint64_t stops = StopBytes<S>(row + x - 7, border_bytes);
         if (stops != 0) {
@@ -156,7 +193,10 @@ void PushRuns(std::vector<detail::FloodSeed>& stack,
 // The fill pattern's colours by place, and the writes of them into the frame.
 class PatternPaint {
 public:
-    PatternPaint(uint8_t* frame, const ClipRect& area, const FillPatternType& pattern, int fill_color)
+    PatternPaint(uint8_t* frame,
+                 const ClipRect& area,
+                 const FillPatternType& pattern,
+                 int fill_color)
         : m_frame(frame)
         , m_area(area)
         , m_pattern(pattern)
