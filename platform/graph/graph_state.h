@@ -79,11 +79,10 @@ struct XorStamps {
     uint32_t* New(uint32_t& stamp);
 };
 
-// Pixels that FloodFill has taken: the same run from left to right on the rows from top to
-// bottom (flood_fill.cpp).
+// A run of row y that FloodFill has taken and marked in the border colour, to be painted when
+// the region is complete (flood_fill.cpp).
 struct FloodSpan {
-    int16_t top = 0;
-    int16_t bottom = 0;
+    int16_t y = 0;
     int16_t left = 0;
     int16_t right = 0;
 };
@@ -96,11 +95,11 @@ struct FloodSeed {
     int parent_left = 0;
     int parent_right = -1;
 };
-// FloodFill's stack of seeds and list of runs, kept between fills so that their memory is
+// FloodFill's stack of seeds and list of marked runs, kept between fills so that their memory is
 // allocated once.
 struct FloodScratch {
     std::vector<FloodSeed> stack;
-    std::vector<FloodSpan> spans;
+    std::vector<FloodSpan> marked;
 };
 
 // Everything one Graph owns.
