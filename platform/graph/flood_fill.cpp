@@ -281,7 +281,8 @@ int FollowCorridor(const Region& region, const PatternPaint& paint, uint8_t* at,
     at += stride;
     // The colours of the column from the first row painted, a byte a row.
     uint64_t colors = paint.Column(x, y + step);
-    const int turn = step > 0 ? 8 : 56;
+    // A rotation by hand: std::rotr's count is unsigned in some standard libraries (wasm32).
+    const unsigned turn = step > 0 ? 8U : 56U;
     int walked = 1;
     for (; walked < rows; ++walked) {
         const uint32_t v = next(at);
@@ -292,7 +293,7 @@ int FollowCorridor(const Region& region, const PatternPaint& paint, uint8_t* at,
             break;
         }
         *at = static_cast<uint8_t>(colors);
-        colors = std::rotr(colors, turn);
+        colors = (colors >> turn) | (colors << (64U - turn));
         at += stride;
     }
     *at = region.border;
