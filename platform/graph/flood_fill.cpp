@@ -308,6 +308,13 @@ void Graph::FloodFill(int x, int y, int border)
             seed = detail::FloodSeed{first, ahead, row_y, left, right};
         }
     }
+    // Each pixel taken was scanned and marked, then painted.
+    uint64_t work = 1;
+    for (const detail::FloodSpan& span : spans) {
+        work += 1 + 2 * static_cast<uint64_t>(span.bottom - span.top + 1) *
+                            static_cast<uint64_t>(span.right - span.left + 1);
+    }
+    m_context->pixel_work += work;
     PaintSpans(region.frame, area, spans, detail::CurrentFillPattern(s), s.fill_color);
     FrameChanged();
 }
