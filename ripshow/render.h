@@ -41,7 +41,8 @@ struct RenderFrame {
 // The work budget of a picture, in units: one for each byte read from the picture or from a
 // scene it plays, and one for each pixel the drawing writes or tests (graph::Graph::PixelWork).
 // The work never depends on the machine or the time taken. The default is 100 times the
-// largest work of the test corpus (set1-184.rip, 2,775,361 units in the viewer's set; 2,746,658 for set1-holly.rip in the complete set), rounded up.
+// largest work of the test corpus (set1-184.rip, 2,775,361 units in the viewer's set; 2,746,658 for
+// set1-holly.rip in the complete set), rounded up.
 inline constexpr uint64_t DefaultMaxWork = 280'000'000;
 
 // Choices that change what is drawn, shared by ripshow, rip2png, the tests and other programs.

@@ -72,10 +72,7 @@ struct Viewer {
     }
     // The work so far: the bytes read from the picture and its scenes and the pixel work of the
     // graphics context.
-    uint64_t Work() const
-    {
-        return PictureBytesRead() + scene_bytes_read + graphics.PixelWork();
-    }
+    uint64_t Work() const { return PictureBytesRead() + scene_bytes_read + graphics.PixelWork(); }
     // False once the work has passed the limit, when nothing more may be drawn; the first time,
     // warns through on_warning, naming the picture and the limit.
     bool WithinWorkLimit();

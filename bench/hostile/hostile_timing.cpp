@@ -32,7 +32,8 @@ std::string M(int value, int width = 2)
     std::string out(static_cast<std::size_t>(width), '0');
     for (int i = width - 1; i >= 0; --i) {
         const int digit = value % 36;
-        out[static_cast<std::size_t>(i)] = static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+        out[static_cast<std::size_t>(i)] =
+                static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
         value /= 36;
     }
     return out;
@@ -95,44 +96,62 @@ std::vector<Family> Families()
 {
     const std::string full = M(0) + M(0) + M(639) + M(349);
     return {
-            {"lines (thick, full screen)", false, Repeat("!|=00000003", "|L" + full)},
-            {"rectangles (thick)", false, Repeat("!|=00000003", "|R" + full)},
-            {"bars (patterned, full)", false, Repeat("!|S0B0E", "|B" + full)},
-            {"clears (E)", false, Repeat("!", "|E")},
-            {"circles (huge radius)", false, Repeat("!|=00000003", "|C" + M(320) + M(175) + "ZZ")},
-            {"filled ellipses (huge)", false, Repeat("!", "|o" + M(320) + M(175) + "ZZZZ")},
-            {"arcs (huge, partial)", false, Repeat("!|=00000003", "|A" + M(320) + M(175) + M(10) + M(350) + "ZZ")},
-            {"pies (huge, partial)", false, Repeat("!", "|I" + M(320) + M(175) + M(10) + M(350) + "ZZ")},
-            {"sectors (huge, partial)", false, Repeat("!", "|i" + M(320) + M(175) + M(10) + M(350) + "ZZZZ")},
-            {"polygons (filled, full)", false, Repeat("!", "|p04" + M(0) + M(0) + M(639) + M(0) + M(639) + M(349) + M(0) + M(349))},
-            {"flood fills (open screen)", false, Repeat("!", "|S0101|F" + M(320) + M(175) + "0F|S0102|F" + M(320) + M(175) + "0F")},
-            {"flood fills (maze)", false, Maze()},
-            {"text (stroked, size 10)", false, Repeat("!|Y01000A", "|@0000" + std::string(60, 'W'))},
-            {"text (bitmap, size 10)", false, Repeat("!|Y00000A", "|@0000" + std::string(60, 'W'))},
-            {"clipboard (640 x 151, paste)", false, Repeat("!|1C" + M(0) + M(0) + M(639) + M(150), "|1P000000")},
-            {"scenes (1R self)", true, [] {
-                 std::string out;
-                 for (int i = 0; i < 4; ++i) {
-                     out += "!|1R00000000HOSTILE\n";
-                 }
-                 return Repeat(out + "!", "|E");
-             }()},
-            {"scenes ($>...$ and fills)", true, [] {
-                 return Repeat("", "!|1\x1b" "0000$>HOSTILE$\r\n!|S0101|F" + M(320) + M(175) +
-                                           "0F|S0102|F" + M(320) + M(175) + "0F\r\n");
-             }()},
-            {"icons (640 x 204, XOR)", true, Repeat("", "!|1I000000010BIG\r\n")},
-            {"buttons (selected, bevel)", true, Repeat("!|1B0000020200" + M(4) + "0E0F080700000C0D000000\r\n",
-                                                     "!|1U" + M(0) + M(0) + M(639) + M(349) + "0010BUTTON\r\n")},
-            {"copies (1G, full)", true, Repeat("", "!|1G" + M(0) + M(0) + M(639) + M(174) + "00" + M(175) + "\r\n")},
-            {"variables ($EGW$)", true, Repeat("", "!|1\x1b" "0000" + std::string(0, ' ') + [] {
-                 std::string v;
-                 for (int i = 0; i < 400; ++i) {
-                     v += "$EGW$";
-                 }
-                 return v;
-             }() + "\r\n")},
-            {"text window (scrolling)", true, Repeat("!|w0000" + M(79) + M(42) + "10\r\n", "W\n")},
+            {  "lines (thick, full screen)",false,                                          Repeat("!|=00000003","|L" + full)                                                                                                                   },
+            {          "rectangles (thick)", false,                                          Repeat("!|=00000003",                                                            "|R" + full) },
+            {      "bars (patterned, full)", false,                                              Repeat("!|S0B0E",                                                            "|B" + full) },
+            {                  "clears (E)", false,                                                    Repeat("!",                                                                   "|E") },
+            {       "circles (huge radius)", false,                                          Repeat("!|=00000003",                                          "|C" + M(320) + M(175) + "ZZ") },
+            {      "filled ellipses (huge)", false,                                                    Repeat("!",                                        "|o" + M(320) + M(175) + "ZZZZ") },
+            {        "arcs (huge, partial)",
+             false,                                          Repeat("!|=00000003",                         "|A" + M(320) + M(175) + M(10) + M(350) + "ZZ")                                 },
+            {        "pies (huge, partial)",
+             false,                                                    Repeat("!",                         "|I" + M(320) + M(175) + M(10) + M(350) + "ZZ")                                 },
+            {     "sectors (huge, partial)",
+             false,                                                    Repeat("!",                       "|i" + M(320) + M(175) + M(10) + M(350) + "ZZZZ")                                 },
+            {     "polygons (filled, full)",
+             false,                                                    Repeat("!", "|p04" + M(0) + M(0) + M(639) + M(0) + M(639) + M(349) + M(0) + M(349))                                 },
+            {   "flood fills (open screen)",
+             false,                                                    Repeat("!",   "|S0101|F" + M(320) + M(175) + "0F|S0102|F" + M(320) + M(175) + "0F")                                 },
+            {          "flood fills (maze)", false,                                                        Maze()                                                                        },
+            {     "text (stroked, size 10)",
+             false,                                            Repeat("!|Y01000A",                                               "|@0000" + std::string(60,'W'))},
+            {      "text (bitmap, size 10)", false,                                            Repeat("!|Y00000A",                                               "|@0000" + std::string(60,                           'W'))},
+            {"clipboard (640 x 151, paste)",
+             false,                 Repeat("!|1C" + M(0) + M(0) + M(639) + M(150),                                                            "|1P000000") },
+            {            "scenes (1R self)",
+             true,                                               [] {
+                                               std::string out;
+                                               for (int i = 0; i < 4; ++i) {
+                                               out += "!|1R00000000HOSTILE\n";
+                                               }
+                                               return Repeat(out + "!", "|E");
+                                               }()                                                                        },
+            {   "scenes ($>...$ and fills)",
+             true,                                               [] {
+                                               return Repeat("",
+                                               "!|1\x1b"
+                                               "0000$>HOSTILE$\r\n!|S0101|F" +
+                                               M(320) + M(175) + "0F|S0102|F" + M(320) + M(175) + "0F\r\n");
+                                               }()                                                                        },
+            {      "icons (640 x 204, XOR)",  true,                                                     Repeat("",                                                 "!|1I000000010BIG\r\n")                                                                                                          },
+            {   "buttons (selected, bevel)",
+             true, Repeat("!|1B0000020200" + M(4) + "0E0F080700000C0D000000\r\n",
+             "!|1U" + M(0) + M(0) + M(639) + M(349) + "0010BUTTON\r\n")                                                                                                                       },
+            {           "copies (1G, full)",
+             true,                                                     Repeat("",        "!|1G" + M(0) + M(0) + M(639) + M(174) + "00" + M(175) + "\r\n")                                             },
+            {           "variables ($EGW$)",
+             true,                                        Repeat(
+                                        "",                              "!|1\x1b"
+                              "0000" + std::string(0,' ') +
+                             [] {
+                                 std::string v;
+                                 for (int i = 0; i < 400; ++i) {
+                                     v += "$EGW$";
+                                 }
+                                 return v;
+                             }() +
+                             "\r\n")},
+            {     "text window (scrolling)",  true,                   Repeat("!|w0000" + M(79) + M(42) + "10\r\n",                                                                  "W\n")},
     };
 }
 
@@ -189,7 +208,8 @@ int main(int argc, char** argv)
     const std::vector<Family> families = Families();
 
     std::printf("work limit: %llu units\n\n", static_cast<unsigned long long>(max_work));
-    for (const ripshow::CommandSet set : {ripshow::CommandSet::Viewer, ripshow::CommandSet::Complete}) {
+    for (const ripshow::CommandSet set :
+         {ripshow::CommandSet::Viewer, ripshow::CommandSet::Complete}) {
         const bool complete = set == ripshow::CommandSet::Complete;
         ripshow::RenderOptions options;
         options.command_set = set;
@@ -222,7 +242,13 @@ int main(int argc, char** argv)
                     mean,
                     static_cast<unsigned long long>(largest_work),
                     largest.c_str());
-        std::printf("  %-30s %9s %8s %9s %12s %s\n", "family", "ms/KB", "x mean", "ms/64KB", "work", "limit");
+        std::printf("  %-30s %9s %8s %9s %12s %s\n",
+                    "family",
+                    "ms/KB",
+                    "x mean",
+                    "ms/64KB",
+                    "work",
+                    "limit");
         options.picture_dir = dir.string();
         // Every scene that a picture plays is the picture itself.
         for (const Family& family : families) {
@@ -231,7 +257,8 @@ int main(int argc, char** argv)
             }
             const std::vector<uint8_t> picture = Bytes(family.picture);
             std::ofstream(dir / "HOSTILE.RIP", std::ios::binary)
-                    .write(family.picture.data(), static_cast<std::streamsize>(family.picture.size()));
+                    .write(family.picture.data(),
+                           static_cast<std::streamsize>(family.picture.size()));
             const Timing t = Draw(picture, options, repeat);
             const double per_kb = t.ms / (static_cast<double>(picture.size()) / 1024);
             std::printf("  %-30s %9.4f %8.1f %9.1f %12llu %s\n",

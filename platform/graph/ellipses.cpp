@@ -299,7 +299,8 @@ void FillArea(detail::Context& c,
         const int dy = cy - sy;
         const int w = widths[static_cast<std::size_t>(std::abs(dy))];
         if (sweep.full) {
-            c.pixel_work += detail::FillSpan(frame, clip, sy, cx - w, cx + w, pattern, s.fill_color);
+            c.pixel_work +=
+                    detail::FillSpan(frame, clip, sy, cx - w, cx + w, pattern, s.fill_color);
             continue;
         }
         const int x1 = std::max(cx - w, left_limit);

@@ -212,11 +212,11 @@ void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int t
 // the others in colour 0. Clipped to clip; always replaces. Returns the work done for
 // Graph::PixelWork: one for the call and one for each pixel written.
 uint64_t FillSpan(uint8_t* frame,
-              const ClipRect& clip,
-              int y,
-              int x1,
-              int x2,
-              const FillPatternType& pattern,
-              int fill_color);
+                  const ClipRect& clip,
+                  int y,
+                  int x1,
+                  int x2,
+                  const FillPatternType& pattern,
+                  int fill_color);
 
 } // namespace graph::detail

@@ -268,12 +268,12 @@ void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int t
 }
 
 uint64_t FillSpan(uint8_t* frame,
-              const ClipRect& clip,
-              int y,
-              int x1,
-              int x2,
-              const FillPatternType& pattern,
-              int fill_color)
+                  const ClipRect& clip,
+                  int y,
+                  int x1,
+                  int x2,
+                  const FillPatternType& pattern,
+                  int fill_color)
 {
     const ClipRect r = Intersect(clip);
     if (y < r.y1 || y > r.y2) {

@@ -134,12 +134,12 @@ void Graph::FillPoly(int num_points, const PointType* points)
                 continue;
             }
             m_context->pixel_work += detail::FillSpan(frame,
-                             clip,
-                             sy,
-                             s.viewport.x1 + static_cast<int>(from),
-                             s.viewport.x1 + static_cast<int>(to),
-                             pattern,
-                             s.fill_color);
+                                                      clip,
+                                                      sy,
+                                                      s.viewport.x1 + static_cast<int>(from),
+                                                      s.viewport.x1 + static_cast<int>(to),
+                                                      pattern,
+                                                      s.fill_color);
         }
     }
     Outline(*m_context, num_points, points);

@@ -42,8 +42,7 @@ std::vector<uint8_t> Bytes(const std::string& text)
 class Folder {
 public:
     explicit Folder(const std::string& name)
-        : m_path(fs::temp_directory_path() /
-                 (name + "." + std::to_string(std::random_device{}())))
+        : m_path(fs::temp_directory_path() / (name + "." + std::to_string(std::random_device{}())))
     {
         fs::create_directories(m_path);
     }
@@ -166,20 +165,20 @@ TEST(WorkLimit, TheLimitIsParsedAsAWholeNumberOfUnits)
         std::optional<uint64_t> value;
     };
     const Case cases[] = {
-            {"1", 1},
-            {"280000000", 280'000'000},
-            {"1000000000000000000", ripshow::MaxWorkLimit},
-            {"1000000000000000001", std::nullopt},
-            {"18446744073709551616", std::nullopt},
-            {"0", std::nullopt},
-            {"-5", std::nullopt},
-            {"+5", std::nullopt},
-            {"", std::nullopt},
-            {" 5", std::nullopt},
-            {"5 ", std::nullopt},
-            {"12x", std::nullopt},
-            {"1e9", std::nullopt},
-            {"0x10", std::nullopt},
+            {                   "1",                     1},
+            {           "280000000",           280'000'000},
+            { "1000000000000000000", ripshow::MaxWorkLimit},
+            { "1000000000000000001",          std::nullopt},
+            {"18446744073709551616",          std::nullopt},
+            {                   "0",          std::nullopt},
+            {                  "-5",          std::nullopt},
+            {                  "+5",          std::nullopt},
+            {                    "",          std::nullopt},
+            {                  " 5",          std::nullopt},
+            {                  "5 ",          std::nullopt},
+            {                 "12x",          std::nullopt},
+            {                 "1e9",          std::nullopt},
+            {                "0x10",          std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -194,12 +193,12 @@ TEST(WorkLimit, RipshowTakesMaxWorkAfterThePictureName)
         std::optional<uint64_t> value; // nothing: an error
     };
     const Case cases[] = {
-            {{"ripshow", "pic"}, ripshow::DefaultMaxWork},
-            {{"ripshow", "pic", "--max-work", "1000"}, 1000},
-            {{"ripshow", "pic", "--max-work=77"}, 77},
-            {{"ripshow", "pic", "--max-work"}, std::nullopt},
-            {{"ripshow", "pic", "--max-work", "0"}, std::nullopt},
-            {{"ripshow", "pic", "--max-work=lots"}, std::nullopt},
+            {                      {"ripshow", "pic"}, ripshow::DefaultMaxWork},
+            {{"ripshow", "pic", "--max-work", "1000"},                    1000},
+            {     {"ripshow", "pic", "--max-work=77"},                      77},
+            {        {"ripshow", "pic", "--max-work"},            std::nullopt},
+            {   {"ripshow", "pic", "--max-work", "0"},            std::nullopt},
+            {   {"ripshow", "pic", "--max-work=lots"},            std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.back());
@@ -237,7 +236,8 @@ std::string Box(std::mt19937& random, int most_wide, int most_high)
 {
     const int x = Between(random, 0, 639 - most_wide);
     const int y = Between(random, 0, 349 - most_high);
-    return M(x) + M(y) + M(x + Between(random, 1, most_wide)) + M(y + Between(random, 1, most_high));
+    return M(x) + M(y) + M(x + Between(random, 1, most_wide)) +
+           M(y + Between(random, 1, most_high));
 }
 
 std::string Colour(std::mt19937& random)
@@ -246,59 +246,75 @@ std::string Colour(std::mt19937& random)
 }
 
 const FamilyCase Families[] = {
-        {"lines", false, [](std::mt19937& r) { return Colour(r) + "|L" + Point(r) + Point(r); }, ""},
-        {"rectangles", false, [](std::mt19937& r) { return Colour(r) + "|R" + Box(r, 300, 200); }, ""},
-        {"bars", false, [](std::mt19937& r) { return "|S01" + M(Between(r, 1, 15)) + "|B" + Box(r, 200, 100); }, ""},
-        {"circles and ellipses", false, [](std::mt19937& r) {
-             return Colour(r) + "|C" + Point(r) + M(Between(r, 5, 120)) + "|o" + Point(r) +
-                    M(Between(r, 5, 80)) + M(Between(r, 5, 60));
-         }, ""},
-        {"arcs", false, [](std::mt19937& r) {
-             return Colour(r) + "|A" + Point(r) + M(Between(r, 0, 359)) + M(Between(r, 0, 359)) +
-                    M(Between(r, 5, 150));
-         }, ""},
-        {"pies", false, [](std::mt19937& r) {
-             return "|S01" + M(Between(r, 1, 15)) + "|I" + Point(r) + M(Between(r, 0, 359)) +
-                    M(Between(r, 0, 359)) + M(Between(r, 5, 100));
-         }, ""},
-        {"polygons", false, [](std::mt19937& r) {
-             std::string p = "|S01" + M(Between(r, 1, 15)) + "|p06";
-             const int x = Between(r, 0, 440);
-             const int y = Between(r, 0, 200);
-             for (int i = 0; i < 6; ++i) {
-                 p += M(x + Between(r, 0, 199)) + M(y + Between(r, 0, 149));
-             }
-             return p;
-         }, ""},
-        {"flood fills", false, [](std::mt19937& r) {
-             const int x = Between(r, 0, 500);
-             const int y = Between(r, 0, 250);
-             return "|c0F|R" + M(x) + M(y) + M(x + 120) + M(y + 80) + "|S01" +
-                    M(Between(r, 1, 14)) + "|F" + M(x + 60) + M(y + 40) + "0F";
-         }, ""},
-        {"text", false, [](std::mt19937& r) {
-             return "|Y" + M(Between(r, 0, 4)) + "00" + M(Between(r, 1, 4)) + "|@" + Point(r) +
-                    "The quick brown fox jumps over the lazy dog";
-         }, ""},
-        {"images and clipboard", false, [](std::mt19937& r) {
-             return "|1C" + Box(r, 160, 100) + "|1P" + Point(r) + "00";
-         }, ""},
-        {"scenes", true, [](std::mt19937& r) {
-             return "|1R00000000SCENE|c" + M(Between(r, 1, 15)) + "|L" + Point(r) + Point(r);
-         }, ""},
-        {"icons", true, [](std::mt19937& r) {
-             return "|1I" + M(Between(r, 0, 600)) + M(Between(r, 0, 310)) + M(Between(r, 0, 1)) +
-                    "010ICON";
-         }, ""},
-        {"buttons", true, [](std::mt19937& r) {
-             const int x = Between(r, 0, 520);
-             const int y = Between(r, 0, 320);
-             return "|1U" + M(x) + M(y) + M(x + 100) + M(y + 24) + "00" + M(Between(r, 0, 1), 1) +
-                    "0<>Choice<>";
-         }, "!|1B0000020" + M(512 | 8, 4).substr(1) + M(2) + "0F00" + "0F0807" + "00000C0D000000\r\n"},
-        {"text window", true, [](std::mt19937& r) {
-             return std::string(static_cast<std::size_t>(Between(r, 10, 75)), 'x');
-         }, ""},
+        {               "lines",
+         false,                  [](std::mt19937& r) { return Colour(r) + "|L" + Point(r) + Point(r); },
+         ""                                                                                                               },
+        {          "rectangles",
+         false,                     [](std::mt19937& r) { return Colour(r) + "|R" + Box(r, 300, 200); },
+         ""                                                                                                               },
+        {                "bars",
+         false, [](std::mt19937& r) { return "|S01" + M(Between(r, 1, 15)) + "|B" + Box(r, 200, 100); },
+         ""                                                                                                               },
+        {"circles and ellipses",
+         false,                                                                               [](std::mt19937& r) {
+                                                                               return Colour(r) + "|C" + Point(r) + M(Between(r, 5, 120)) + "|o" + Point(r) +
+                                                                               M(Between(r, 5, 80)) + M(Between(r, 5, 60));
+                                                                               },                        ""},
+        {                "arcs",
+         false,                                                                               [](std::mt19937& r) {
+                                                                               return Colour(r) + "|A" + Point(r) + M(Between(r, 0, 359)) + M(Between(r, 0, 359)) +
+                                                                               M(Between(r, 5, 150));
+                                                                               },                        ""},
+        {                "pies",
+         false,                                                                               [](std::mt19937& r) {
+                                                                               return "|S01" + M(Between(r, 1, 15)) + "|I" + Point(r) + M(Between(r, 0, 359)) +
+                                                                               M(Between(r, 0, 359)) + M(Between(r, 5, 100));
+                                                                               },                        ""},
+        {            "polygons",
+         false,                                                                               [](std::mt19937& r) {
+                                                                               std::string p = "|S01" + M(Between(r, 1, 15)) + "|p06";
+                                                                               const int x = Between(r, 0, 440);
+                                                                               const int y = Between(r, 0, 200);
+                                                                               for (int i = 0; i < 6; ++i) {
+                                                                               p += M(x + Between(r, 0, 199)) + M(y + Between(r, 0, 149));
+                                                                               }
+                                                                               return p;
+                                                                               },                        ""},
+        {         "flood fills",
+         false,                                                                               [](std::mt19937& r) {
+                                                                               const int x = Between(r, 0, 500);
+                                                                               const int y = Between(r, 0, 250);
+                                                                               return "|c0F|R" + M(x) + M(y) + M(x + 120) + M(y + 80) + "|S01" +
+                                                                               M(Between(r, 1, 14)) + "|F" + M(x + 60) + M(y + 40) + "0F";
+                                                                               },                        ""},
+        {                "text",
+         false,                                                                               [](std::mt19937& r) {
+                                                                               return "|Y" + M(Between(r, 0, 4)) + "00" + M(Between(r, 1, 4)) + "|@" + Point(r) +
+                                                                               "The quick brown fox jumps over the lazy dog";
+                                                                               },                        ""},
+        {"images and clipboard",
+         false,      [](std::mt19937& r) { return "|1C" + Box(r, 160, 100) + "|1P" + Point(r) + "00"; },
+         ""                                                                                                               },
+        {              "scenes",
+         true,                                                                               [](std::mt19937& r) {
+                                                                               return "|1R00000000SCENE|c" + M(Between(r, 1, 15)) + "|L" + Point(r) + Point(r);
+                                                                               },                        "" },
+        {               "icons",
+         true,                                                                               [](std::mt19937& r) {
+                                                                               return "|1I" + M(Between(r, 0, 600)) + M(Between(r, 0, 310)) + M(Between(r, 0, 1)) +
+                                                                               "010ICON";
+                                                                               },                        "" },
+        {             "buttons",
+         true,                                                                               [](std::mt19937& r) {
+                                                                               const int x = Between(r, 0, 520);
+                                                                               const int y = Between(r, 0, 320);
+                                                                               return "|1U" + M(x) + M(y) + M(x + 100) + M(y + 24) + "00" + M(Between(r, 0, 1), 1) +
+                                                                               "0<>Choice<>";
+                                                                               }, "!|1B0000020" + M(512 | 8, 4).substr(1) + M(2) + "0F00" + "0F0807" + "00000C0D000000\r\n"},
+        {         "text window",
+         true,                                                                               [](std::mt19937& r) {
+                                                                               return std::string(static_cast<std::size_t>(Between(r, 10, 75)), 'x');
+                                                                               },                        ""                            },
 };
 
 // Commands of the family's unit run one after the other; the complete set reads them as lines,
