@@ -323,6 +323,7 @@ void Graph::FloodFill(int x, int y, int border)
     std::vector<detail::FloodSpan>& marked = scratch.marked;
     stack.clear();
     marked.clear();
+    uint64_t taken = 0;
     stack.push_back(detail::FloodSeed{sx, sy});
     while (!stack.empty()) {
         detail::FloodSeed seed = stack.back();
@@ -337,6 +338,7 @@ void Graph::FloodFill(int x, int y, int border)
             const int left = region.BorderLeft(row, seed.x - 1, area.x1) + 1;
             const int right = region.BorderRight(row, seed.x + 1, area.x2) - 1;
             std::memset(row + left, region.border, static_cast<std::size_t>(right - left + 1));
+            taken += static_cast<uint64_t>(right - left + 1);
             marked.push_back(detail::FloodSpan{static_cast<int16_t>(seed.y),
                                                static_cast<int16_t>(left),
                                                static_cast<int16_t>(right)});
@@ -396,6 +398,7 @@ void Graph::FloodFill(int x, int y, int border)
                 }
             }
             const int row_y = seed.y + walked * step;
+            taken += static_cast<uint64_t>(walked) * static_cast<uint64_t>(right - left + 1);
             if (walked > 0) {
                 marked.push_back(detail::FloodSpan{static_cast<int16_t>(row_y),
                                                    static_cast<int16_t>(left),
@@ -424,6 +427,8 @@ void Graph::FloodFill(int x, int y, int border)
     for (const detail::FloodSpan& span : marked) {
         paint.Row(span.y, span.left, span.right);
     }
+    // Each pixel taken was scanned and then written (marked and painted, or painted at once).
+    m_context->pixel_work += 1 + 2 * taken;
     FrameChanged();
 }
 

@@ -320,6 +320,8 @@ void DrawButton(Viewer& viewer)
     }
     DrawLabel(viewer, drawn, base, outer, parts.label, hotkey, clip);
     if (selected != 0) {
+        viewer.graphics.AddPixelWork(static_cast<uint64_t>(image.x1 - image.x0 + 1) *
+                                     static_cast<uint64_t>(image.y1 - image.y0 + 1));
         pc::EgaGraphics& ega = viewer.machine.ega;
         for (int y = std::max(image.y0, clip.y0); y <= std::min(image.y1, clip.y1); ++y) {
             for (int x = std::max(image.x0, clip.x0); x <= std::min(image.x1, clip.x1); ++x) {

@@ -130,6 +130,7 @@ void CopyRegion(Viewer& viewer)
     }
     pc::EgaGraphics& ega = viewer.machine.ega;
     const int width = right - left + 1;
+    viewer.graphics.AddPixelWork(2 * static_cast<uint64_t>(width) * static_cast<uint64_t>(rows));
     std::vector<uint8_t> copy(static_cast<std::size_t>(width * rows));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < width; ++c) {

@@ -293,6 +293,8 @@ void LoadIcon(Viewer& viewer)
         vp.y0 + y + icon->height - 1 >= ScreenHeight) {
         return;
     }
+    viewer.graphics.AddPixelWork(static_cast<uint64_t>(icon->width) *
+                                 static_cast<uint64_t>(icon->height) * (to_clipboard == 1 ? 2 : 1));
     StampIcon(viewer, *icon, x, y, mode);
     if (to_clipboard == 1) {
         StoreClipboard(viewer, *icon, x, y);
@@ -316,6 +318,11 @@ void PlayScene(Viewer& viewer, std::string_view requested)
     const std::optional<std::string> text = ReadLocalFile(viewer, name, MaxSceneBytes);
     if (!text) {
         Warn(viewer, "scene " + name + " not found");
+        return;
+    }
+    // The scene's bytes count against the picture's work limit, which it shares.
+    viewer.scene_bytes_read += text->size();
+    if (!viewer.WithinWorkLimit()) {
         return;
     }
     ++s.scenes_played;
