@@ -405,6 +405,19 @@ TEST_F(Rip2PngTest, DashReadsStandardInputAndWritesStandardOutput)
     EXPECT_TRUE(Has(err, "warning: standard input holds no RIPscrip command")) << err;
 }
 
+TEST_F(Rip2PngTest, StandardInputSearchesOnlyTheIconFolder)
+{
+    // A 2 x 2 icon in the folder rip2png runs in, and in the icon folder.
+    const std::string icon("\x01\x00\x01\x00\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0", 12);
+    Write("WHITE.ICN", icon);
+    Write("icons/WHITE.ICN", icon);
+    Write("pic.rip", "!|1I0A0A00010white\r\n");
+    ASSERT_EQ(Run("--complete - stdin.png <pic.rip"), 0) << err;
+    EXPECT_TRUE(Has(err, "standard input: icon white.ICN not found")) << err;
+    ASSERT_EQ(Run("--complete --icon-dir icons - stdin.png <pic.rip"), 0) << err;
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(Rip2PngTest, WarningsKeepExitCodeZeroUnlessStrict)
 {
     Write("text.rip", "Just some text, no picture.\r\n");
