@@ -432,8 +432,12 @@ TEST(RipshowTerminal, ClosingLinesArriveAt960BytesPerSecond)
     settings.link.read_interval_ms = 250;
     PacedTerminal run(settings);
     START_OR_SKIP(run);
-    // The picture takes several seconds at this rate: the key comes while it is on its way.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The picture takes several seconds at this rate: the key comes while it is on its way,
+    // once its first bytes have arrived (a fixed wait is too short on a busy machine).
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (run.Output().size() < 600 && Clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     run.Type("q");
     ASSERT_EQ(run.NextEvent(60000), 'X');
     EXPECT_EQ(WEXITSTATUS(run.Status()), 0);
