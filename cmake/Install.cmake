@@ -1,5 +1,6 @@
-# cmake --install: the programs in bin/, the viewer's window module in lib/ripshow/, its fonts and sample pictures in its data
-# directory (share/ripshow/FONTS and share/ripshow/RIP), a man page for each program.
+# cmake --install: the programs in bin/, the viewer's window and terminal modules in lib/ripshow/,
+# its fonts and sample pictures in its data directory (share/ripshow/FONTS and share/ripshow/RIP),
+# a man page for each program.
 #
 # In the build tree the viewer finds FONTS/ and RIP/ beside its executable (bin/). An installed
 # copy looks there first and then in share/ripshow/ under the same prefix, found from the
@@ -13,10 +14,13 @@ foreach(program joinform ripshow rip2png)
     endif()
 endforeach()
 
-# The window module of the viewer, which it looks for in ../lib/ripshow from its own folder.
-if(TARGET ripshow_window)
-    install(TARGETS ripshow_window LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ripshow)
-endif()
+# The window and terminal modules of the viewer, which it looks for in ../lib/ripshow from its
+# own folder.
+foreach(module ripshow_window ripshow_terminal)
+    if(TARGET ${module})
+        install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ripshow)
+    endif()
+endforeach()
 
 # The stroked fonts are generated at build time (tools/fontconv) with their NOTICE.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/FONTS/

@@ -17,13 +17,16 @@
 #include "window/window_loader.h"
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX
-#include "termgfx/termgfx_host.h"
+#include "termgfx/termgfx_loader.h"
 #endif
 
 namespace {
 
 #ifdef RIPSHOW_HAS_TERMGFX
-std::unique_ptr<pc::Host> MakeTerminalHost(const ripshow::ViewerOptions& options)
+// The terminal's own graphics, from the terminal module when standard input and output are a
+// terminal; a module that cannot be loaded then is reported, and the viewer goes on without.
+std::unique_ptr<pc::Host> MakeTerminalHost(const std::string& program_path,
+                                           const ripshow::ViewerOptions& options)
 {
     frontends::TerminalPictureOptions picture;
     switch (options.terminal) {
@@ -43,7 +46,11 @@ std::unique_ptr<pc::Host> MakeTerminalHost(const ripshow::ViewerOptions& options
     }
     picture.columns = options.terminal_columns;
     picture.rows = options.terminal_rows;
-    return frontends::MakeTerminalGraphicsHost(picture);
+    frontends::LoadedHost terminal = frontends::LoadTerminalGraphicsHost(picture, program_path);
+    if (!terminal.error.empty()) {
+        std::fprintf(stderr, "ripshow: no terminal pictures: %s\n", terminal.error.c_str());
+    }
+    return std::move(terminal.host);
 }
 #endif
 
@@ -61,7 +68,7 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
     const bool terminal_asked = options.terminal != ripshow::TerminalOutput::Auto ||
                                 (options.terminal_columns > 0 && options.terminal_rows > 0);
     if (terminal_asked) {
-        if (std::unique_ptr<pc::Host> terminal = MakeTerminalHost(options)) {
+        if (std::unique_ptr<pc::Host> terminal = MakeTerminalHost(arguments[0], options)) {
             return terminal;
         }
     }
@@ -92,8 +99,7 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
         const std::string byline = sauce ? ripshow::SauceByline(*sauce) : std::string();
         return byline.empty() ? std::string() : frontends::Cp437ToUtf8(byline) + " - " + title;
     };
-    frontends::LoadedWindow window =
-            frontends::LoadWindowHost(title, arguments[0], title_with_sauce);
+    frontends::LoadedHost window = frontends::LoadWindowHost(title, arguments[0], title_with_sauce);
     if (window.host) {
         return std::move(window.host);
     }
@@ -102,8 +108,10 @@ std::unique_ptr<pc::Host> ChooseHost(const std::vector<std::string>& arguments,
     }
 #endif
 #ifdef RIPSHOW_HAS_TERMGFX
-    if (std::unique_ptr<pc::Host> terminal = MakeTerminalHost(options)) {
-        return terminal;
+    if (!terminal_asked) {
+        if (std::unique_ptr<pc::Host> terminal = MakeTerminalHost(arguments[0], options)) {
+            return terminal;
+        }
     }
 #endif
     (void)arguments;

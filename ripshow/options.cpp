@@ -54,6 +54,21 @@ std::optional<TerminalOutput> TerminalOutputNamed(const std::string& name)
 
 } // namespace
 
+std::optional<uint64_t> ParseWorkLimit(const std::string& text)
+{
+    uint64_t value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return std::nullopt;
+    }
+    const auto [rest, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || rest != end || value < 1 || value > MaxWorkLimit) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments, std::size_t first)
 {
     ParsedViewerOptions parsed;
@@ -71,7 +86,7 @@ ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments
             value = word.substr(equals + 1);
         }
         const bool takes_value = name == "--icon-dir" || name == "--terminal" || name == "--size" ||
-                                 name == "--baud";
+                                 name == "--baud" || name == "--max-work";
         if (takes_value && !value) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = name + " needs a value";
@@ -103,6 +118,14 @@ ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments
                 parsed.error =
                         "--baud takes bits per second, for example 14400, not \"" + *value + "\"";
             }
+        } else if (name == "--max-work") {
+            const std::optional<uint64_t> limit = ParseWorkLimit(*value);
+            if (!limit) {
+                parsed.error = "--max-work takes a number of work units from 1 to " +
+                               std::to_string(MaxWorkLimit) + ", not \"" + *value + "\"";
+            } else {
+                options.render.max_work = *limit;
+            }
         } else {
             parsed.warnings.push_back("ignoring unknown option " + word);
         }
@@ -111,7 +134,7 @@ ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments
 }
 
 const char ViewerUsage[] =
-        "usage: ripshow PICTURE [--complete] [--icon-dir DIR] [--baud N]\n"
+        "usage: ripshow PICTURE [--complete] [--icon-dir DIR] [--baud N] [--max-work N]\n"
         "               [--terminal=auto|kitty|sixel|iterm|symbols] [--size COLSxROWS]\n"
         "       ripshow -h | --help | --version\n"
         "\n"
@@ -125,6 +148,8 @@ const char ViewerUsage[] =
         "                     icons); by default only the viewer's own command set is drawn\n"
         "  --icon-dir DIR     look for icons in DIR after the picture's own folder\n"
         "  --baud N           draw the picture as fast as it arrived over an N bit/s modem\n"
+        "  --max-work N       stop drawing once the picture has made N units of work (bytes\n"
+        "                     read and pixels drawn; default 280000000) and show what was drawn\n"
         "  --terminal=KIND    force the terminal picture protocol\n"
         "  --size COLSxROWS   size of the terminal picture in character cells\n";
 

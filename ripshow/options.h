@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ struct ParsedViewerOptions {
     std::vector<std::string> warnings; // one line each, without the program name
     std::optional<std::string> error;  // set when the command line cannot be run
 };
+
+// The value of --max-work (ripshow and rip2png): a whole decimal number of work units from 1
+// to MaxWorkLimit, digits only; nothing for anything else.
+inline constexpr uint64_t MaxWorkLimit = 1'000'000'000'000'000'000ULL;
+std::optional<uint64_t> ParseWorkLimit(const std::string& text);
 
 // Reads words [first, end) of arguments. Pure: no output, no environment.
 ParsedViewerOptions ParseViewerOptions(const std::vector<std::string>& arguments,

@@ -128,6 +128,8 @@ Rendering Renderer::Finish()
     }
     Rendering& rendering = run.rendering;
     rendering.had_rip_commands = run.viewer.commands_read > 0;
+    rendering.work = run.viewer.Work();
+    rendering.work_limit_reached = run.viewer.work_limit_reached;
     const std::span<const uint8_t> frame = FrameOf(run.machine);
     rendering.pixels.assign(frame.begin(), frame.end());
     for (uint8_t& index : rendering.pixels) {

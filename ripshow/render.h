@@ -38,6 +38,13 @@ struct RenderFrame {
     std::array<Rgb8, 16> palette{};
 };
 
+// The work budget of a picture, in units: one for each byte read from the picture or from a
+// scene it plays, and one for each pixel the drawing writes or tests (graph::Graph::PixelWork).
+// The work never depends on the machine or the time taken. The default is 100 times the
+// largest work of the test corpus (set1-184.rip, 2,775,361 units in the viewer's set; 2,746,658 for
+// set1-holly.rip in the complete set), rounded up.
+inline constexpr uint64_t DefaultMaxWork = 280'000'000;
+
 // Choices that change what is drawn, shared by ripshow, rip2png, the tests and other programs.
 struct RenderOptions {
     CommandSet command_set = CommandSet::Viewer;
@@ -54,6 +61,9 @@ struct RenderOptions {
     long baud = 0;
     uint64_t frame_period_us = 20'000;
     std::function<bool(const RenderFrame&)> on_frame;
+    // Once a picture's work passes this many units, every later command is ignored: the
+    // picture shows what was drawn until then, and a warning says so. At least 1.
+    uint64_t max_work = DefaultMaxWork;
 };
 
 // What a picture drew.
@@ -63,6 +73,10 @@ struct Rendering {
     std::vector<std::string> warnings; // one sentence each (icons not found, scenes refused)
     // True when the framing of the command set found at least one command.
     bool had_rip_commands = false;
+    // The work the picture made the renderer do (units of RenderOptions::max_work), and whether
+    // it reached the limit, which stopped the drawing (a warning says so too).
+    uint64_t work = 0;
+    bool work_limit_reached = false;
     // 0, or the DOS run-time error that stopped the drawing (the pixels show how far it got),
     // with the line the run time wrote for it.
     int error = 0;

@@ -10,10 +10,31 @@ Framing FramingOf(const RenderOptions& options)
     return options.command_set == CommandSet::Complete ? Framing::Complete : Framing::Viewer;
 }
 
+bool Viewer::WithinWorkLimit()
+{
+    if (work_limit_reached) {
+        return false;
+    }
+    if (Work() <= render_options.max_work) {
+        return true;
+    }
+    work_limit_reached = true;
+    if (on_warning) {
+        on_warning((PictureName.empty() ? std::string() : PictureName + ": ") +
+                   "stopped drawing after the work limit of " +
+                   std::to_string(render_options.max_work) +
+                   " units; the image shows what was drawn");
+    }
+    return false;
+}
+
 void ViewerExecutor::Execute(Command& command)
 {
     if (m_count) {
         ++m_viewer.commands_read;
+    }
+    if (!m_viewer.WithinWorkLimit()) {
+        return;
     }
     if (m_viewer.render_options.command_set == CommandSet::Complete) {
         complete::ExecuteComplete(m_viewer, command);
@@ -24,12 +45,16 @@ void ViewerExecutor::Execute(Command& command)
 
 void ViewerExecutor::Text(uint8_t c)
 {
-    complete::TextCharacter(m_viewer, c);
+    if (m_viewer.WithinWorkLimit()) {
+        complete::TextCharacter(m_viewer, c);
+    }
 }
 
 void ViewerExecutor::TextLineEnd()
 {
-    complete::TextLineEnd(m_viewer);
+    if (m_viewer.WithinWorkLimit()) {
+        complete::TextLineEnd(m_viewer);
+    }
 }
 
 namespace {

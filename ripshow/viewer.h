@@ -60,11 +60,22 @@ struct Viewer {
     // The picture's reader while it reads.
     const Reader* reading = nullptr;
 
+    // The bytes of the scenes the picture played, each counted when its play begins.
+    uint64_t scene_bytes_read = 0;
+    // Set once the work passed render_options.max_work; every later command is ignored.
+    bool work_limit_reached = false;
+
     // The bytes taken from the picture so far.
     uint64_t PictureBytesRead() const
     {
         return reading != nullptr ? reading->BytesRead() : bytes_read;
     }
+    // The work so far: the bytes read from the picture and its scenes and the pixel work of the
+    // graphics context.
+    uint64_t Work() const { return PictureBytesRead() + scene_bytes_read + graphics.PixelWork(); }
+    // False once the work has passed the limit, when nothing more may be drawn; the first time,
+    // warns through on_warning, naming the picture and the limit.
+    bool WithinWorkLimit();
 };
 
 // Hands what a reader finds to the run's command set: the viewer's table, or the complete set

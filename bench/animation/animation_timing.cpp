@@ -118,10 +118,14 @@ int main(int argc, char** argv)
         options.render.picture_dir = picture.parent_path().string();
         options.input_name = picture.string();
         const double still_ms = BestMs(runs, [&] { ok = ok && WriteStill(picture, still); });
+        // Each run writes a new file, as the still does: replacing one would add the flush to
+        // the disk that the safe writer makes before it gives up the old image.
         const double gif_ms = BestMs(runs, [&] {
+            fs::remove(gif);
             ok = ok && rip2png::WriteAnimation(bytes, gif, options, &stats, error);
         });
         const double apng_ms = BestMs(runs, [&] {
+            fs::remove(apng);
             ok = ok && rip2png::WriteAnimation(bytes, apng, options, nullptr, error);
         });
         if (!ok) {

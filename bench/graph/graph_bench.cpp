@@ -127,6 +127,32 @@ void FloodFillMaze(benchmark::State& state)
 }
 BENCHMARK(FloodFillMaze);
 
+// The floor for the maze: a bare loop writing the pixels of its winding path in the order a fill
+// takes them, one row of a corridor after another, down one corridor and up the next. Items are
+// the pixels written, to set against FloodFillMaze's.
+void PlainColumnWalk(benchmark::State& state)
+{
+    auto& [machine, graphics] = TheScreen();
+    DrawCorridors(graphics, machine, true);
+    uint8_t* frame = machine.ega.Pixels();
+    uint8_t color = 4;
+    for (auto _ : state) {
+        color = color == 4 ? 5 : 4;
+        for (int x = 1; x < 639; x += 2) {
+            const bool down = (x / 2) % 2 == 0;
+            const std::ptrdiff_t stride = down ? pc::EgaGraphics::Width : -pc::EgaGraphics::Width;
+            uint8_t* at = frame + (down ? 0 : 349 * pc::EgaGraphics::Width) + x;
+            for (int y = 0; y < 350; ++y, at += stride) {
+                *at = color;
+                benchmark::DoNotOptimize(at);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 319 * 350);
+}
+BENCHMARK(PlainColumnWalk);
+
 // The 319 corridors apart, filled one by one.
 void FloodFillCorridors(benchmark::State& state)
 {

@@ -9,6 +9,38 @@ namespace {
 
 constexpr std::size_t FramePixels = std::size_t{AnimationWidth} * AnimationHeight;
 
+// The first and last x where two rows of equal colour indexes differ, eight pixels at a time;
+// false when they do not.
+bool DifferingSpan(const uint8_t* a, const uint8_t* b, int& first, int& last)
+{
+    constexpr int Word = sizeof(uint64_t);
+    auto word_at = [](const uint8_t* p, int x) {
+        uint64_t w = 0;
+        std::memcpy(&w, p + x, sizeof w);
+        return w;
+    };
+    int x = 0;
+    while (x + Word <= AnimationWidth && word_at(a, x) == word_at(b, x)) {
+        x += Word;
+    }
+    while (x < AnimationWidth && a[x] == b[x]) {
+        ++x;
+    }
+    if (x == AnimationWidth) {
+        return false;
+    }
+    first = x;
+    int end = AnimationWidth;
+    while (end - Word >= first && word_at(a, end - Word) == word_at(b, end - Word)) {
+        end -= Word;
+    }
+    while (a[end - 1] == b[end - 1]) {
+        --end;
+    }
+    last = end - 1;
+    return true;
+}
+
 } // namespace
 
 PixelRect ChangedRect(const uint8_t* before,
@@ -29,19 +61,22 @@ PixelRect ChangedRect(const uint8_t* before,
         }
         int first = -1;
         int last = -1;
-        for (int x = 0; x < AnimationWidth; ++x) {
-            const bool differs = same_palette
-                                         ? a[x] != b[x]
-                                         : before_palette[a[x] & 15] != after_palette[b[x] & 15];
-            if (differs) {
-                if (first < 0) {
-                    first = x;
-                }
-                last = x;
+        if (same_palette) {
+            if (!DifferingSpan(a, b, first, last)) {
+                continue;
             }
-        }
-        if (first < 0) {
-            continue;
+        } else {
+            for (int x = 0; x < AnimationWidth; ++x) {
+                if (before_palette[a[x] & 15] != after_palette[b[x] & 15]) {
+                    if (first < 0) {
+                        first = x;
+                    }
+                    last = x;
+                }
+            }
+            if (first < 0) {
+                continue;
+            }
         }
         if (top < 0) {
             top = y;

@@ -1,5 +1,6 @@
 #include "gif_writer.h"
 
+#include <cstring>
 #include <vector>
 
 #include <gif_lib.h>
@@ -41,21 +42,38 @@ ColorMapObject* MakeColorMap(const EgaPalette& palette)
 } // namespace
 
 struct GifWriter::State {
+    // giflib hands its output over in pieces of at most 256 bytes; they go to the sink in
+    // blocks of this size.
+    static constexpr std::size_t BlockBytes = 64 * 1024;
+
     // giflib's output function: every byte of the file passes through here to the sink. A
     // refusal is remembered, because giflib does not check the write of the file's last byte.
     static int Put(GifFileType* gif, const GifByteType* data, int size)
     {
         auto* state = static_cast<State*>(gif->UserData);
-        if (state->sink_failed || !state->sink(data, static_cast<std::size_t>(size))) {
-            state->sink_failed = true;
+        if (state->sink_failed) {
+            return 0;
+        }
+        state->block.insert(state->block.end(), data, data + size);
+        if (state->block.size() >= BlockBytes && !state->Flush()) {
             return 0;
         }
         return size;
     }
 
+    bool Flush()
+    {
+        if (!sink_failed && !block.empty() && !sink(block.data(), block.size())) {
+            sink_failed = true;
+        }
+        block.clear();
+        return !sink_failed;
+    }
+
     GifFileType* gif = nullptr;
     std::string path;
     ByteSink sink;
+    std::vector<uint8_t> block; // bytes not yet given to the sink
     bool sink_failed = false;
     EgaPalette global{};
     bool have_screen = false;
@@ -63,6 +81,7 @@ struct GifWriter::State {
     std::vector<uint8_t> shown =
             std::vector<uint8_t>(static_cast<std::size_t>(AnimationWidth) * AnimationHeight, 0xFF);
     std::vector<uint8_t> line;
+    std::vector<uint8_t> colors; // the rectangle in EGA colours
     int images = 0;
 
     ~State()
@@ -155,17 +174,25 @@ bool GifWriter::Write(const DeltaFrame& frame, std::string& error)
     // image compresses to little more than what changed. The transparent index is one that no
     // changed pixel uses, so the table keeps its 16 colours; with all 16 in use there is none.
     const PixelRect& r = frame.rect;
+    const std::size_t width = static_cast<std::size_t>(r.width);
     s.line.resize(frame.pixels.size());
+    s.colors.resize(frame.pixels.size());
+    uint8_t color_of[16];
+    for (int i = 0; i < 16; ++i) {
+        color_of[i] = frame.palette[static_cast<std::size_t>(i)];
+    }
     bool used[16] = {};
+    const uint8_t* pixels = frame.pixels.data();
+    uint8_t* colors = s.colors.data();
     for (int y = 0; y < r.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width);
-        const std::size_t at =
-                static_cast<std::size_t>(r.y + y) * AnimationWidth + static_cast<std::size_t>(r.x);
-        for (int x = 0; x < r.width; ++x) {
-            const uint8_t index = frame.pixels[row + static_cast<std::size_t>(x)] & 15;
-            if (s.shown[at + static_cast<std::size_t>(x)] != frame.palette[index]) {
-                used[index] = true;
-            }
+        const uint8_t* in = pixels + static_cast<std::size_t>(y) * width;
+        uint8_t* color = colors + static_cast<std::size_t>(y) * width;
+        const uint8_t* shown = s.shown.data() + static_cast<std::size_t>(r.y + y) * AnimationWidth +
+                               static_cast<std::size_t>(r.x);
+        for (std::size_t x = 0; x < width; ++x) {
+            const uint8_t index = in[x] & 15;
+            color[x] = color_of[index];
+            used[index] |= shown[x] != color[x];
         }
     }
     int transparent = NO_TRANSPARENT_COLOR;
@@ -175,18 +202,22 @@ bool GifWriter::Write(const DeltaFrame& frame, std::string& error)
         }
     }
     for (int y = 0; y < r.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width);
-        const std::size_t at =
-                static_cast<std::size_t>(r.y + y) * AnimationWidth + static_cast<std::size_t>(r.x);
-        for (int x = 0; x < r.width; ++x) {
-            const uint8_t index = frame.pixels[row + static_cast<std::size_t>(x)] & 15;
-            uint8_t& shown = s.shown[at + static_cast<std::size_t>(x)];
-            const bool same = shown == frame.palette[index];
-            s.line[row + static_cast<std::size_t>(x)] = same && transparent != NO_TRANSPARENT_COLOR
-                                                                ? static_cast<uint8_t>(transparent)
-                                                                : index;
-            shown = frame.palette[index];
+        const uint8_t* in = pixels + static_cast<std::size_t>(y) * width;
+        const uint8_t* color = colors + static_cast<std::size_t>(y) * width;
+        uint8_t* out = s.line.data() + static_cast<std::size_t>(y) * width;
+        uint8_t* shown = s.shown.data() + static_cast<std::size_t>(r.y + y) * AnimationWidth +
+                         static_cast<std::size_t>(r.x);
+        if (transparent == NO_TRANSPARENT_COLOR) {
+            for (std::size_t x = 0; x < width; ++x) {
+                out[x] = in[x] & 15;
+            }
+        } else {
+            const auto clear = static_cast<uint8_t>(transparent);
+            for (std::size_t x = 0; x < width; ++x) {
+                out[x] = shown[x] == color[x] ? clear : static_cast<uint8_t>(in[x] & 15);
+            }
         }
+        std::memcpy(shown, color, width);
     }
     const uint64_t start_cs = Centiseconds(frame.start_us);
     uint64_t delay_cs = Centiseconds(frame.start_us + frame.duration_us) - start_cs;
@@ -219,7 +250,7 @@ bool GifWriter::Close(std::string& error)
     int code = 0;
     const int closed = EGifCloseFile(s.gif, &code);
     s.gif = nullptr;
-    if (closed == GIF_ERROR || s.sink_failed) {
+    if (closed == GIF_ERROR || !s.Flush()) {
         error = "cannot write " + s.path;
         if (closed == GIF_ERROR) {
             error += std::string(": ") + GifErrorText(code);

@@ -11,8 +11,8 @@ namespace frontends {
 // Writes delta frames as an animated GIF of 640 x 350 pixels with 16-colour tables: the first
 // frame's palette is the global table, a frame in another palette carries its own. Each frame
 // stays in place under the next (disposal "do not dispose"). The animation plays once and then
-// holds its last frame. The bytes go to a sink as they are made; where they end up, and what is
-// left of a failed file, is the sink owner's business.
+// holds its last frame. The bytes go to a sink as they are made, in blocks of up to 64 KB; where
+// they end up, and what is left of a failed file, is the sink owner's business.
 class GifWriter {
 public:
     GifWriter();

@@ -385,35 +385,54 @@ std::array<uint32_t, 2> PixelsPerUnit(int width, int height, int display_width, 
     return {static_cast<uint32_t>(across), static_cast<uint32_t>(down)};
 }
 
-std::optional<std::vector<uint8_t>>
-DeflateRows(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride, int level)
-{
-    // Filter type 0 (none) before every row: on palette indexes the other filters make the
-    // corpus a fifth larger at every level (bench/png).
-    const auto row_count = static_cast<std::size_t>(std::max(height, 0));
-    std::vector<uint8_t> raw((row_bytes + 1) * row_count, 0);
-    for (std::size_t y = 0; y < row_count; ++y) {
-        std::memcpy(&raw[y * (row_bytes + 1) + 1], rows + y * stride, row_bytes);
-    }
-    struct CompressorFree {
+struct RowDeflater::Compressor {
+    struct Free {
         void operator()(libdeflate_compressor* compressor) const
         {
             libdeflate_free_compressor(compressor);
         }
     };
-    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-            libdeflate_alloc_compressor(std::clamp(level, 0, 12)));
-    if (!compressor) {
-        return std::nullopt;
+    std::unique_ptr<libdeflate_compressor, Free> compressor;
+};
+
+RowDeflater::RowDeflater(int level)
+    : m_compressor(std::make_unique<Compressor>())
+{
+    m_compressor->compressor.reset(libdeflate_alloc_compressor(std::clamp(level, 0, 12)));
+}
+
+RowDeflater::~RowDeflater() = default;
+
+std::span<const uint8_t>
+RowDeflater::Deflate(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride)
+{
+    libdeflate_compressor* compressor = m_compressor->compressor.get();
+    if (compressor == nullptr) {
+        return {};
     }
-    std::vector<uint8_t> stream(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    // Filter type 0 (none) before every row: on palette indexes the other filters make the
+    // corpus a fifth larger at every level (bench/png).
+    const auto row_count = static_cast<std::size_t>(std::max(height, 0));
+    m_raw.resize((row_bytes + 1) * row_count);
+    for (std::size_t y = 0; y < row_count; ++y) {
+        m_raw[y * (row_bytes + 1)] = 0;
+        std::memcpy(&m_raw[y * (row_bytes + 1) + 1], rows + y * stride, row_bytes);
+    }
+    m_stream.resize(libdeflate_zlib_compress_bound(compressor, m_raw.size()));
     const std::size_t size = libdeflate_zlib_compress(
-            compressor.get(), raw.data(), raw.size(), stream.data(), stream.size());
-    if (size == 0) {
+            compressor, m_raw.data(), m_raw.size(), m_stream.data(), m_stream.size());
+    return {m_stream.data(), size};
+}
+
+std::optional<std::vector<uint8_t>>
+DeflateRows(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride, int level)
+{
+    RowDeflater deflater(level);
+    const std::span<const uint8_t> stream = deflater.Deflate(rows, row_bytes, height, stride);
+    if (stream.empty()) {
         return std::nullopt;
     }
-    stream.resize(size);
-    return stream;
+    return std::vector<uint8_t>(stream.begin(), stream.end());
 }
 
 std::optional<std::vector<uint8_t>>

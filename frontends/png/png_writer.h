@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +61,27 @@ std::array<uint32_t, 2> PixelsPerUnit(int width, int height, int display_width, 
 // (none). Nothing when the compressor cannot be made.
 std::optional<std::vector<uint8_t>>
 DeflateRows(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride, int level);
+
+// DeflateRows for one image after another: the compressor and its buffers are made once, which
+// for the many small frames of an animation costs more than compressing them.
+class RowDeflater {
+public:
+    explicit RowDeflater(int level);
+    ~RowDeflater();
+    RowDeflater(const RowDeflater&) = delete;
+    RowDeflater& operator=(const RowDeflater&) = delete;
+
+    // The zlib stream of the rows, valid until the next call; empty when the compressor cannot
+    // be made.
+    std::span<const uint8_t>
+    Deflate(const uint8_t* rows, std::size_t row_bytes, int height, std::size_t stride);
+
+private:
+    struct Compressor;
+    std::unique_ptr<Compressor> m_compressor;
+    std::vector<uint8_t> m_raw;
+    std::vector<uint8_t> m_stream;
+};
 
 // PNG bytes in memory: a 4-bit palette image of 16 entries without filters, or an 8-bit RGB
 // image. On failure returns nothing and, when error is given, a sentence saying why.

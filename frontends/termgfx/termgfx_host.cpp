@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "console_stream.h"
 #include "frame_view.h"
 #include "pc/machine.h"
+#include "termgfx_loader.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_signals.h"
 #include "terminal/terminal_writer.h"
@@ -597,6 +597,10 @@ private:
         m_shown_rows.clear();
         m_have_shown = false;
         m_showing = true;
+        // The screen as the mode set left it is overtaken by a picture drawn at once: changes
+        // show from one interval on, and a wait or a key wait shows the picture at once. A
+        // symbols picture costs libchafa some 40 ms of CPU, over as many threads as it has.
+        m_last_present = Clock::now();
         UpdateRestoreBytes();
     }
 
@@ -710,11 +714,7 @@ private:
 
 std::unique_ptr<pc::Host> MakeTerminalGraphicsHost(const TerminalPictureOptions& options)
 {
-    if (::isatty(InputFd) == 0 || ::isatty(OutputFd) == 0) {
-        return nullptr;
-    }
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
+    if (!TerminalGraphicsWanted()) {
         return nullptr;
     }
     return std::make_unique<TerminalGraphicsHost>(options);

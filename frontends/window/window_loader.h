@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
+#include "module/module_loader.h"
 #include "pc/host.h"
 
 namespace frontends {
@@ -23,15 +23,11 @@ using WindowModuleFunction = pc::Host* (*)(const char* title,
 // only then is a window wanted at all.
 bool DesktopDisplayNamed();
 
-// The window host from the first of the module paths that loads, or nullptr. error is empty
-// when no window was wanted (no display named) or the module loaded and its host was made or
-// found no display; it says why when a display is named but no module could be loaded.
-struct LoadedWindow {
-    std::unique_ptr<pc::Host> host;
-    std::string error;
-};
-LoadedWindow LoadWindowHost(const std::string& title,
-                            const std::string& program_path,
-                            const std::function<std::string()>& title_when_shown = {});
+// The window host from the module (see LoadModuleEntry), or nullptr. error is empty when no
+// window was wanted (no display named) or the module loaded and its host was made or found no
+// display; it says why when a display is named but no module could be loaded.
+LoadedHost LoadWindowHost(const std::string& title,
+                          const std::string& program_path,
+                          const std::function<std::string()>& title_when_shown = {});
 
 } // namespace frontends

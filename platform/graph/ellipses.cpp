@@ -230,6 +230,7 @@ void Outline(
         }
     };
     const auto put = [&](int x, int y) {
+        painter.AddWork(1);
         double vx = 0;
         double vy = 0;
         Direction(x, y, rx, ry, vx, vy);
@@ -288,6 +289,7 @@ void FillArea(detail::Context& c,
     const ClipRect clip = detail::Clip(s);
     const FillPatternType pattern = detail::CurrentFillPattern(s);
     const std::vector<int> widths = HalfWidths(rx, ry);
+    c.pixel_work += static_cast<uint64_t>(rx) + static_cast<uint64_t>(ry);
     const int top = std::max({cy - ry, clip.y1, 0});
     const int bottom = std::min({cy + ry, clip.y2, detail::ScreenHeight - 1});
     const int left_limit = std::max(clip.x1, 0);
@@ -297,7 +299,8 @@ void FillArea(detail::Context& c,
         const int dy = cy - sy;
         const int w = widths[static_cast<std::size_t>(std::abs(dy))];
         if (sweep.full) {
-            detail::FillSpan(frame, clip, sy, cx - w, cx + w, pattern, s.fill_color);
+            c.pixel_work +=
+                    detail::FillSpan(frame, clip, sy, cx - w, cx + w, pattern, s.fill_color);
             continue;
         }
         const int x1 = std::max(cx - w, left_limit);
@@ -323,7 +326,7 @@ void FillArea(detail::Context& c,
         };
         const auto fill = [&](int from, int to) {
             if (from <= to) {
-                detail::FillSpan(frame, clip, sy, from, to, pattern, s.fill_color);
+                c.pixel_work += detail::FillSpan(frame, clip, sy, from, to, pattern, s.fill_color);
             }
         };
         if (!sweep.wide) {

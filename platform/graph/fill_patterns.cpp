@@ -51,7 +51,8 @@ void Graph::Bar(int x1, int y1, int x2, int y2)
     const FillPatternType pattern = detail::CurrentFillPattern(s);
     uint8_t* frame = m_context->machine.ega.Pixels();
     for (int y = top; y <= bottom; ++y) {
-        detail::FillSpan(frame, clip, y, left, right, pattern, s.fill_color);
+        m_context->pixel_work +=
+                detail::FillSpan(frame, clip, y, left, right, pattern, s.fill_color);
     }
     FrameChanged();
 }

@@ -356,6 +356,13 @@ public:
     // Tells the machine that the frame changed, for callers that write machine.ega themselves.
     void FrameChanged();
 
+    // The work the context has done since it was made, in pixels written or tested (plus one
+    // for each span, curve point and line step worked through): a measure of drawing that does
+    // not depend on the machine. AddPixelWork counts the pixels of callers that write
+    // machine.ega themselves.
+    uint64_t PixelWork() const;
+    void AddPixelWork(uint64_t pixels);
+
 private:
     friend detail::Context& detail::ContextOf(Graph& graphics);
     std::unique_ptr<detail::Context> m_context;

@@ -79,11 +79,10 @@ struct XorStamps {
     uint32_t* New(uint32_t& stamp);
 };
 
-// Pixels that FloodFill has taken: the same run from left to right on the rows from top to
-// bottom (flood_fill.cpp).
+// A run of row y that FloodFill has taken and marked in the border colour, to be painted when
+// the region is complete (flood_fill.cpp).
 struct FloodSpan {
-    int16_t top = 0;
-    int16_t bottom = 0;
+    int16_t y = 0;
     int16_t left = 0;
     int16_t right = 0;
 };
@@ -96,11 +95,11 @@ struct FloodSeed {
     int parent_left = 0;
     int parent_right = -1;
 };
-// FloodFill's stack of seeds and list of runs, kept between fills so that their memory is
+// FloodFill's stack of seeds and list of marked runs, kept between fills so that their memory is
 // allocated once.
 struct FloodScratch {
     std::vector<FloodSeed> stack;
-    std::vector<FloodSpan> spans;
+    std::vector<FloodSpan> marked;
 };
 
 // Everything one Graph owns.
@@ -113,6 +112,9 @@ struct Context {
     Fonts fonts;
     XorStamps xor_stamps;
     FloodScratch flood;
+    // Graph::PixelWork: the pixels the primitives have written or tested, and the spans and
+    // points they have worked through.
+    uint64_t pixel_work = 0;
 };
 
 // Resets drawing state to the defaults of InitGraph (not the font table or the path).
@@ -156,12 +158,16 @@ public:
         }
     };
 
+    // The painter's work (each pixel put or tried, and what AddWork adds) goes to the
+    // context's pixel_work when the painter ends.
     Painter(Context& context, int color, bool xor_mode, const ClipRect& clip);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
     void Put(int x, int y);
+    // Counts work done for the primitive outside Put: steps of a line, points of a curve.
+    void AddWork(uint64_t units) { m_work += units; }
     // Put for a pixel that the caller knows to lie inside Bounds().
     void PutInside(int x, int y) { PutIndex(y * ScreenWidth + x); }
     // PutInside for the pixel at y * ScreenWidth + x.
@@ -181,6 +187,8 @@ public:
 
 private:
     pc::Machine& m_machine;
+    uint64_t& m_pixel_work;
+    uint64_t m_work = 0;
     Writer m_writer;
     bool m_xor;
     ClipRect m_clip;
@@ -200,13 +208,14 @@ void DrawLine(Painter& painter,
 // lines.
 void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int thickness);
 // Fills screen row y from x1 to x2 with the fill pattern: active pixels in the fill colour,
-// the others in colour 0. Clipped to clip; always replaces.
-void FillSpan(uint8_t* frame,
-              const ClipRect& clip,
-              int y,
-              int x1,
-              int x2,
-              const FillPatternType& pattern,
-              int fill_color);
+// the others in colour 0. Clipped to clip; always replaces. Returns the work done for
+// Graph::PixelWork: one for the call and one for each pixel written.
+uint64_t FillSpan(uint8_t* frame,
+                  const ClipRect& clip,
+                  int y,
+                  int x1,
+                  int x2,
+                  const FillPatternType& pattern,
+                  int fill_color);
 
 } // namespace graph::detail

@@ -181,6 +181,7 @@ void Graph::GetImage(int x1, int y1, int x2, int y2, void* bitmap) const
     if (c_lo > c_hi) {
         return;
     }
+    m_context->pixel_work += static_cast<uint64_t>(c_hi - c_lo + 1) * static_cast<uint64_t>(height);
     const uint8_t* frame = m_context->machine.ega.Pixels();
     const int64_t b_lo = c_lo / 8;
     const int64_t b_hi = c_hi / 8;
@@ -226,6 +227,8 @@ void Graph::PutImage(int x, int y, const void* bitmap, int bit_blt)
     const int64_t r_hi =
             std::min<int64_t>(height - 1, std::min(clip.y2, detail::ScreenHeight - 1) - top);
     if (c_lo <= c_hi && r_lo <= r_hi) {
+        m_context->pixel_work +=
+                static_cast<uint64_t>(c_hi - c_lo + 1) * static_cast<uint64_t>(r_hi - r_lo + 1);
         uint8_t* frame = m_context->machine.ega.Pixels();
         const uint8_t* data = in + HeaderBytes;
         const int64_t b_lo = c_lo / 8;

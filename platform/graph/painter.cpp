@@ -119,6 +119,7 @@ void FrameChanged(pc::Machine& machine)
 
 Painter::Painter(Context& context, int color, bool xor_mode, const ClipRect& clip)
     : m_machine(context.machine)
+    , m_pixel_work(context.pixel_work)
     , m_xor(xor_mode)
     , m_clip(Intersect(clip))
 {
@@ -131,11 +132,13 @@ Painter::Painter(Context& context, int color, bool xor_mode, const ClipRect& cli
 
 Painter::~Painter()
 {
+    m_pixel_work += m_work;
     FrameChanged(m_machine);
 }
 
 void Painter::Put(int x, int y)
 {
+    ++m_work;
     if (!m_clip.Contains(x, y)) {
         return;
     }
@@ -241,6 +244,7 @@ void DrawLine(Painter& painter,
     walk.bits = RotateLeft(pattern, static_cast<int>(phase));
     walk.solid = pattern == 0xFFFF;
     walk.reversed = reversed;
+    painter.AddWork(static_cast<uint64_t>(walk.steps) * (spread != 0 ? 3U : 1U));
     const Painter::Writer out = painter.Pixels();
     if (painter.IsXor()) {
         const auto put = [out](int64_t index) { out.Xor(static_cast<int32_t>(index)); };
@@ -263,29 +267,30 @@ void ThickCorner(Painter& painter, int64_t x, int64_t y, uint16_t pattern, int t
     painter.PutBlock(static_cast<int>(x), static_cast<int>(y));
 }
 
-void FillSpan(uint8_t* frame,
-              const ClipRect& clip,
-              int y,
-              int x1,
-              int x2,
-              const FillPatternType& pattern,
-              int fill_color)
+uint64_t FillSpan(uint8_t* frame,
+                  const ClipRect& clip,
+                  int y,
+                  int x1,
+                  int x2,
+                  const FillPatternType& pattern,
+                  int fill_color)
 {
     const ClipRect r = Intersect(clip);
     if (y < r.y1 || y > r.y2) {
-        return;
+        return 1;
     }
     x1 = std::max(x1, r.x1);
     x2 = std::min(x2, r.x2);
     if (x1 > x2) {
-        return;
+        return 1;
     }
+    const auto work = static_cast<uint64_t>(x2 - x1 + 2);
     uint8_t* row = frame + y * ScreenWidth;
     const uint8_t bits = pattern[static_cast<std::size_t>(y & 7)];
     const uint8_t color = static_cast<uint8_t>(fill_color & 15);
     if (bits == 0xFF || bits == 0x00) {
         std::memset(row + x1, bits == 0xFF ? color : 0, static_cast<std::size_t>(x2 - x1 + 1));
-        return;
+        return work;
     }
     // The eight colours of one repeat of the pattern row, written a repeat at a time.
     std::array<uint8_t, 8> repeat{};
@@ -302,6 +307,7 @@ void FillSpan(uint8_t* frame,
     for (; x <= x2; ++x) {
         row[x] = repeat[static_cast<std::size_t>(x & 7)];
     }
+    return work;
 }
 
 } // namespace graph::detail

@@ -121,6 +121,7 @@ void Graph::FillPoly(int num_points, const PointType* points)
         }
         std::erase_if(active, [row](const Edge* e) { return e->lower <= row; });
         const double y = row;
+        m_context->pixel_work += 1 + active.size();
         crossings.clear();
         for (const Edge* e : active) {
             crossings.push_back(e->ax + (y - e->ya) * e->dx / (e->yb - e->ya));
@@ -132,13 +133,13 @@ void Graph::FillPoly(int num_points, const PointType* points)
             if (from > to) {
                 continue;
             }
-            detail::FillSpan(frame,
-                             clip,
-                             sy,
-                             s.viewport.x1 + static_cast<int>(from),
-                             s.viewport.x1 + static_cast<int>(to),
-                             pattern,
-                             s.fill_color);
+            m_context->pixel_work += detail::FillSpan(frame,
+                                                      clip,
+                                                      sy,
+                                                      s.viewport.x1 + static_cast<int>(from),
+                                                      s.viewport.x1 + static_cast<int>(to),
+                                                      pattern,
+                                                      s.fill_color);
         }
     }
     Outline(*m_context, num_points, points);

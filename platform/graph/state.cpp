@@ -210,6 +210,7 @@ ClipRect Graph::Clip() const
 void Graph::ClearDevice()
 {
     m_context->machine.ega.Clear(0);
+    m_context->pixel_work += static_cast<uint64_t>(detail::ScreenWidth * detail::ScreenHeight);
     MovePosition(m_context->state, 0, 0);
     FrameChanged();
 }
@@ -222,6 +223,7 @@ void Graph::ClearViewPort()
     for (int y = s.viewport.y1; y <= s.viewport.y2; ++y) {
         std::memset(frame + y * detail::ScreenWidth + s.viewport.x1, 0, width);
     }
+    m_context->pixel_work += width * static_cast<uint64_t>(s.viewport.y2 - s.viewport.y1 + 1);
     MovePosition(s, 0, 0);
     FrameChanged();
 }
@@ -348,6 +350,16 @@ FillPatternType Graph::GetFillPattern() const
 void Graph::FrameChanged()
 {
     detail::FrameChanged(m_context->machine);
+}
+
+uint64_t Graph::PixelWork() const
+{
+    return m_context->pixel_work;
+}
+
+void Graph::AddPixelWork(uint64_t pixels)
+{
+    m_context->pixel_work += pixels;
 }
 
 } // namespace graph

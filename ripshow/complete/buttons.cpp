@@ -319,6 +319,8 @@ void DrawButton(Viewer& viewer)
     }
     DrawLabel(viewer, drawn, base, outer, parts.label, hotkey, clip);
     if (selected != 0) {
+        viewer.graphics.AddPixelWork(static_cast<uint64_t>(image.x1 - image.x0 + 1) *
+                                     static_cast<uint64_t>(image.y1 - image.y0 + 1));
         InvertRect(viewer, image, clip);
     }
     FrameChanged(viewer);

@@ -128,6 +128,8 @@ void CopyRegion(Viewer& viewer)
     if (dest < 0 || dest + rows - 1 >= ScreenHeight || dest == y0) {
         return;
     }
+    viewer.graphics.AddPixelWork(2 * static_cast<uint64_t>(right - left + 1) *
+                                 static_cast<uint64_t>(rows));
     CopyRows(viewer, left, right, y0, y1, dest);
     FrameChanged(viewer);
 }

@@ -25,6 +25,7 @@ Rect ClipRect(const Viewer& viewer)
 
 void PutPixel(Viewer& viewer, int x, int y, int color, const Rect& clip)
 {
+    viewer.graphics.AddPixelWork(1);
     if (clip.Contains(x, y) && Screen.Contains(x, y)) {
         viewer.machine.ega.SetPixel(x, y, static_cast<uint8_t>(color & 15));
     }
@@ -47,9 +48,12 @@ Rect Clipped(Rect r, const Rect& clip)
 void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip)
 {
     r = Clipped(r, clip);
-    if (r.x0 > r.x1) {
+    viewer.graphics.AddPixelWork(1);
+    if (r.x0 > r.x1 || r.y0 > r.y1) {
         return;
     }
+    viewer.graphics.AddPixelWork(static_cast<uint64_t>(r.x1 - r.x0 + 1) *
+                                 static_cast<uint64_t>(r.y1 - r.y0 + 1));
     uint8_t* pixels = viewer.machine.ega.Pixels();
     for (int y = r.y0; y <= r.y1; ++y) {
         std::memset(pixels + y * ScreenWidth + r.x0,

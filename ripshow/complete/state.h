@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -126,6 +127,10 @@ struct State {
     int scenes_played = 0;
     // Icons read so far, by upper-cased name; a name that could not be read maps to nothing.
     std::map<std::string, std::optional<Icon>> icons;
+    // The decoded size of the icons held, and whether a new icon was once refused for going
+    // past the most a run may hold: no icon is read after that.
+    std::size_t icon_bytes = 0;
+    bool icons_full = false;
     std::set<std::string> warned;
     // The files of each folder searched, by upper-cased name.
     std::map<std::string, dos::FolderNames> listings;

@@ -97,6 +97,8 @@ void Scroll(Viewer& viewer, const TextWindow& w)
     const int step = GridOf(w).cell_height;
     uint8_t* frame = viewer.machine.ega.Pixels();
     const auto width = static_cast<std::size_t>(area.x1 - area.x0 + 1);
+    // A row moved whole counts as a unit for each eight pixels.
+    viewer.graphics.AddPixelWork(width * static_cast<uint64_t>(area.y1 - area.y0 + 1) / 8);
     for (int y = area.y0; y + step <= area.y1; ++y) {
         std::memmove(frame + y * ScreenWidth + area.x0,
                      frame + (y + step) * ScreenWidth + area.x0,

@@ -23,6 +23,7 @@ void SaveScreen(Viewer& viewer, int slot)
     SavedScreen saved;
     const pc::EgaGraphics& ega = viewer.machine.ega;
     saved.pixels.assign(ega.Pixels(), ega.Pixels() + ScreenWidth * ScreenHeight);
+    viewer.graphics.AddPixelWork(ScreenWidth * ScreenHeight);
     saved.viewport = ViewportRect(viewer);
     saved.viewport_disabled = viewer.complete.viewport_disabled;
     viewer.complete.saved_screens[static_cast<std::size_t>(slot)] = std::move(saved);
@@ -37,6 +38,7 @@ void RestoreScreen(Viewer& viewer, int slot, bool forget)
         return;
     }
     std::copy(saved->pixels.begin(), saved->pixels.end(), viewer.machine.ega.Pixels());
+    viewer.graphics.AddPixelWork(ScreenWidth * ScreenHeight);
     viewer.graphics.SetViewPort(
             saved->viewport.x0, saved->viewport.y0, saved->viewport.x1, saved->viewport.y1, true);
     viewer.complete.viewport_disabled = saved->viewport_disabled;
@@ -176,7 +178,7 @@ void RunQuery(Viewer& viewer)
     }
     const std::string text = viewer.command.BufferTextFrom(5);
     std::size_t at = 0;
-    while (at < text.size()) {
+    while (at < text.size() && viewer.WithinWorkLimit()) {
         const std::size_t open = text.find('$', at);
         if (open == std::string::npos) {
             break;

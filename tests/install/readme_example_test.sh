@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: readme_example_test.sh BUILD_DIR SOURCE_DIR RIP2PNG
+# Usage: readme_example_test.sh BUILD_DIR SOURCE_DIR RIP2PNG [EXTRA_FLAGS]
 # Installs the build into a temporary prefix, compiles the C++ example of ripshow/README.md
 # against it with pkg-config alone, and checks that it draws each test picture with rip2png's
 # pixels. Fails with a message on the first difference.
@@ -7,6 +7,7 @@ set -eu
 build=$1
 source=$2
 rip2png=$3
+extra_flags=${4:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/ripshow-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -20,7 +21,8 @@ awk '/^## Using the renderer in a program/ { section = 1 }
 
 flags=$(PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig" pkg-config --cflags --libs ripshow)
 # Built from outside the source tree, so that only what was installed can be found.
-(cd "$work" && c++ -std=c++20 -Wall -Werror topnm.cpp $flags -o topnm)
+# shellcheck disable=SC2086 # the flags are words
+(cd "$work" && c++ -std=c++20 -Wall -Werror $extra_flags topnm.cpp $flags -o topnm)
 
 for picture in "$source/RIP/DEMO.RIP" "$source/RIP/SAMPLER.RIP" "$source/tests/corpus/set1-bear.rip"; do
     name=$(basename "$picture")

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "graph/bitmap_font.h"
 #include "graph/graph.h"
@@ -73,6 +77,57 @@ Button(int x0, int y0, int x1, int y1, int hotkey, const std::string& text, int 
 // The screen filled with colour 1, so that colour 0 shows where something cleared or drew black.
 const std::string BlueScreen = "!|S0101|B0000HR9P\r\n";
 
+// Tells which of the files watched were opened, by anyone, since it last told.
+class OpenWatch {
+public:
+    OpenWatch()
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {}
+    ~OpenWatch()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // Watches the file itself, not what it links to.
+    bool Watch(const std::string& path)
+    {
+        const int watch = inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_DONT_FOLLOW);
+        if (watch < 0) {
+            return false;
+        }
+        m_paths[watch] = path;
+        return true;
+    }
+    std::set<std::string> Opened()
+    {
+        std::set<std::string> opened;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                inotify_event event{};
+                std::memcpy(&event, buffer + at, sizeof event);
+                opened.insert(m_paths[event.wd]);
+                at += static_cast<ssize_t>(sizeof event + event.len);
+            }
+        }
+        return opened;
+    }
+
+private:
+    int m_fd = -1;
+    std::map<int, std::string> m_paths;
+};
+
+int Lines(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 constexpr int PlainFlag = 256;
 constexpr int BevelFlag = 512;
 
@@ -81,9 +136,10 @@ protected:
     // Draws the picture in the complete set (or the viewer's own) and returns 0.
     int Draw(const std::string& picture,
              ripshow::CommandSet set = ripshow::CommandSet::Complete,
-             const std::string& icon_dir = {})
+             const std::string& icon_dir = {},
+             const std::string& picture_name = "picture.rip")
     {
-        const std::string path = WriteFile("picture.rip", picture);
+        const std::string path = WriteFile(picture_name, picture);
         ripshow::RenderOptions options;
         options.command_set = set;
         options.icon_dir = icon_dir;
@@ -635,8 +691,153 @@ TEST_F(CompleteTest, IconNamedByAFifoIsPassedOverWithoutWaiting)
     ASSERT_EQ(mkfifo((dir / "PIPE.ICN").c_str(), 0600), 0);
     testing::internal::CaptureStderr();
     ASSERT_EQ(Draw("!|1I0A0A00010pipe\r\n"), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("not found"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("PIPE.ICN is a FIFO"), std::string::npos);
     EXPECT_EQ(At(11, 11), 12); // the missing-icon box
+}
+
+TEST_F(CompleteTest, IconLinksAreFollowedOnlyWithinTheFolderAndOnlyToRegularFiles)
+{
+    const std::string white("\x01\x00\x01\x00\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0", 12);
+    const std::string blue("\x01\x00\x01\x00\x00\x00\x00\xC0\x00\x00\x00\xC0", 12);
+    WriteFile("OUTSIDE.ICN", white);
+    WriteFile("pics/REAL.ICN", blue);
+    WriteFile("pics/BIG.ICN", blue + std::string(128 * 1024, '\0'));
+    std::filesystem::create_directories(dir / "pics/SUB");
+    ASSERT_EQ(mkfifo((dir / "pics/FIFO.ICN").c_str(), 0600), 0);
+    const std::filesystem::path pics = dir / "pics";
+    const struct {
+        const char* name;
+        std::string target; // empty: the entry made above
+        // Why the entry in the picture's folder is passed over; empty when it is read.
+        std::string refusal;
+    } cases[] = {
+            { "LINKOUT",             "../OUTSIDE.ICN", "LINKOUT.ICN links to ../OUTSIDE.ICN, not to a name"},
+            {"ABSOLUTE", (pics / "REAL.ICN").string(),                            "ABSOLUTE.ICN links to /"},
+            {     "TTY",                   "/dev/tty",           "TTY.ICN links to /dev/tty, not to a name"},
+            {    "ZERO",                  "/dev/zero",         "ZERO.ICN links to /dev/zero, not to a name"},
+            {    "PIPE",                   "FIFO.ICN",                 "PIPE.ICN links to FIFO.ICN, a FIFO"},
+            {    "FIFO",                           "",                                 "FIFO.ICN is a FIFO"},
+            {  "FOLDER",                        "SUB",                  "FOLDER.ICN links to SUB, a folder"},
+            {    "LOOP",                   "LOOP.ICN",           "LOOP.ICN is a chain of more than 4 links"},
+            {     "ESC",   "\x1b]0;x\x07/OUTSIDE.ICN",                "ESC.ICN links to ?]0;x?/OUTSIDE.ICN"},
+            {     "BIG",                           "",                "BIG.ICN is larger than 131072 bytes"},
+            {  "INSIDE",                   "REAL.ICN",                                                   ""},
+            {   "CHAIN",                 "INSIDE.ICN",                                                   ""},
+    };
+    for (const auto& c : cases) {
+        WriteFile(std::string("icons/") + c.name + ".ICN", white);
+        if (!c.target.empty()) {
+            std::filesystem::create_symlink(c.target, pics / (std::string(c.name) + ".ICN"));
+        }
+    }
+    OpenWatch watch;
+    ASSERT_TRUE(watch.Watch((dir / "OUTSIDE.ICN").string()));
+    ASSERT_TRUE(watch.Watch((pics / "FIFO.ICN").string()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = std::string("!|1I0A0A00010") + c.name + "\r\n";
+        // Passed over for the icon folder's copy, with one warning line that names both.
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Draw(picture,
+                       ripshow::CommandSet::Complete,
+                       (dir / "icons").string(),
+                       "pics/picture.rip"),
+                  0);
+        std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(At(11, 11), c.refusal.empty() ? 1 : 15);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(warning, "");
+        } else {
+            EXPECT_EQ(Lines(warning), 1) << warning;
+            EXPECT_NE(warning.find("pics/" + c.refusal), std::string::npos) << warning;
+            EXPECT_NE(warning.find("icons/" + std::string(c.name) + ".ICN is read instead"),
+                      std::string::npos)
+                    << warning;
+        }
+        // With no icon folder, the box and one warning line that names it.
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Draw(picture, ripshow::CommandSet::Complete, {}, "pics/picture.rip"), 0);
+        warning = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(At(11, 11), c.refusal.empty() ? 1 : 12);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(Lines(warning), 1) << warning;
+            EXPECT_NE(warning.find(std::string("icon ") + c.name + ".ICN not drawn: "),
+                      std::string::npos)
+                    << warning;
+            EXPECT_NE(warning.find(c.refusal), std::string::npos) << warning;
+            EXPECT_NE(warning.find("a box is drawn instead"), std::string::npos) << warning;
+        }
+        EXPECT_EQ(warning.find('\x1b'), std::string::npos);
+    }
+    // Neither the FIFO (which has no writer) nor the file outside was ever opened.
+    EXPECT_EQ(watch.Opened(), std::set<std::string>{});
+}
+
+TEST_F(CompleteTest, SceneLinkedOutOfTheFolderIsNotPlayed)
+{
+    std::filesystem::create_directories(dir / "d");
+    std::filesystem::create_symlink("/etc/passwd", dir / "d/PASSWD.RIP");
+    ASSERT_EQ(Draw("!|1R00000000NOSUCH\r\n", ripshow::CommandSet::Complete, {}, "d/p.rip"), 0);
+    const std::vector<uint8_t> nothing_played = Frame();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Draw("!|1R00000000PASSWD\r\n", ripshow::CommandSet::Complete, {}, "d/p.rip"), 0);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Frame() == nothing_played);
+    EXPECT_EQ(Lines(warning), 1) << warning;
+    EXPECT_NE(warning.find("scene PASSWD.RIP not played: "), std::string::npos) << warning;
+    EXPECT_NE(warning.find("d/PASSWD.RIP links to /etc/passwd, not to a name in its folder"),
+              std::string::npos)
+            << warning;
+}
+
+TEST_F(CompleteTest, FullScreenIconsDrawUntilTheirMemoryCapThenBoxesWithOneWarning)
+{
+    // A 640 x 350 icon of colour 15, with the usual byte after the last row: 112,005 bytes.
+    std::string icon("\x7F\x02\x5D\x01", 4);
+    icon += std::string(80 * 4 * 350, '\xFF') + '\0';
+    WriteFile("F0.ICN", icon);
+    // Icons F0 to F75 (the same file), stamped in turn at the upper-left corner.
+    const auto stamps = [&](int from, int to) {
+        std::string picture;
+        for (int i = from; i <= to; ++i) {
+            const std::string name = "F" + std::to_string(i);
+            if (!std::filesystem::exists(dir / (name + ".ICN"))) {
+                std::filesystem::create_hard_link(dir / "F0.ICN", dir / (name + ".ICN"));
+            }
+            picture += "!|1I000000000" + name + "\r\n";
+        }
+        return picture;
+    };
+    ASSERT_EQ(Draw(BlueScreen + stamps(0, 0)), 0);
+    EXPECT_EQ(OfColor(15).size(), 640u * 350u);
+    // 74 full-screen icons fit in 16 MB; the 75th does not.
+    const struct {
+        int last; // the last icon stamped
+        int color;
+    } cases[] = {
+            {73, 15},
+            {74, 12}, // the box
+            {75, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(Draw(BlueScreen + stamps(0, c.last)), 0);
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(At(11, 11), c.color);
+        EXPECT_EQ(Lines(warning), c.last < 74 ? 0 : 1) << warning;
+        if (c.last >= 74) {
+            EXPECT_NE(warning.find("icon F74.ICN and the new icons after it are drawn as boxes"),
+                      std::string::npos)
+                    << warning;
+            EXPECT_NE(warning.find("16 MB"), std::string::npos) << warning;
+        }
+    }
+    // An icon held before the cap was reached is still drawn after it.
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Draw(BlueScreen + stamps(0, 74) + stamps(0, 0)), 0);
+    EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()), 1);
+    EXPECT_EQ(OfColor(15).size(), 640u * 350u);
 }
 
 TEST_F(CompleteTest, WarningsShowNoControlCharactersFromThePicture)

@@ -88,15 +88,20 @@ bool WriteAnimation(std::span<const uint8_t> picture,
     }
     std::string sink_error;
     uint64_t bytes_written = 0;
+    auto too_large = [&](uint64_t bytes) {
+        if (bytes > options.max_bytes) {
+            sink_error = "the animation of " + input_name + " would be larger than " +
+                         std::to_string(options.max_bytes >> 20) +
+                         " MB; give a lower --fps or a higher --baud";
+        }
+        return bytes > options.max_bytes;
+    };
     auto sink = [&](const uint8_t* data, std::size_t size) {
         if (!sink_error.empty()) {
             return false;
         }
         bytes_written += size;
-        if (bytes_written > options.max_bytes) {
-            sink_error = "the animation of " + input_name + " would be larger than " +
-                         std::to_string(options.max_bytes >> 20) +
-                         " MB; give a lower --fps or a higher --baud";
+        if (too_large(bytes_written)) {
             return false;
         }
         if (to_standard_output) {
@@ -122,7 +127,12 @@ bool WriteAnimation(std::span<const uint8_t> picture,
     frontends::ApngWriter apng;
     const bool is_gif = format == Format::Gif;
     const std::string shown_name = to_standard_output ? "standard output" : output_path;
-    if (!(is_gif ? gif.Open(sink, shown_name, error) : apng.Open(sink, shown_name, error))) {
+    // The APNG holds its frames back until the end, beyond a little in a scratch file beside
+    // the output, where the output needs the room anyway.
+    const std::size_t slash = output_path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : output_path.substr(0, slash + 1);
+    if (!(is_gif ? gif.Open(sink, shown_name, error)
+                 : apng.Open(sink, shown_name, error, folder))) {
         return fail(error);
     }
     std::string write_error;
@@ -132,6 +142,10 @@ bool WriteAnimation(std::span<const uint8_t> picture,
             sink_error = "the animation of " + input_name + " would have more than " +
                          std::to_string(options.max_images) +
                          " images; give a lower --fps or a higher --baud";
+            return false;
+        }
+        // The APNG's frames reach the sink only at the end, so its size is checked as it grows.
+        if (!is_gif && too_large(apng.Bytes())) {
             return false;
         }
         return is_gif ? gif.Write(frame, write_error) : apng.Write(frame, write_error);

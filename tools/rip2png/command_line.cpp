@@ -31,6 +31,9 @@ const char* const Usage =
         "                    the screen area it covers (1 to 4096 each way)\n"
         "      --complete    draw every RIPscrip 1.54 command, as ripshow --complete\n"
         "      --icon-dir DIR  look for icons in DIR after the picture's own folder\n"
+        "      --max-work N  stop drawing a picture once it has made N units of work\n"
+        "                    (bytes read and pixels drawn; default 280000000): its image\n"
+        "                    shows what was drawn, with a warning\n"
         "      --no-metadata  leave out the text chunks: the SAUCE title, author, group\n"
         "                    and comments (as Title, Author, Description and Comment)\n"
         "                    and the input's file name (as Source)\n"
@@ -50,8 +53,8 @@ const char* const Usage =
         "  -h, --help        show this help\n"
         "      --version     show the version\n"
         "\n"
-        "Warnings (exit code 0 unless --strict): the stroked fonts were not found, or\n"
-        "an input holds no RIPscrip command.\n"
+        "Warnings (exit code 0 unless --strict): the stroked fonts were not found, an\n"
+        "input holds no RIPscrip command, or a picture reached the work limit.\n"
         "Exit code: 0 when every image was written or kept; 1 when an input could not\n"
         "be read or an image not written (the other pictures are still converted), or\n"
         "when the run was refused before anything was written (it would replace an\n"
@@ -216,6 +219,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 return fail("--icon-dir needs a folder");
             }
             settings.render.icon_dir = text;
+        } else if (argument == "--max-work") {
+            if (!value(text)) {
+                return fail("--max-work needs a number");
+            }
+            const std::optional<uint64_t> limit = ripshow::ParseWorkLimit(text);
+            if (!limit) {
+                return fail("--max-work takes a number of work units from 1 to " +
+                            std::to_string(ripshow::MaxWorkLimit) + ", not \"" + text + "\"");
+            }
+            settings.render.max_work = *limit;
         } else if (argument == "--no-metadata" && takes_no_value()) {
             settings.metadata = false;
         } else if (argument == "--info" && takes_no_value()) {

@@ -164,6 +164,9 @@ JobResult ConvertJob(const Job& job, const Settings& settings, const std::string
     for (const std::string& warning : rendering.warnings) {
         AddLine(result, job.input_name + ": " + warning);
     }
+    if (rendering.work_limit_reached) {
+        result.warned = true;
+    }
     if (!rendering.had_rip_commands) {
         AddLine(result,
                 "warning: " + job.input_name +

@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -275,6 +277,134 @@ TEST_F(GifWriterTest, AFrameLongerThanADelayHoldsIsContinued)
     ASSERT_TRUE(png.ok);
     ASSERT_EQ(png.frames.size(), 2u);
     EXPECT_EQ(png.frames[0].delay_cs + png.frames[1].delay_cs, 100000);
+}
+
+// A whole screen of colour indexes from a fixed seed, which compresses to about half its size.
+std::vector<uint8_t> Noise(uint32_t seed)
+{
+    std::vector<uint8_t> pixels = Blank();
+    for (uint8_t& pixel : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = static_cast<uint8_t>(seed >> 28);
+    }
+    return pixels;
+}
+
+DeltaFrame WholeScreen(std::vector<uint8_t> pixels, uint64_t start_us, uint64_t duration_us)
+{
+    DeltaFrame frame;
+    frame.rect = {0, 0, AnimationWidth, AnimationHeight};
+    frame.pixels = std::move(pixels);
+    frame.palette = Default;
+    frame.start_us = start_us;
+    frame.duration_us = duration_us;
+    return frame;
+}
+
+TEST_F(GifWriterTest, AnimatedPngChunksComeInOrderWithTheirFrameCount)
+{
+    DeltaFrame bar;
+    bar.rect = {100, 50, 200, 10};
+    bar.pixels.assign(2000, 4);
+    bar.palette = Default;
+    bar.start_us = 1'000'000;
+    bar.duration_us = 20'000;
+    std::vector<DeltaFrame> many;
+    for (uint32_t i = 0; i < 14; ++i) {
+        many.push_back(WholeScreen(Noise(i), i * 100'000ull, 100'000));
+    }
+    bar.start_us = 1'400'000;
+    many.push_back(bar);
+    struct Case {
+        const char* what;
+        std::vector<DeltaFrame> frames;
+        int images; // fcTL chunks expected, continuations of long frames included
+        bool beyond_memory;
+    };
+    const Case cases[] = {
+            {                                      "no frames",{},0, false                                                                                                          },
+            {                                      "one frame",      {WholeScreen(Blank(), 0, 3'000'000)},  1, false},
+            {                        "a frame and a rectangle", {WholeScreen(Blank(), 0, 1'000'000), bar},  2, false},
+            {           "frames beyond what is held in memory",                                      many, 15,  true},
+            {"a frame longer than a delay holds, then another",
+             {WholeScreen(Noise(7), 0, 1'000'000'000), bar},
+             3, false                                                                                               },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir / "chunks.png").string();
+        std::string error;
+        {
+            FileSink file(path);
+            frontends::ApngWriter apng;
+            ASSERT_TRUE(apng.Open(file.Sink(), path, error, dir.string())) << error;
+            for (const DeltaFrame& frame : c.frames) {
+                ASSERT_TRUE(apng.Write(frame, error)) << error;
+            }
+            EXPECT_EQ(apng.Bytes() > frontends::ApngWriter::HeldInMemory, c.beyond_memory);
+            ASSERT_TRUE(apng.Close(error)) << error;
+            EXPECT_EQ(apng.Images(), c.images);
+        }
+        const animation_test::ReadApng read = animation_test::ReadAnimatedPng(path);
+        ASSERT_TRUE(read.ok);
+        std::vector<std::string> expected = {"IHDR", "PLTE"};
+        if (c.images > 0) {
+            expected.push_back("acTL");
+        }
+        expected.push_back("IDAT");
+        for (int i = 0; i < c.images; ++i) {
+            expected.push_back("fcTL");
+            expected.push_back("fdAT");
+        }
+        expected.push_back("IEND");
+        EXPECT_EQ(read.chunks, expected);
+        EXPECT_EQ(read.declared_frames, c.images > 0 ? c.images : -1);
+        // Every image shows the screen as the frames so far leave it; the continuation of a
+        // long frame changes nothing.
+        std::vector<uint8_t> screen = Blank();
+        std::size_t image = 0;
+        for (const DeltaFrame& frame : c.frames) {
+            for (int y = 0; y < frame.rect.height; ++y) {
+                std::memcpy(&screen[static_cast<std::size_t>(frame.rect.y + y) * AnimationWidth +
+                                    static_cast<std::size_t>(frame.rect.x)],
+                            &frame.pixels[static_cast<std::size_t>(y * frame.rect.width)],
+                            static_cast<std::size_t>(frame.rect.width));
+            }
+            const std::vector<uint8_t> rgb = ToRgb(screen, Default);
+            const uint64_t cs = (frame.duration_us + 5000) / 10000;
+            uint64_t delays = 0;
+            for (; delays < cs && image < read.frames.size(); ++image) {
+                EXPECT_EQ(read.frames[image].rgb, rgb) << "image " << image;
+                delays += static_cast<uint64_t>(read.frames[image].delay_cs);
+            }
+            EXPECT_EQ(delays, cs);
+        }
+        EXPECT_EQ(image, read.frames.size());
+        EXPECT_EQ(read.still, ToRgb(screen, Default));
+    }
+}
+
+TEST_F(GifWriterTest, AnimatedPngWithoutRoomForItsScratchFileFailsNamingTheFile)
+{
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
+    const std::string missing = (dir / "missing").string();
+    setenv("TMPDIR", missing.c_str(), 1);
+    frontends::ApngWriter apng;
+    std::string error;
+    ASSERT_TRUE(
+            apng.Open([](const uint8_t*, std::size_t) { return true; }, "out.png", error, missing));
+    bool written = true;
+    for (uint32_t i = 0; i < 20 && written; ++i) {
+        written = apng.Write(WholeScreen(Noise(i), i * 100'000ull, 100'000), error);
+    }
+    if (old_tmpdir != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find("cannot write out.png: no scratch file"), std::string::npos) << error;
 }
 
 // Writes frame through writer into a sink that takes limit bytes and refuses the rest; true when

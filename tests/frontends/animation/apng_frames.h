@@ -18,6 +18,8 @@ namespace animation_test {
 struct ReadApng : ReadGif {
     std::vector<uint8_t> still; // the image outside the animation, in RGB
     uint32_t plays = 0;
+    std::vector<std::string> chunks; // the chunk types in file order
+    int declared_frames = -1;        // the frame count of acTL; -1 without one
 };
 
 namespace detail {
@@ -77,6 +79,7 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
             return result;
         }
         at += 12 + length;
+        result.chunks.push_back(type);
         if (type == "IHDR") {
             result.width = static_cast<int>(detail::Get32(data));
             result.height = static_cast<int>(detail::Get32(data + 4));
@@ -90,6 +93,7 @@ inline ReadApng ReadAnimatedPng(const std::string& path)
             alpha.assign(data, data + length);
         } else if (type == "acTL") {
             frame_count = detail::Get32(data);
+            result.declared_frames = static_cast<int>(frame_count);
             result.plays = detail::Get32(data + 4);
         } else if (type == "IDAT") {
             still_data.insert(still_data.end(), data, data + length);

@@ -384,6 +384,45 @@ TEST(TerminalGraphicsHost, SixelPictureFitsTheTerminalIn43)
     EXPECT_NEAR(image->width * 3.0 / 4.0, image->height, 10.0 + 6.0);
 }
 
+// The screen as the mode set left it, overtaken by a picture drawn at once, is never sent: the
+// terminal gets the one picture that the key wait shows.
+TEST(TerminalGraphicsHost, APictureDrawnAtOnceIsSentOnce)
+{
+    PtyTerminal terminal(80, 24, 800, 480);
+    ASSERT_TRUE(terminal.Ok());
+    terminal.Start(Answer::Sixel, false, [] {
+        pc::Machine machine;
+        std::unique_ptr<pc::Host> host = frontends::MakeTerminalGraphicsHost();
+        if (!host) {
+            ::_exit(90);
+        }
+        machine.host = host.get();
+        pc::Registers regs;
+        regs.ax = 0x0010;
+        pc::VideoInterrupt(machine, regs);
+        machine.ScreenChanged();
+        DrawKnownFrame(machine);
+        machine.ScreenChanged();
+        machine.WaitForKey();
+        machine.host = nullptr;
+        host.reset();
+        ::_exit(0);
+    });
+    ASSERT_TRUE(terminal.ReadPicture());
+    terminal.Write("x");
+    const int status = terminal.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string& out = terminal.Output();
+    const std::size_t first = out.find("\033P");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(out.find("\033P", first + 1), std::string::npos) << "more than one picture";
+    std::string error;
+    const auto image = DecodeSixel(std::string_view(out).substr(first), &error);
+    ASSERT_TRUE(image.has_value()) << error;
+    ExpectTerminalGivenBack(terminal);
+}
+
 TEST(TerminalGraphicsHost, OptionsForceTheProtocolAndTheSize)
 {
     struct Case {

@@ -119,6 +119,9 @@ std::vector<uint8_t> FrameOf(const pc::Machine& machine)
 
 TEST(Contexts, TwoContextsInTwoThreadsDrawWhatEachDrawsAlone)
 {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "the WebAssembly build has no threads";
+#endif
     constexpr std::array<uint32_t, 2> Seeds = {17, 4242};
     std::array<std::vector<uint8_t>, 2> alone;
     for (std::size_t i = 0; i < Seeds.size(); ++i) {

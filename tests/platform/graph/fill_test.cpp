@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "graph_fixture.h"
 
 namespace graph_test {
@@ -292,6 +294,53 @@ TEST_F(FloodFillModelTest, SuccessiveFillsMatchAPlainRegionSearch)
                        Next(viewport.x2 - viewport.x1 + 1),
                        Next(viewport.y2 - viewport.y1 + 1),
                        border);
+    }
+}
+
+// One-pixel corridors against the screen's edges and the viewport's, where the pixels read
+// beside a corridor's pixel lie outside the viewport or the row. An open row crosses each
+// corridor near one end, so that the fill turns out of it, and seeds above and below it walk the
+// corridor in both directions.
+TEST_F(FloodFillModelTest, CorridorsAtTheEdgesMatchAPlainRegionSearch)
+{
+    struct EdgeCase {
+        int column;
+        graph::ClipRect viewport;
+    };
+    const std::vector<EdgeCase> cases = {
+            {  0,    {0, 0, 639, 349}},
+            {  1,    {0, 0, 639, 349}},
+            {  2,    {0, 0, 639, 349}},
+            {637,    {0, 0, 639, 349}},
+            {638,    {0, 0, 639, 349}},
+            {639,    {0, 0, 639, 349}},
+            {100,  {100, 0, 300, 349}},
+            {300,  {100, 0, 300, 349}},
+            {300, {300, 20, 300, 300}},
+            {639,  {639, 0, 639, 349}},
+    };
+    for (const EdgeCase& c : cases) {
+        for (const bool open_at_top : {true, false}) {
+            for (const int seed_y : {0, 175, 349}) {
+                SCOPED_TRACE("column " + std::to_string(c.column) +
+                             (open_at_top ? " top" : " bottom") + " seed " +
+                             std::to_string(seed_y));
+                Fill(6);
+                uint8_t* frame = machine.ega.Pixels();
+                // Border everywhere but the column and one row across the screen at its open end.
+                const int open_row = open_at_top ? 3 : 346;
+                for (int y = 0; y < 350; ++y) {
+                    for (int x = 0; x < 640; ++x) {
+                        if (x != c.column && y != open_row) {
+                            frame[y * 640 + x] = 9;
+                        }
+                    }
+                }
+                RandomFillStyle();
+                const int sy = std::clamp(seed_y, c.viewport.y1, c.viewport.y2) - c.viewport.y1;
+                FillAndCompare(c.viewport, c.column - c.viewport.x1, sy, 9);
+            }
+        }
     }
 }
 

@@ -351,38 +351,45 @@ TEST_F(AnimateTest, OneAnimationIsCappedInImagesAndBytes)
     rip2png::AnimationOptions options;
     options.baud = 2400;
     options.fps = 50;
-    rip2png::AnimationStats stats;
-    std::string error;
-    const std::string out = (dir / "bars.gif").string();
-    ASSERT_TRUE(Animate(path, out, options, &stats, error)) << error;
-    const int images = stats.images;
-    const auto bytes = static_cast<uint64_t>(fs::file_size(out));
-    ASSERT_GT(images, 10);
-    fs::remove(out);
-    struct Case {
-        int max_images;
-        uint64_t max_bytes;
-        const char* message; // empty when the animation is written
-    };
-    const Case cases[] = {
-            {    images,     bytes,                     ""},
-            {images - 1,     bytes, "would have more than"},
-            {    images, bytes - 1, "would be larger than"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.max_images) + " images, " + std::to_string(c.max_bytes) +
-                     " bytes");
-        options.max_images = c.max_images;
-        options.max_bytes = c.max_bytes;
-        error.clear();
-        const bool written = Animate(path, out, options, &stats, error);
-        EXPECT_EQ(written, std::string(c.message).empty()) << error;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        const std::vector<std::string> left =
-                written ? std::vector<std::string>{"bars.gif", "bars.rip"}
-                        : std::vector<std::string>{"bars.rip"};
-        EXPECT_EQ(NamesIn(dir), left);
+    // The APNG holds its frames back until the end, so its size is checked as it grows.
+    for (const std::string name : {"bars.gif", "bars.png"}) {
+        SCOPED_TRACE(name);
+        options.max_images = rip2png::AnimationOptions{}.max_images;
+        options.max_bytes = rip2png::AnimationOptions{}.max_bytes;
+        rip2png::AnimationStats stats;
+        std::string error;
+        const std::string out = (dir / name).string();
+        ASSERT_TRUE(Animate(path, out, options, &stats, error)) << error;
+        const int images = stats.images;
+        const auto bytes = static_cast<uint64_t>(fs::file_size(out));
+        ASSERT_GT(images, 10);
         fs::remove(out);
+        struct Case {
+            int max_images;
+            uint64_t max_bytes;
+            const char* message; // empty when the animation is written
+        };
+        const Case cases[] = {
+                {    images,     bytes,                     ""},
+                {images - 1,     bytes, "would have more than"},
+                {    images, bytes - 1, "would be larger than"},
+                {    images,      1000, "would be larger than"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.max_images) + " images, " + std::to_string(c.max_bytes) +
+                         " bytes");
+            options.max_images = c.max_images;
+            options.max_bytes = c.max_bytes;
+            error.clear();
+            const bool written = Animate(path, out, options, &stats, error);
+            EXPECT_EQ(written, std::string(c.message).empty()) << error;
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            const std::vector<std::string> left =
+                    written ? std::vector<std::string>{name, "bars.rip"}
+                            : std::vector<std::string>{"bars.rip"};
+            EXPECT_EQ(NamesIn(dir), left);
+            fs::remove(out);
+        }
     }
 }
 

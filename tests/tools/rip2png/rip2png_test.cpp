@@ -124,22 +124,25 @@ TEST_F(Rip2PngTest, WrongCommandLinesExitWith2AndWriteNothing)
         const char* message;
     } cases[] = {
             {                                   "","no input given"                                                   },
-            {                              "a.rip",                  "no output given"},
-            {                  "a.rip b.rip c.png",   "more than two names without -o"},
+            {                              "a.rip",                         "no output given"},
+            {                  "a.rip b.rip c.png",          "more than two names without -o"},
  // A forgotten -o: the second picture is not written over.
             {                        "a.rip b.rip",
              "does not end in .png; to convert both pictures, write rip2png a.rip "
-             "b.rip -o DIR"                                                           },
-            {                        "a.rip a.rip",             "does not end in .png"},
-            {                 "a.rip out.png -j 0", "-j takes a number from 1 to 1024"},
-            {             "a.rip out.png --jobs=x",            "--jobs takes a number"},
-            {          "a.rip out.png --size 0x10",        "--size takes WIDTHxHEIGHT"},
-            {           "a.rip out.png --size 160",        "--size takes WIDTHxHEIGHT"},
-            {"a.rip out.png --size 10x10 --aspect",         "cannot be given together"},
-            {                          "- -o pngs",   "standard input (-) has no name"},
-            {                           "a.rip -o",                "-o needs a folder"},
-            {                    "a.rip -o x -o y",                "-o is given twice"},
-            {              "a.rip out.png --bogus",           "unknown option --bogus"},
+             "b.rip -o DIR"                                                                  },
+            {                        "a.rip a.rip",                    "does not end in .png"},
+            {                 "a.rip out.png -j 0",        "-j takes a number from 1 to 1024"},
+            {         "a.rip out.png --max-work 0", "--max-work takes a number of work units"},
+            {       "a.rip out.png --max-work=1e9", "--max-work takes a number of work units"},
+            {           "a.rip out.png --max-work",               "--max-work needs a number"},
+            {             "a.rip out.png --jobs=x",                   "--jobs takes a number"},
+            {          "a.rip out.png --size 0x10",               "--size takes WIDTHxHEIGHT"},
+            {           "a.rip out.png --size 160",               "--size takes WIDTHxHEIGHT"},
+            {"a.rip out.png --size 10x10 --aspect",                "cannot be given together"},
+            {                          "- -o pngs",          "standard input (-) has no name"},
+            {                           "a.rip -o",                       "-o needs a folder"},
+            {                    "a.rip -o x -o y",                       "-o is given twice"},
+            {              "a.rip out.png --bogus",                  "unknown option --bogus"},
     };
     const auto before = Tree();
     for (const auto& c : cases) {
@@ -402,6 +405,19 @@ TEST_F(Rip2PngTest, DashReadsStandardInputAndWritesStandardOutput)
     EXPECT_TRUE(Has(err, "warning: standard input holds no RIPscrip command")) << err;
 }
 
+TEST_F(Rip2PngTest, StandardInputSearchesOnlyTheIconFolder)
+{
+    // A 2 x 2 icon in the folder rip2png runs in, and in the icon folder.
+    const std::string icon("\x01\x00\x01\x00\xC0\xC0\xC0\xC0\xC0\xC0\xC0\xC0", 12);
+    Write("WHITE.ICN", icon);
+    Write("icons/WHITE.ICN", icon);
+    Write("pic.rip", "!|1I0A0A00010white\r\n");
+    ASSERT_EQ(Run("--complete - stdin.png <pic.rip"), 0) << err;
+    EXPECT_TRUE(Has(err, "standard input: icon white.ICN not found")) << err;
+    ASSERT_EQ(Run("--complete --icon-dir icons - stdin.png <pic.rip"), 0) << err;
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(Rip2PngTest, WarningsKeepExitCodeZeroUnlessStrict)
 {
     Write("text.rip", "Just some text, no picture.\r\n");
@@ -431,6 +447,33 @@ TEST_F(Rip2PngTest, WarningsKeepExitCodeZeroUnlessStrict)
     EXPECT_EQ(Run("pic.rip alone.png", (dir / "bin/rip2png").string()), 0);
     EXPECT_TRUE(Has(err, "the stroked fonts LITT.CHR, SANS.CHR, GOTH.CHR,")) << err;
     EXPECT_FALSE(Has(err, "TRIP")) << err;
+}
+
+TEST_F(Rip2PngTest, AWorkLimitStopsTheDrawingWithAWarningAndStrictMakesItAFailure)
+{
+    // The picture plays itself as a scene, four deep, and clears the screen 32,733 times.
+    std::string self;
+    for (int i = 0; i < 4; ++i) {
+        self += "!|1R00000000SELF\n";
+    }
+    self += "!";
+    for (int i = 0; i < 32733; ++i) {
+        self += "|E";
+    }
+    Write("SELF.RIP", self);
+    const std::string warning = "rip2png: SELF.RIP: stopped drawing after the work limit of "
+                                "280000000 units; the image shows what was drawn";
+    EXPECT_EQ(Run("-q --complete SELF.RIP self.png"), 0) << err;
+    EXPECT_TRUE(Has(err, warning)) << err;
+    EXPECT_TRUE(fs::exists(dir / "self.png"));
+    EXPECT_EQ(Run("-q --complete --strict SELF.RIP self.png"), 1) << err;
+    EXPECT_TRUE(Has(err, warning)) << err;
+    EXPECT_EQ(Run("-q --strict SELF.RIP self.png"), 1) << err;
+    // A limit of one's own: the line and bar pass 150 units, and the line after them is not drawn.
+    Write("pic.rip", std::string(Picture) + "!|L11110000\r\n");
+    EXPECT_EQ(Run("-q --strict --max-work 150 pic.rip pic.png"), 1) << err;
+    EXPECT_TRUE(Has(err, "pic.rip: stopped drawing after the work limit of 150 units")) << err;
+    EXPECT_EQ(Run("-q --strict --max-work=100000000 pic.rip pic.png"), 0) << err;
 }
 
 TEST_F(Rip2PngTest, BatchConvertsEveryReadableInputAndReportsTheFailure)
