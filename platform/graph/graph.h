@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -366,5 +367,14 @@ private:
     friend detail::Context& detail::ContextOf(Graph& graphics);
     std::unique_ptr<detail::Context> m_context;
 };
+
+// Combines count colours with count screen pixels as PutImage combines each row of an image:
+// CopyPut, XORPut, OrPut, AndPut or NotPut, any other mode copying. Colours and pixels are
+// indexes 0 to 15; the two ranges may be the same but must not overlap otherwise.
+void CombinePixels(int bit_blt, const uint8_t* source, uint8_t* screen, std::ptrdiff_t count);
+// Writes width x height colours (one index a byte, row by row) as an image that PutImage
+// draws and GetImage would have taken. bitmap must hold ImageSize(0, 0, width - 1,
+// height - 1) bytes, which must be above 0.
+void PixelsToImage(int width, int height, const uint8_t* pixels, void* bitmap);
 
 } // namespace graph

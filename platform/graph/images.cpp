@@ -1,4 +1,5 @@
-// ImageSize, GetImage and PutImage.
+// ImageSize, GetImage and PutImage, and the row operations they share with callers that
+// draw colour indexes of their own.
 //
 // Image layout (the library's own), exactly ImageSize bytes:
 //   bytes 0-1   width - 1, little-endian
@@ -88,9 +89,30 @@ void CombineRow(const uint8_t* source, uint8_t* screen, std::ptrdiff_t count, Op
     }
 }
 
-// Combines a row of image colours with screen pixels by the write mode; the screen keeps
-// colour indexes 0 to 15.
-void CombineRow(int bit_blt, const uint8_t* source, uint8_t* screen, std::ptrdiff_t count)
+void WriteHeader(int width, int height, uint8_t* out)
+{
+    out[0] = static_cast<uint8_t>((width - 1) & 0xFF);
+    out[1] = static_cast<uint8_t>((width - 1) >> 8);
+    out[2] = static_cast<uint8_t>((height - 1) & 0xFF);
+    out[3] = static_cast<uint8_t>((height - 1) >> 8);
+    out[4] = 0;
+    out[5] = 0;
+}
+
+// Plane bytes b_lo to b_hi of one image row from its colours, eight to a byte.
+void PackRow(const uint8_t* colors, int row_bytes, int64_t b_lo, int64_t b_hi, uint8_t* row)
+{
+    for (int64_t b = b_lo; b <= b_hi; ++b) {
+        const uint64_t pixels = Load8(colors + 8 * b);
+        for (int p = 0; p < Planes; ++p) {
+            row[p * row_bytes + b] = PlaneByte(pixels, p);
+        }
+    }
+}
+
+} // namespace
+
+void CombinePixels(int bit_blt, const uint8_t* source, uint8_t* screen, std::ptrdiff_t count)
 {
     constexpr uint64_t Low = 0x0F0F0F0F0F0F0F0Fu;
     switch (bit_blt) {
@@ -106,11 +128,29 @@ void CombineRow(int bit_blt, const uint8_t* source, uint8_t* screen, std::ptrdif
     case NotPut:
         CombineRow(source, screen, count, [](uint64_t a, uint64_t) { return ~a & Low; });
         break;
-    default: std::memcpy(screen, source, static_cast<std::size_t>(count)); break;
+    default: std::memmove(screen, source, static_cast<std::size_t>(count)); break;
     }
 }
 
-} // namespace
+void PixelsToImage(int width, int height, const uint8_t* pixels, void* bitmap)
+{
+    uint8_t* out = static_cast<uint8_t*>(bitmap);
+    WriteHeader(width, height, out);
+    const int row_bytes = (width + 7) / 8;
+    // One row of colours, whole plane bytes wide; the padding past the last pixel stays 0.
+    std::vector<uint8_t> colors(static_cast<std::size_t>(row_bytes) * 8, 0);
+    uint8_t* data = out + HeaderBytes;
+    for (int r = 0; r < height; ++r) {
+        std::memcpy(colors.data(),
+                    pixels + static_cast<std::ptrdiff_t>(r) * width,
+                    static_cast<std::size_t>(width));
+        PackRow(colors.data(),
+                row_bytes,
+                0,
+                row_bytes - 1,
+                data + static_cast<std::ptrdiff_t>(r) * row_bytes * Planes);
+    }
+}
 
 uint16_t Graph::ImageSize(int x1, int y1, int x2, int y2)
 {
@@ -132,12 +172,7 @@ void Graph::GetImage(int x1, int y1, int x2, int y2, void* bitmap) const
     const int height = std::abs(y2 - y1) + 1;
     const int row_bytes = (width + 7) / 8;
     uint8_t* out = static_cast<uint8_t*>(bitmap);
-    out[0] = static_cast<uint8_t>((width - 1) & 0xFF);
-    out[1] = static_cast<uint8_t>((width - 1) >> 8);
-    out[2] = static_cast<uint8_t>((height - 1) & 0xFF);
-    out[3] = static_cast<uint8_t>((height - 1) >> 8);
-    out[4] = 0;
-    out[5] = 0;
+    WriteHeader(width, height, out);
     uint8_t* data = out + HeaderBytes;
     std::fill(data, data + static_cast<std::ptrdiff_t>(row_bytes) * Planes * height, uint8_t{0});
     // The columns on the screen; pixels off it stay colour 0.
@@ -160,13 +195,11 @@ void Graph::GetImage(int x1, int y1, int x2, int y2, void* bitmap) const
         std::memcpy(colors.data() + c_lo,
                     frame + sy * detail::ScreenWidth + left + c_lo,
                     static_cast<std::size_t>(c_hi - c_lo + 1));
-        uint8_t* row = data + static_cast<std::ptrdiff_t>(r) * row_bytes * Planes;
-        for (int64_t b = b_lo; b <= b_hi; ++b) {
-            const uint64_t pixels = Load8(colors.data() + 8 * b);
-            for (int p = 0; p < Planes; ++p) {
-                row[p * row_bytes + b] = PlaneByte(pixels, p);
-            }
-        }
+        PackRow(colors.data(),
+                row_bytes,
+                b_lo,
+                b_hi,
+                data + static_cast<std::ptrdiff_t>(r) * row_bytes * Planes);
     }
 }
 
@@ -209,10 +242,10 @@ void Graph::PutImage(int x, int y, const void* bitmap, int bit_blt)
                                         Spread[row[3 * row_bytes + b]] << 3;
                 Store8(colors.data() + 8 * b, pixels);
             }
-            CombineRow(bit_blt,
-                       colors.data() + c_lo,
-                       frame + (top + r) * detail::ScreenWidth + left + c_lo,
-                       static_cast<std::ptrdiff_t>(c_hi - c_lo + 1));
+            CombinePixels(bit_blt,
+                          colors.data() + c_lo,
+                          frame + (top + r) * detail::ScreenWidth + left + c_lo,
+                          static_cast<std::ptrdiff_t>(c_hi - c_lo + 1));
         }
     }
     FrameChanged();

@@ -31,7 +31,6 @@
 #include "../platform.h"
 #include "../reader.h"
 #include "../viewer.h"
-#include "pc/machine.h"
 #include "state.h"
 
 namespace ripshow::complete {
@@ -322,12 +321,7 @@ void DrawButton(Viewer& viewer)
     if (selected != 0) {
         viewer.graphics.AddPixelWork(static_cast<uint64_t>(image.x1 - image.x0 + 1) *
                                      static_cast<uint64_t>(image.y1 - image.y0 + 1));
-        pc::EgaGraphics& ega = viewer.machine.ega;
-        for (int y = std::max(image.y0, clip.y0); y <= std::min(image.y1, clip.y1); ++y) {
-            for (int x = std::max(image.x0, clip.x0); x <= std::min(image.x1, clip.x1); ++x) {
-                ega.SetPixel(x, y, static_cast<uint8_t>(ega.Pixel(x, y) ^ 15));
-            }
-        }
+        InvertRect(viewer, image, clip);
     }
     FrameChanged(viewer);
 }

@@ -128,20 +128,9 @@ void CopyRegion(Viewer& viewer)
     if (dest < 0 || dest + rows - 1 >= ScreenHeight || dest == y0) {
         return;
     }
-    pc::EgaGraphics& ega = viewer.machine.ega;
-    const int width = right - left + 1;
-    viewer.graphics.AddPixelWork(2 * static_cast<uint64_t>(width) * static_cast<uint64_t>(rows));
-    std::vector<uint8_t> copy(static_cast<std::size_t>(width * rows));
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < width; ++c) {
-            copy[static_cast<std::size_t>(r * width + c)] = ega.Pixel(left + c, y0 + r);
-        }
-    }
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < width; ++c) {
-            ega.SetPixel(left + c, dest + r, copy[static_cast<std::size_t>(r * width + c)]);
-        }
-    }
+    viewer.graphics.AddPixelWork(2 * static_cast<uint64_t>(right - left + 1) *
+                                 static_cast<uint64_t>(rows));
+    CopyRows(viewer, left, right, y0, y1, dest);
     FrameChanged(viewer);
 }
 

@@ -257,17 +257,6 @@ ReadLocalFile(Viewer& viewer, std::string_view name, std::uintmax_t limit, std::
     return std::nullopt;
 }
 
-uint8_t Combine(int mode, uint8_t source, uint8_t old)
-{
-    switch (mode) {
-    case graph::XORPut: return static_cast<uint8_t>(source ^ old);
-    case graph::OrPut: return static_cast<uint8_t>(source | old);
-    case graph::AndPut: return static_cast<uint8_t>(source & old);
-    case graph::NotPut: return static_cast<uint8_t>(~source & 15);
-    default: return source;
-    }
-}
-
 } // namespace
 
 std::optional<Icon> DecodeIcon(const std::vector<uint8_t>& bytes)
@@ -348,17 +337,19 @@ void StampIcon(Viewer& viewer, const Icon& icon, int x, int y, int mode)
 {
     const Rect vp = ViewportRect(viewer);
     const Rect clip = ClipRect(viewer);
-    pc::EgaGraphics& ega = viewer.machine.ega;
-    for (int r = 0; r < icon.height; ++r) {
-        const int sy = vp.y0 + y + r;
-        for (int c = 0; c < icon.width; ++c) {
-            const int sx = vp.x0 + x + c;
-            if (!clip.Contains(sx, sy) || !Screen.Contains(sx, sy)) {
-                continue;
-            }
-            const uint8_t color = icon.pixels[static_cast<std::size_t>(r * icon.width + c)];
-            ega.SetPixel(sx, sy, Combine(mode, color, ega.Pixel(sx, sy)));
-        }
+    const int64_t left = int64_t{vp.x0} + x;
+    const int64_t top = int64_t{vp.y0} + y;
+    // The icon's columns and rows inside the clip rectangle, which lies on the screen.
+    const int64_t c_lo = std::max<int64_t>(0, clip.x0 - left);
+    const int64_t c_hi = std::min<int64_t>(icon.width - 1, clip.x1 - left);
+    const int64_t r_lo = std::max<int64_t>(0, clip.y0 - top);
+    const int64_t r_hi = std::min<int64_t>(icon.height - 1, clip.y1 - top);
+    uint8_t* pixels = viewer.machine.ega.Pixels();
+    for (int64_t r = r_lo; c_lo <= c_hi && r <= r_hi; ++r) {
+        graph::CombinePixels(mode,
+                             icon.pixels.data() + r * icon.width + c_lo,
+                             pixels + (top + r) * ScreenWidth + left + c_lo,
+                             c_hi - c_lo + 1);
     }
     FrameChanged(viewer);
 }
@@ -385,28 +376,12 @@ void StoreClipboard(Viewer& viewer, const Icon& icon, int x, int y)
     if (size > 0xFFFF || !(size < viewer.run_time.MaxAvail())) {
         return;
     }
-    std::vector<uint8_t> image(static_cast<std::size_t>(size), 0);
-    image[0] = static_cast<uint8_t>((icon.width - 1) & 0xFF);
-    image[1] = static_cast<uint8_t>((icon.width - 1) >> 8);
-    image[2] = static_cast<uint8_t>((icon.height - 1) & 0xFF);
-    image[3] = static_cast<uint8_t>((icon.height - 1) >> 8);
-    for (int r = 0; r < icon.height; ++r) {
-        for (int c = 0; c < icon.width; ++c) {
-            const uint8_t color = icon.pixels[static_cast<std::size_t>(r * icon.width + c)];
-            for (int plane = 0; plane < 4; ++plane) {
-                if (((color >> plane) & 1) != 0) {
-                    image[static_cast<std::size_t>(6 + (r * 4 + plane) * row_bytes + c / 8)] |=
-                            static_cast<uint8_t>(0x80 >> (c & 7));
-                }
-            }
-        }
-    }
     ReleaseClipboard(viewer);
     void* block = viewer.run_time.GetMem(static_cast<uint16_t>(size));
     if (block == nullptr) {
         return;
     }
-    std::memcpy(block, image.data(), image.size());
+    graph::PixelsToImage(icon.width, icon.height, icon.pixels.data(), block);
     viewer.clipboard.ClipboardImage = block;
     viewer.clipboard.ClipboardSize = static_cast<uint16_t>(size);
     viewer.clipboard.ClipboardHeld = true;

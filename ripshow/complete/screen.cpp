@@ -31,12 +31,23 @@ void PutPixel(Viewer& viewer, int x, int y, int color, const Rect& clip)
     }
 }
 
-void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip)
+namespace {
+
+// The part of r inside the clip rectangle and the screen; x0 > x1 or y0 > y1 when none is.
+Rect Clipped(Rect r, const Rect& clip)
 {
     r.x0 = std::max({r.x0, clip.x0, 0});
     r.y0 = std::max({r.y0, clip.y0, 0});
     r.x1 = std::min({r.x1, clip.x1, ScreenWidth - 1});
     r.y1 = std::min({r.y1, clip.y1, ScreenHeight - 1});
+    return r;
+}
+
+} // namespace
+
+void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip)
+{
+    r = Clipped(r, clip);
     viewer.graphics.AddPixelWork(1);
     if (r.x0 > r.x1 || r.y0 > r.y1) {
         return;
@@ -48,6 +59,34 @@ void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip)
         std::memset(pixels + y * ScreenWidth + r.x0,
                     color & 15,
                     static_cast<std::size_t>(r.x1 - r.x0 + 1));
+    }
+}
+
+void InvertRect(Viewer& viewer, Rect r, const Rect& clip)
+{
+    r = Clipped(r, clip);
+    if (r.x0 > r.x1) {
+        return;
+    }
+    uint8_t* pixels = viewer.machine.ega.Pixels();
+    for (int y = r.y0; y <= r.y1; ++y) {
+        // NotPut of the row onto itself: the colour of each pixel XOR 15.
+        uint8_t* row = pixels + y * ScreenWidth + r.x0;
+        graph::CombinePixels(graph::NotPut, row, row, r.x1 - r.x0 + 1);
+    }
+}
+
+void CopyRows(Viewer& viewer, int x0, int x1, int y0, int y1, int dest)
+{
+    uint8_t* pixels = viewer.machine.ega.Pixels();
+    const std::size_t width = static_cast<std::size_t>(x1 - x0 + 1);
+    const int rows = y1 - y0 + 1;
+    // Each row goes before the copy can overwrite it: from the bottom when copying down.
+    for (int i = 0; i < rows; ++i) {
+        const int r = dest > y0 ? rows - 1 - i : i;
+        std::memmove(pixels + (dest + r) * ScreenWidth + x0,
+                     pixels + (y0 + r) * ScreenWidth + x0,
+                     width);
     }
 }
 

@@ -147,6 +147,11 @@ Rect ClipRect(const Viewer& viewer);
 void PutPixel(Viewer& viewer, int x, int y, int color, const Rect& clip);
 void FillRect(Viewer& viewer, Rect r, int color, const Rect& clip);
 void FrameRect(Viewer& viewer, Rect r, int color, const Rect& clip);
+// Inverts the colour of each pixel of r (colour XOR 15), clipped.
+void InvertRect(Viewer& viewer, Rect r, const Rect& clip);
+// Copies columns x0 to x1 of rows y0 to y1 so that they start on row dest, a row at a time;
+// source and destination may overlap. Callers keep both on the screen.
+void CopyRows(Viewer& viewer, int x0, int x1, int y0, int y1, int dest);
 void FrameChanged(Viewer& viewer);
 
 // Text window (text_window.cpp).

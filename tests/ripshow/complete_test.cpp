@@ -39,17 +39,9 @@ std::set<Pixel> operator|(std::set<Pixel> a, const std::set<Pixel>& b)
     return a;
 }
 
-// A MegaNum of the given width.
 std::string M(int value, int width = 2)
 {
-    std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i) {
-        const int digit = value % 36;
-        out[static_cast<std::size_t>(i)] =
-                static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
-        value /= 36;
-    }
-    return out;
+    return MegaNum(value, width);
 }
 
 std::string Points(std::initializer_list<int> coordinates)
