@@ -346,10 +346,11 @@ void StampIcon(Viewer& viewer, const Icon& icon, int x, int y, int mode)
     const int64_t r_hi = std::min<int64_t>(icon.height - 1, clip.y1 - top);
     uint8_t* pixels = viewer.machine.ega.Pixels();
     for (int64_t r = r_lo; c_lo <= c_hi && r <= r_hi; ++r) {
-        graph::CombinePixels(mode,
-                             icon.pixels.data() + r * icon.width + c_lo,
-                             pixels + (top + r) * ScreenWidth + left + c_lo,
-                             c_hi - c_lo + 1);
+        graph::CombinePixels(
+                mode,
+                icon.pixels.data() + static_cast<std::ptrdiff_t>(r * icon.width + c_lo),
+                pixels + static_cast<std::ptrdiff_t>((top + r) * ScreenWidth + left + c_lo),
+                static_cast<std::ptrdiff_t>(c_hi - c_lo + 1));
     }
     FrameChanged(viewer);
 }
