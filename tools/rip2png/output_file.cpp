@@ -308,11 +308,7 @@ ExamineTarget(const std::string& path, ExistingTarget existing, Replaceable repl
     ExistingFile file;
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-            file.exists = true;
-            file.refusal = "it cannot be examined: " + Describe(errno);
-        }
-        return file;
+        return file; // nothing there to lose; making the file will say what is wrong
     }
     file.exists = true;
     struct stat target {};
