@@ -942,7 +942,10 @@ TEST_F(Rip2PngTest, FifosAndPipesAreReadAsStreams)
     ASSERT_EQ(Run("--no-metadata pic.rip file.png"), 0) << err;
     ASSERT_EQ(mkfifo((dir / "pipe.rip").c_str(), 0644), 0);
     const std::string program = std::string(RIP2PNG_PATH) + " --no-metadata ";
-    EXPECT_EQ(Bash("cat pic.rip > pipe.rip &\n" + program + "pipe.rip fifo.png\n"), 0) << err;
+    EXPECT_EQ(Bash("cat pic.rip > pipe.rip &\n" + program +
+                   "pipe.rip fifo.png\nstatus=$?\nkill $! 2>/dev/null\nexit $status\n"),
+              0)
+            << err;
     EXPECT_EQ(Bash(program + "<(cat pic.rip) substituted.png\n"), 0) << err;
     EXPECT_EQ(Bash("cat pic.rip | " + program + "/dev/stdin stdin.png\n"), 0) << err;
     for (const char* name : {"fifo.png", "substituted.png", "stdin.png"}) {
