@@ -3,6 +3,7 @@
 // without a line end. Each run has a time limit: it must end with its documented line and exit
 // code, or draw what it can, and never hang. The big file's run also bounds the peak memory.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "child_process.h"
@@ -164,7 +167,7 @@ TEST_F(RipshowFileFaults, DirectoryDoesNotExist)
     EXPECT_FALSE(fs::exists(PathOf("pics.png")));
 }
 
-TEST_F(RipshowFileFaults, FifoDoesNotHang)
+TEST_F(RipshowFileFaults, FifoDoesNotHangTheViewerAndIsAStreamForRip2png)
 {
     ASSERT_EQ(mkfifo(PathOf("PIPE.RIP").c_str(), 0644), 0);
     // No writer ever comes: the viewer must not wait for one. It refuses a file that is not a
@@ -174,9 +177,20 @@ TEST_F(RipshowFileFaults, FifoDoesNotHang)
     EXPECT_EQ(result.exit_code, 5) << faults::Describe(result);
     EXPECT_TRUE(IsRunTimeErrorLine(result.out, 5)) << faults::Describe(result);
 
+    // rip2png reads a FIFO as a stream, as it reads a pipe: to its end, once a writer comes.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = open(PathOf("PIPE.RIP").c_str(), O_WRONLY);
+        const char picture[] = "!|c0E|L00001111\r\n";
+        _exit(fd >= 0 && write(fd, picture, sizeof picture - 1) > 0 ? 0 : 1);
+    }
     const faults::ChildResult rendered = Render(PathOf("PIPE.RIP"), PathOf("pipe.png"), 20);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
     EXPECT_FALSE(rendered.timed_out) << faults::Describe(rendered);
-    EXPECT_EQ(rendered.exit_code, 1) << faults::Describe(rendered);
+    EXPECT_EQ(rendered.exit_code, 0) << faults::Describe(rendered);
+    EXPECT_TRUE(fs::exists(PathOf("pipe.png")));
 }
 
 TEST_F(RipshowFileFaults, EmptyAndLoneCtrlZDrawNothing)

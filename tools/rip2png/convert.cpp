@@ -1,20 +1,16 @@
 #include "convert.h"
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "info.h"
 #include "output_file.h"
 #include "png/png_writer.h"
+#include "printable.h"
 #include "rip2png/animate.h"
 #include "ripshow/render.h"
 #include "ripshow/sauce.h"
+#include "streams.h"
 
 namespace rip2png {
 
@@ -27,48 +23,10 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The names in a line come from the command line, folders and pictures: shown printable.
 void AddLine(JobResult& result, const std::string& line)
 {
-    result.messages += "rip2png: " + line + "\n";
-}
-
-// The whole file, or why it cannot be read. A folder, a FIFO or a device is refused before it
-// is opened: opening a FIFO would wait for a writer that may never come.
-std::optional<std::vector<uint8_t>> ReadPicture(const std::string& path, std::string& error)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-        return std::nullopt;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    ::close(fd);
-    return bytes;
+    result.messages += "rip2png: " + Printable(line) + "\n";
 }
 
 frontends::IndexedImage FrameOf(const ripshow::Rendering& rendering)
@@ -140,7 +98,7 @@ JobResult ConvertJob(const Job& job, const Settings& settings, const std::string
     const std::vector<uint8_t>* picture = job.standard_input.get();
     if (picture == nullptr) {
         std::string reason;
-        read = ReadPicture(job.input, reason);
+        read = ReadInputFile(job.input, reason);
         if (!read) {
             AddLine(result, "cannot read " + job.input_name + ": " + reason);
             return result;
@@ -163,6 +121,7 @@ JobResult ConvertJob(const Job& job, const Settings& settings, const std::string
     }
     for (const std::string& warning : rendering.warnings) {
         AddLine(result, job.input_name + ": " + warning);
+        result.warned = true;
     }
     if (rendering.work_limit_reached) {
         result.warned = true;

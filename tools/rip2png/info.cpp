@@ -3,14 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-
-#include <sys/stat.h>
 
 #include "fonts.h"
+#include "printable.h"
 #include "ripshow/reader.h"
 #include "ripshow/viewer.h"
+#include "streams.h"
 #include "terminal/cp437.h"
 
 namespace rip2png {
@@ -104,41 +102,12 @@ std::string JsonString(const std::string& utf8)
     return out + "\"";
 }
 
-// The name as a terminal may show it: control characters become "?".
-std::string Printable(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown) {
-        c = (static_cast<uint8_t>(c) < 32 || c == 127) ? '?' : c;
-    }
-    return shown;
-}
-
 std::string ExtendedLabel(const std::string& key)
 {
     if (key == "9") {
         return "block transfer";
     }
     return ExtendedCommandName(key.substr(0, 1), key[1]);
-}
-
-std::optional<std::string> ReadWhole(const std::string& path, std::string& bytes)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return std::string(std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return std::string(S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        return std::string(std::strerror(errno));
-    }
-    bytes = text.str();
-    return std::nullopt;
 }
 
 } // namespace
@@ -278,18 +247,18 @@ int ShowInfo(const Settings& settings, const std::string& program_path)
     for (const std::string& input : settings.inputs) {
         PictureInfo info;
         info.name = input;
-        std::string bytes;
-        if (const std::optional<std::string> error = ReadWhole(input, bytes)) {
+        std::string error;
+        const std::optional<std::vector<uint8_t>> bytes = ReadInputFile(input, error);
+        if (!bytes) {
             std::fprintf(stderr,
                          "rip2png: cannot read %s: %s\n",
                          Printable(input).c_str(),
-                         error->c_str());
+                         error.c_str());
             failed = true;
             continue;
         }
-        const std::span<const uint8_t> picture(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                               bytes.size());
-        info.size_bytes = bytes.size();
+        const std::span<const uint8_t> picture(*bytes);
+        info.size_bytes = bytes->size();
         info.sauce = ripshow::ReadSauce(picture);
         info.commands = CountCommands(picture, ripshow::FramingOf(settings.render));
         if (info.commands.total == 0) {

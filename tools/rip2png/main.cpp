@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "info.h"
 #include "output_file.h"
 #include "plan.h"
+#include "printable.h"
+#include "streams.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ std::vector<std::size_t> LargestFirst(const std::vector<Job>& jobs)
     return order;
 }
 
-int Convert(const rip2png::Settings& settings)
+int Convert(const rip2png::Settings& settings, const rip2png::StandardStreams& streams)
 {
     const bool to_terminal = settings.output == "-" && ::isatty(STDOUT_FILENO) != 0;
     if (to_terminal) {
@@ -63,10 +66,10 @@ int Convert(const rip2png::Settings& settings)
     // kept in the heap instead of mapped and unmapped each time, they cost no page faults.
     ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    const rip2png::Plan plan = rip2png::PlanJobs(settings);
+    const rip2png::Plan plan = rip2png::PlanJobs(settings, streams);
     if (!plan.refusals.empty()) {
         for (const std::string& refusal : plan.refusals) {
-            std::fprintf(stderr, "rip2png: %s\n", refusal.c_str());
+            std::fprintf(stderr, "rip2png: %s\n", rip2png::Printable(refusal).c_str());
         }
         std::fputs("rip2png: nothing was written\n", stderr);
         return ExitFailed;
@@ -74,9 +77,19 @@ int Convert(const rip2png::Settings& settings)
     if (settings.output_dir) {
         if (const std::optional<std::string> error =
                     rip2png::CreateOutputFolder(*settings.output_dir)) {
-            std::fprintf(stderr, "rip2png: %s\n", error->c_str());
+            std::fprintf(stderr, "rip2png: %s\n", rip2png::Printable(*error).c_str());
             return ExitFailed;
         }
+    }
+    // Temporary files that an earlier run ended by SIGKILL left where this one writes.
+    std::set<std::string> folders;
+    for (const Job& job : plan.jobs) {
+        if (!job.error && !job.keep && job.output != "-") {
+            folders.insert(rip2png::TemporaryFolderFor(job.output));
+        }
+    }
+    for (const std::string& folder : folders) {
+        rip2png::RemoveStaleTemporaries(folder);
     }
 
     const std::string program_path = dos::RunningProgramPath();
@@ -93,7 +106,7 @@ int Convert(const rip2png::Settings& settings)
     // The fonts are checked while the workers draw; the warning still comes first.
     steps.started = [&] {
         if (const std::optional<std::string> fonts = rip2png::MissingFontsWarning(program_path)) {
-            reporter.Line("rip2png: " + *fonts);
+            reporter.Line("rip2png: " + rip2png::Printable(*fonts));
             warned = true;
         }
     };
@@ -117,6 +130,7 @@ int Convert(const rip2png::Settings& settings)
 int main(int argc, char** argv)
 {
     using rip2png::Action;
+    const rip2png::StandardStreams streams = rip2png::OpenClosedStandardStreams();
     const rip2png::ParsedCommandLine parsed =
             rip2png::ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     switch (parsed.action) {
@@ -137,5 +151,5 @@ int main(int argc, char** argv)
     if (parsed.action == Action::Info) {
         return rip2png::ShowInfo(parsed.settings, dos::RunningProgramPath());
     }
-    return Convert(parsed.settings);
+    return Convert(parsed.settings, streams);
 }

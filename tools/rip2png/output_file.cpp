@@ -9,7 +9,10 @@
 #include <cstring>
 #include <semaphore>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +52,14 @@ std::array<TemporaryFileSlot, TemporarySlots> g_temporaries;
 std::counting_semaphore<TemporarySlots> g_free_slots(TemporarySlots);
 // Makes the names of the process's temporary files unique.
 std::atomic<unsigned> g_temporary_counter{0};
+// Set by the first cleanup handler: no temporary file is created from then on.
+std::atomic<bool> g_ending{false};
+// The threads between publishing a slot and the end of the open() that creates its file. They
+// have the cleanup signals blocked, so a handler (running in another thread) can wait for them
+// to finish before it removes the files: a file created while the handler walked the table
+// would outlive the process.
+std::atomic<int> g_creating{0};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handlers read the flag");
 
 // A slot for a new temporary file, waiting for one to be given back when all are taken.
 TemporaryFileSlot& ClaimSlot()
@@ -72,6 +83,10 @@ void ReleaseSlot(TemporaryFileSlot& slot)
 
 extern "C" void RemoveTemporaryAndDie(int signal_number)
 {
+    g_ending.store(true);
+    while (g_creating.load() != 0) {
+        // A creating thread cannot be this one, and its open() ends on its own.
+    }
     for (TemporaryFileSlot& slot : g_temporaries) {
         if (slot.state.load(std::memory_order_acquire) == Pending) {
             ::unlink(slot.path.data());
@@ -126,14 +141,82 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size, int& error)
 constexpr int CleanupSignals[] = {
         SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// Once a handler is removing the files and ending the process, a thread whose file went with
+// them waits for the end instead of reporting a failure that would be printed as it dies.
+void AwaitTheEndIfEnding()
+{
+    while (g_ending.load()) {
+        ::pause();
+    }
+}
+
+sigset_t CleanupSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : CleanupSignals) {
+        sigaddset(&set, signal_number);
+    }
+    return set;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* suffix)
+{
+    const std::size_t length = std::strlen(suffix);
+    return text.size() >= length &&
+           strncasecmp(text.c_str() + text.size() - length, suffix, length) == 0;
+}
+
+// The longest part of a target's name that a temporary file's name holds.
+constexpr std::size_t NameBytesInTemporary = 64;
+
+// The process ID in name when name is exactly a temporary file's name as TemporaryPrefix and
+// CreateTemporary form it, ".NAME.PID-N.tmp", for a NAME that SafeOutputFile writes (an image
+// name, or the first 64 bytes of a longer one); else 0.
+long TemporaryFileProcess(const std::string& name)
+{
+    const std::string suffix = ".tmp";
+    if (name.size() < 1 + suffix.size() || name[0] != '.' ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return 0;
+    }
+    const std::string body = name.substr(1, name.size() - 1 - suffix.size()); // NAME.PID-N
+    const std::size_t dash = body.find_last_of('-');
+    if (dash == std::string::npos) {
+        return 0;
+    }
+    const std::string counter = body.substr(dash + 1);
+    const std::size_t dot = body.find_last_of('.', dash);
+    if (dot == std::string::npos || dot == 0) {
+        return 0;
+    }
+    const std::string pid = body.substr(dot + 1, dash - dot - 1);
+    const std::string target = body.substr(0, dot);
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string::npos && text[0] != '0';
+    };
+    if (!digits(pid) || !(counter == "0" || digits(counter)) ||
+        target.size() > NameBytesInTemporary) {
+        return 0;
+    }
+    const bool image_name = EndsWithNoCase(target, ".png") || EndsWithNoCase(target, ".gif") ||
+                            EndsWithNoCase(target, ".apng");
+    if (target.size() < NameBytesInTemporary && !image_name) {
+        return 0;
+    }
+    const long process = std::strtol(pid.c_str(), nullptr, 10);
+    return process > 0 && process <= 0x7FFFFFFF ? process : 0;
+}
+
 // The start of the names of the temporary files that process_id makes for target.
 std::string TemporaryPrefix(const std::string& target, int process_id)
 {
     const std::string folder = FolderOf(target);
     // At most 64 bytes of the target's name, so that a name near the longest a folder takes
     // still leaves room for the rest.
-    return (folder == "/" ? "/" : folder + "/") + "." + NameOf(target).substr(0, 64) + "." +
-           std::to_string(process_id) + "-";
+    return (folder == "/" ? "/" : folder + "/") + "." +
+           NameOf(target).substr(0, NameBytesInTemporary) + "." + std::to_string(process_id) + "-";
 }
 
 // Creates a new file beside target with a name of its own, open for writing, registered with
@@ -146,6 +229,16 @@ int CreateTemporary(const std::string& target, std::string& temporary, Temporary
     slot = &ClaimSlot();
     int fd = -1;
     int error_number = EEXIST;
+    // From the slot's publication to the end of the open() no cleanup handler runs in this
+    // thread, and one in another thread waits for this one.
+    const sigset_t cleanup = CleanupSignalSet();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &cleanup, &previous);
+    g_creating.fetch_add(1);
+    if (g_ending.load()) {
+        g_creating.fetch_sub(1);
+        AwaitTheEndIfEnding();
+    }
     for (int attempt = 0; attempt < 100 && fd < 0 && error_number == EEXIST; ++attempt) {
         temporary = prefix + std::to_string(g_temporary_counter++) + ".tmp";
         if (temporary.size() >= TemporaryPathBytes) {
@@ -158,6 +251,8 @@ int CreateTemporary(const std::string& target, std::string& temporary, Temporary
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         error_number = fd >= 0 ? 0 : errno;
     }
+    g_creating.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) {
         ReleaseSlot(*slot);
         slot = nullptr;
@@ -166,8 +261,15 @@ int CreateTemporary(const std::string& target, std::string& temporary, Temporary
     return fd;
 }
 
-// Renames temporary over target, or to target only while no file has that name when it is to
-// be kept. Returns 0, EEXIST for a kept target, or the errno of the failure.
+bool IsEmptyFile(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+// Renames temporary over target, or to target only while no file of more than zero bytes has
+// that name when it is to be kept. Returns 0, EEXIST for a kept target, or the errno of the
+// failure.
 int Publish(const std::string& temporary, const std::string& target, ExistingTarget existing)
 {
     if (existing == ExistingTarget::Replace) {
@@ -175,6 +277,9 @@ int Publish(const std::string& temporary, const std::string& target, ExistingTar
     }
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
+    }
+    if (errno == EEXIST && IsEmptyFile(target)) {
+        return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return errno;
@@ -189,13 +294,77 @@ int Publish(const std::string& temporary, const std::string& target, ExistingTar
         return errno;
     }
     struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0) {
+    if (::lstat(target.c_str(), &info) == 0 && !IsEmptyFile(target)) {
         return EEXIST;
     }
     return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 } // namespace
+
+ExistingFile
+ExamineTarget(const std::string& path, ExistingTarget existing, Replaceable replaceable)
+{
+    ExistingFile file;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return file; // nothing there to lose; making the file will say what is wrong
+    }
+    file.exists = true;
+    struct stat target {};
+    if (existing == ExistingTarget::Keep && ::stat(path.c_str(), &target) == 0 &&
+        S_ISREG(target.st_mode) && target.st_size > 0) {
+        file.keep = true;
+        return file;
+    }
+    // An empty file has nothing in it to lose, and is replaced under Keep too.
+    file.refusal = ReasonNotToReplace(path, replaceable);
+    return file;
+}
+
+std::string TemporaryFolderFor(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            const std::string folder = FolderOf(resolved);
+            std::free(resolved);
+            return folder;
+        }
+    }
+    return FolderOf(path);
+}
+
+int RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return 0;
+    }
+    const int folder_fd = ::dirfd(listing);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const long process = TemporaryFileProcess(name);
+        if (process == 0 || process == static_cast<long>(getpid())) {
+            continue;
+        }
+        // A process of another user (EPERM) is running too.
+        if (::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+            continue;
+        }
+        if (::unlinkat(folder_fd, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    return removed;
+}
 
 std::optional<std::string> ReasonNotToReplace(const std::string& path, Replaceable replaceable)
 {
@@ -251,6 +420,7 @@ void SafeOutputFile::Unregister()
 
 bool SafeOutputFile::Fail(int error_number)
 {
+    AwaitTheEndIfEnding();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -269,13 +439,20 @@ SafeOutputFile::Open(const std::string& path, ExistingTarget existing, Replaceab
     m_target = path;
     m_existing = existing;
     m_error.clear();
+    const ExistingFile there = ExamineTarget(path, existing, replaceable);
+    if (there.keep) {
+        result.kept = true;
+        return result;
+    }
+    if (there.refusal) {
+        result.error = "not writing over " + path + ": " + *there.refusal;
+        return result;
+    }
     struct stat link_info {};
     if (::lstat(path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (resolved == nullptr) {
-            result.error = "cannot write " + path +
-                           ": it is a symbolic link to a file that "
-                           "does not exist";
+            result.error = "cannot write " + path + ": " + Describe(errno);
             return result;
         }
         m_target = resolved;
@@ -284,16 +461,8 @@ SafeOutputFile::Open(const std::string& path, ExistingTarget existing, Replaceab
     struct stat old_info {};
     m_replacing = ::stat(m_target.c_str(), &old_info) == 0;
     m_old_mode = old_info.st_mode & 07777;
-    if (m_replacing && existing == ExistingTarget::Keep) {
-        result.kept = true;
-        return result;
-    }
-    if (m_replacing) {
-        if (const std::optional<std::string> reason = ReasonNotToReplace(m_target, replaceable)) {
-            result.error = "not writing over " + path + ": " + *reason;
-            return result;
-        }
-    }
+    m_old_owner = old_info.st_uid;
+    m_old_group = old_info.st_gid;
     m_fd = CreateTemporary(m_target, m_temporary, m_slot);
     if (m_fd < 0) {
         result.error = "cannot create " + path + ": " + Describe(errno);
@@ -318,9 +487,18 @@ FileWriteResult SafeOutputFile::Commit()
         return result;
     }
     if (m_replacing) {
+        // The new file takes the old one's owner and group where this process may give them
+        // (root may; a user may keep a group of theirs), before its mode, since a change of
+        // owner clears set-ID bits. Those are never copied: an image is not a program.
+        struct stat new_info {};
+        if (::fstat(m_fd, &new_info) == 0 &&
+            (new_info.st_uid != m_old_owner || new_info.st_gid != m_old_group) &&
+            ::fchown(m_fd, m_old_owner, m_old_group) != 0) {
+            (void)::fchown(m_fd, static_cast<uid_t>(-1), m_old_group);
+        }
+        (void)::fchmod(m_fd, m_old_mode & ~static_cast<unsigned>(S_ISUID | S_ISGID));
         // The old image goes only once the new one is on the disk, so that a crash between
         // the two never leaves an empty file where a good image was.
-        (void)::fchmod(m_fd, m_old_mode);
         if (::fsync(m_fd) != 0) {
             Fail(errno);
             result.error = m_error;

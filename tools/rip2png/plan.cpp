@@ -5,13 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "output_file.h"
+#include "streams.h"
 
 namespace rip2png {
 
@@ -55,50 +55,41 @@ bool IsFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The picture files of a folder in name order: regular files, or links to them, whose names end
-// in .rip in any case.
-std::vector<std::string> PicturesIn(const std::string& folder, std::string& error)
+// The names of a folder that end in .rip in any case, in name order, each with why it is not
+// read when it is not a regular file or a link to one: a link to nothing, a FIFO (which would
+// hold the batch up until something writes to it), a device, a folder.
+std::vector<std::pair<std::string, std::optional<std::string>>>
+PicturesIn(const std::string& folder, std::string& error)
 {
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::optional<std::string>>> pictures;
     std::error_code code;
     fs::directory_iterator it(folder, code);
     if (code) {
         error = code.message();
-        return names;
+        return pictures;
     }
     for (const fs::directory_entry& entry : it) {
         const std::string name = entry.path().filename().string();
-        std::error_code ignored;
-        if (HasRipExtension(name) && entry.is_regular_file(ignored)) {
-            names.push_back(name);
+        if (!HasRipExtension(name)) {
+            continue;
         }
-    }
-    std::sort(names.begin(), names.end());
-    for (std::string& name : names) {
-        name = JoinPath(folder, name);
-    }
-    return names;
-}
-
-// Standard input read whole into memory.
-std::optional<std::vector<uint8_t>> ReadStandardInput(std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got == 0) {
-            return bytes;
+        const std::string path = JoinPath(folder, name);
+        std::optional<std::string> refused;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            refused = errno == ENOENT ? "it is a symbolic link to a file that does not exist"
+                                      : std::strerror(errno);
+        } else if (S_ISDIR(info.st_mode)) {
+            refused = "it is a folder";
+        } else if (S_ISFIFO(info.st_mode)) {
+            refused = "it is a FIFO; in a folder only regular files are read";
+        } else if (!S_ISREG(info.st_mode)) {
+            refused = "it is not a regular file";
         }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = std::strerror(errno);
-            return std::nullopt;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        pictures.emplace_back(path, refused);
     }
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
 }
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -114,15 +105,20 @@ std::optional<FileId> IdOf(const std::string& path)
 
 } // namespace
 
-Plan PlanJobs(const Settings& settings)
+Plan PlanJobs(const Settings& settings, const StandardStreams& streams)
 {
     Plan plan;
+    // Standard output, when it is a file of its own that an image written there would change.
+    struct stat output_info {};
+    const bool output_is_file = settings.output == "-" && !streams.output_closed &&
+                                ::fstat(STDOUT_FILENO, &output_info) == 0 &&
+                                S_ISREG(output_info.st_mode);
     for (const std::string& input : settings.inputs) {
         if (input == "-") {
             Job job;
             job.input_name = "standard input";
             std::string error;
-            if (std::optional<std::vector<uint8_t>> bytes = ReadStandardInput(error)) {
+            if (std::optional<std::vector<uint8_t>> bytes = ReadStandardInput(streams, error)) {
                 job.standard_input =
                         std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
             } else {
@@ -143,7 +139,7 @@ Plan PlanJobs(const Settings& settings)
                 continue;
             }
             std::string error;
-            const std::vector<std::string> pictures = PicturesIn(input, error);
+            const auto pictures = PicturesIn(input, error);
             if (pictures.empty()) {
                 Job job;
                 job.input = job.input_name = input;
@@ -151,10 +147,14 @@ Plan PlanJobs(const Settings& settings)
                                           : "cannot read the folder " + input + ": " + error;
                 plan.jobs.push_back(job);
             }
-            for (const std::string& picture : pictures) {
+            for (const auto& [picture, refused] : pictures) {
                 Job job;
                 job.input = job.input_name = picture;
-                job.output = JoinPath(*settings.output_dir, StemOf(picture) + ".png");
+                if (refused) {
+                    job.error = "cannot read " + picture + ": " + *refused;
+                } else {
+                    job.output = JoinPath(*settings.output_dir, StemOf(picture) + ".png");
+                }
                 plan.jobs.push_back(job);
             }
             continue;
@@ -166,16 +166,30 @@ Plan PlanJobs(const Settings& settings)
         plan.jobs.push_back(job);
     }
 
-    std::set<FileId> inputs;
+    // The files read, standard input among them when it is a file.
+    std::map<FileId, std::string> inputs;
     for (const Job& job : plan.jobs) {
-        if (!job.error && !job.standard_input) {
-            if (const std::optional<FileId> id = IdOf(job.input)) {
-                inputs.insert(*id);
-            }
+        if (job.error) {
+            continue;
+        }
+        struct stat info {};
+        if (job.standard_input ? ::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)
+                               : ::stat(job.input.c_str(), &info) == 0) {
+            inputs.emplace(FileId{info.st_dev, info.st_ino}, job.input_name);
+        }
+    }
+    if (output_is_file) {
+        const auto input = inputs.find(FileId{output_info.st_dev, output_info.st_ino});
+        if (input != inputs.end()) {
+            plan.refusals.push_back("not writing standard output: it is the same file as " +
+                                    input->second + ", an input of this run");
         }
     }
     std::map<std::string, const Job*> outputs;
     for (Job& job : plan.jobs) {
+        if (!job.error && job.output == "-" && streams.output_closed) {
+            job.error = "cannot write standard output: it is closed";
+        }
         if (job.error || job.output == "-") {
             continue;
         }
@@ -185,11 +199,14 @@ Plan PlanJobs(const Settings& settings)
                                     " would both be written as " + job.output);
             continue;
         }
-        struct stat info {};
-        if (::lstat(job.output.c_str(), &info) != 0) {
+        const ExistingFile existing =
+                ExamineTarget(job.output,
+                              settings.no_clobber ? ExistingTarget::Keep : ExistingTarget::Replace,
+                              settings.animate ? Replaceable::GifOrPng : Replaceable::Png);
+        if (!existing.exists) {
             continue; // nothing there to lose
         }
-        if (settings.no_clobber) {
+        if (existing.keep) {
             job.keep = true;
             continue;
         }
@@ -197,10 +214,8 @@ Plan PlanJobs(const Settings& settings)
         if (id && inputs.count(*id) != 0) {
             plan.refusals.push_back("not writing over " + job.output +
                                     ": it is an input of this run");
-        } else if (const std::optional<std::string> reason = ReasonNotToReplace(
-                           job.output,
-                           settings.animate ? Replaceable::GifOrPng : Replaceable::Png)) {
-            plan.refusals.push_back("not writing over " + job.output + ": " + *reason);
+        } else if (existing.refusal) {
+            plan.refusals.push_back("not writing over " + job.output + ": " + *existing.refusal);
         }
     }
     return plan;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "streams.h"
 
 // From the command line to the list of pictures to convert, with every check that has to pass
 // before anything is written.
@@ -32,9 +33,11 @@ struct Plan {
     std::vector<std::string> refusals;
 };
 
-// The jobs in input order: a folder stands for its *.rip files (any case) in name order, "-"
-// for standard input, read whole here. Looks at the file system but writes nothing.
-Plan PlanJobs(const Settings& settings);
+// The jobs in input order: a folder stands for its *.rip files (any case) in name order, each
+// that is not a regular file a failure in its place; "-" for standard input, read whole here.
+// Standard output is refused when it is a file that is an input. Looks at the file system but
+// writes nothing.
+Plan PlanJobs(const Settings& settings, const StandardStreams& streams);
 
 // Creates the -o folder and its parents; a sentence on failure.
 std::optional<std::string> CreateOutputFolder(const std::string& folder);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,18 @@ protected:
         err = Slurp(dir / "err.txt");
         fs::remove(dir / "out.txt");
         fs::remove(dir / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs script with bash in the test folder, keeping standard error in err.
+    int Bash(const std::string& script)
+    {
+        const std::string path = Write("script.sh", script);
+        const std::string command = "cd " + dir.string() + " && bash " + path + " 2>err.txt";
+        const int status = std::system(command.c_str());
+        err = Slurp(dir / "err.txt");
+        fs::remove(dir / "err.txt");
+        fs::remove(path);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -208,10 +221,9 @@ TEST_F(Rip2PngTest, UnreadableInputOrUnwritableOutputFailsWithAMessage)
     EXPECT_EQ(Run(dir.string() + " " + (dir / "x.png").string()), 1);
     EXPECT_TRUE(Has(err, "cannot read " + dir.string() + ": it is a folder")) << err;
 
-    // A FIFO without a writer is refused at once instead of waiting for one.
-    ASSERT_EQ(mkfifo((dir / "pipe.rip").c_str(), 0644), 0);
-    EXPECT_EQ(Run((dir / "pipe.rip").string() + " " + (dir / "x.png").string()), 1);
-    EXPECT_TRUE(Has(err, "not a regular file")) << err;
+    // A device is refused before it is opened.
+    EXPECT_EQ(Run("/dev/zero " + (dir / "x.png").string()), 1);
+    EXPECT_EQ(err, "rip2png: cannot read /dev/zero: it is a device\n");
 
     const std::string input = Write("ok.rip", Picture);
     EXPECT_EQ(Run(input + " " + (dir / "no" / "such" / "dir.png").string()), 1);
@@ -756,6 +768,395 @@ TEST_F(Rip2PngTest, ImagesCarryTheSauceRecordAndTheirSourceAsTextChunks)
             frontends::ReadIndexedPng((dir / "bare.png").string(), &error);
     ASSERT_TRUE(with && without) << error;
     EXPECT_EQ(with->indexes, without->indexes);
+}
+
+// The names in folder that end in ".tmp".
+std::vector<std::string> TemporaryFilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Starts rip2png with arguments in a process group of its own, in folder.
+pid_t StartInGroup(const fs::path& folder, const std::vector<std::string>& arguments)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        if (chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(RIP2PNG_PATH)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stderr);
+        execv(RIP2PNG_PATH, argv.data());
+        _exit(127);
+    }
+    setpgid(child, child);
+    return child;
+}
+
+// A batch ended by Ctrl-C (SIGINT to the whole process group) or by SIGTERM or SIGHUP to the
+// process alone, while its threads create, write and rename files, leaves no temporary file. A
+// run that ended before the signal came proves nothing and is tried again, a little sooner.
+TEST_F(Rip2PngTest, ASignalToABatchLeavesNoTemporaryFile)
+{
+    for (int i = 0; i < 3000; ++i) {
+        Write("many/p" + std::to_string(i) + ".rip", Picture);
+    }
+    const struct {
+        int signal_number;
+        bool group;
+    } cases[] = {
+            { SIGINT,  true},
+            {SIGTERM, false},
+            { SIGHUP, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal_number);
+        int interrupted = 0;
+        for (int attempt = 0; attempt < 20 && interrupted < 3; ++attempt) {
+            fs::remove_all(dir / "out");
+            const pid_t child = StartInGroup(dir, {"-q", "many", "-o", "out"});
+            ASSERT_GT(child, 0);
+            usleep(static_cast<useconds_t>(50'000 + 50'000 * (attempt % 6)));
+            kill(c.group ? -child : child, c.signal_number);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) {
+                ++interrupted;
+                EXPECT_EQ(TemporaryFilesIn(dir / "out"), std::vector<std::string>{})
+                        << "attempt " << attempt;
+            }
+        }
+        EXPECT_EQ(interrupted, 3) << "too few runs were still writing when the signal came";
+    }
+}
+
+// SIGKILL cannot be caught: the temporary files of a killed run go with the next run that
+// writes into the same folder. Only files named exactly as the writer names them, whose
+// process has ended, are removed; only in the folders written to.
+TEST_F(Rip2PngTest, ARunRemovesTheTemporaryFilesOfEndedRunsWhereItWrites)
+{
+    for (int i = 0; i < 3000; ++i) {
+        Write("many/p" + std::to_string(i) + ".rip", Picture);
+    }
+    bool left_some = false;
+    for (int attempt = 0; attempt < 10 && !left_some; ++attempt) {
+        fs::remove_all(dir / "out");
+        const pid_t child = StartInGroup(dir, {"-q", "many", "-o", "out"});
+        ASSERT_GT(child, 0);
+        usleep(static_cast<useconds_t>(100'000 + 30'000 * attempt));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        left_some = !TemporaryFilesIn(dir / "out").empty();
+    }
+    ASSERT_TRUE(left_some) << "no killed run left a temporary file";
+
+    // A process that has ended, and one that runs (this test).
+    const pid_t ended = fork();
+    if (ended == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string alive = std::to_string(getpid());
+    const std::string long_name(64, 'x'); // the first 64 bytes of a longer image name
+    const std::vector<std::string> removed = {
+            ".a.png." + dead + "-0.tmp",
+            ".B.GIF." + dead + "-17.tmp",
+            "." + long_name + "." + dead + "-3.tmp",
+    };
+    const std::vector<std::string> kept = {
+            ".a.png." + alive + "-0.tmp",    // its process runs
+            ".notes.txt." + dead + "-0.tmp", // not an image's name
+            ".a.png." + dead + "-x.tmp",
+            ".a.png." + dead + "-0.tmp.bak",
+            "a.png." + dead + "-0.tmp",
+            ".a.png." + dead + ".tmp",
+    };
+    for (const std::string& name : removed) {
+        Write("out/" + name, "");
+    }
+    for (const std::string& name : kept) {
+        Write("out/" + name, "");
+        Write("elsewhere/" + name, "");
+    }
+    Write("elsewhere/" + removed[0], ""); // a folder this run does not write to
+    fs::create_symlink("nowhere", dir / "out" / (".link.png." + dead + "-1.tmp"));
+
+    ASSERT_EQ(Run("-q -n many -o out"), 0) << err;
+    std::vector<std::string> left = TemporaryFilesIn(dir / "out");
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected;
+    for (const std::string& name : kept) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") {
+            expected.push_back(name);
+        }
+    }
+    expected.push_back(".link.png." + dead + "-1.tmp"); // not a regular file
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(fs::exists(dir / "out" / (".a.png." + dead + "-0.tmp.bak")));
+    EXPECT_TRUE(fs::exists(dir / "elsewhere" / removed[0]));
+    EXPECT_TRUE(fs::exists(dir / "out" / "p2999.png"));
+}
+
+// Standard output that is the file of an input (appended to, or opened for reading and
+// writing) is refused as a named output would be, and nothing is written.
+TEST_F(Rip2PngTest, StandardOutputThatIsAnInputIsRefused)
+{
+    Write("a.rip", Picture);
+    Write("b.rip", Picture);
+    GoodPng("c.png");
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+            {    "$RIP2PNG a.rip - >> a.rip",
+             "not writing standard output: it is the same file as a.rip, an input of this run"    },
+            {"$RIP2PNG - - < b.rip 1<>b.rip",
+             "not writing standard output: it is the same file as standard input, an input of "
+             "this run"                                                                           },
+            {     "$RIP2PNG - c.png < c.png", "not writing over c.png: it is an input of this run"},
+    };
+    const auto before = Tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Bash(std::string("RIP2PNG=") + RIP2PNG_PATH + "\n" + c.script + "\n"), 1);
+        EXPECT_TRUE(Has(err, c.message)) << err;
+        EXPECT_TRUE(Has(err, "nothing was written")) << err;
+        EXPECT_EQ(Tree(), before);
+    }
+    // A device shared by both is no file to lose.
+    EXPECT_EQ(Bash(std::string(RIP2PNG_PATH) + " - - </dev/null >/dev/null\n"), 0) << err;
+}
+
+TEST_F(Rip2PngTest, AClosedStandardStreamIsAnErrorNotAnEmptyPicture)
+{
+    Write("a.rip", Picture);
+    EXPECT_EQ(Bash(std::string(RIP2PNG_PATH) + " - out.png <&-\n"), 1);
+    EXPECT_EQ(err, "rip2png: cannot read standard input: it is closed\n");
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+    EXPECT_EQ(Bash(std::string(RIP2PNG_PATH) + " a.rip - >&-\n"), 1);
+    EXPECT_EQ(err, "rip2png: cannot write standard output: it is closed\n");
+    EXPECT_EQ(Bash(std::string(RIP2PNG_PATH) + " a.rip out.png <&- >&-\n"), 0) << err;
+    EXPECT_TRUE(fs::exists(dir / "out.png"));
+}
+
+// One limit for every input, a file or standard input, checked before the bytes are held.
+TEST_F(Rip2PngTest, AnInputLargerThan64MegabytesIsRefused)
+{
+    const std::string big = (dir / "big.rip").string();
+    ASSERT_EQ(truncate(Write("big.rip", "").c_str(), (64 << 20) + 1), 0);
+    EXPECT_EQ(Run("big.rip big.png"), 1);
+    EXPECT_EQ(err,
+              "rip2png: cannot read big.rip: it is larger than 64 MB, the most rip2png reads of a "
+              "picture\n");
+    EXPECT_EQ(Bash("head -c 70000000 /dev/zero | " + std::string(RIP2PNG_PATH) + " - big.png\n"),
+              1);
+    EXPECT_EQ(err,
+              "rip2png: cannot read standard input: it is larger than 64 MB, the most rip2png "
+              "reads of a picture\n");
+    EXPECT_EQ(Bash("cat big.rip | " + std::string(RIP2PNG_PATH) + " /dev/stdin big.png\n"), 1);
+    EXPECT_TRUE(Has(err, "it is larger than 64 MB")) << err;
+    EXPECT_FALSE(fs::exists(dir / "big.png"));
+    // At the limit, read.
+    ASSERT_EQ(truncate(big.c_str(), 64 << 20), 0);
+    EXPECT_EQ(Run("big.rip big.png"), 0) << err;
+}
+
+// A FIFO, a process substitution and /dev/stdin on a pipe are read to their end, as the file
+// would be.
+TEST_F(Rip2PngTest, FifosAndPipesAreReadAsStreams)
+{
+    Write("pic.rip", Picture);
+    ASSERT_EQ(Run("--no-metadata pic.rip file.png"), 0) << err;
+    ASSERT_EQ(mkfifo((dir / "pipe.rip").c_str(), 0644), 0);
+    const std::string program = std::string(RIP2PNG_PATH) + " --no-metadata ";
+    EXPECT_EQ(Bash("cat pic.rip > pipe.rip &\n" + program +
+                   "pipe.rip fifo.png\nstatus=$?\nkill $! 2>/dev/null\nexit $status\n"),
+              0)
+            << err;
+    EXPECT_EQ(Bash(program + "<(cat pic.rip) substituted.png\n"), 0) << err;
+    EXPECT_EQ(Bash("cat pic.rip | " + program + "/dev/stdin stdin.png\n"), 0) << err;
+    for (const char* name : {"fifo.png", "substituted.png", "stdin.png"}) {
+        EXPECT_EQ(Slurp(dir / name), Slurp(dir / "file.png")) << name;
+    }
+    // --info reads them too.
+    EXPECT_EQ(Bash(std::string(RIP2PNG_PATH) + " --info <(cat pic.rip) >/dev/null\n"), 0) << err;
+}
+
+// A folder's *.rip entries that are not regular files are each reported in their place and
+// make the run fail; the pictures beside them are written.
+TEST_F(Rip2PngTest, AFolderWithDanglingLinksAndFifosReportsEachAndFails)
+{
+    Write("in/a.rip", Picture);
+    Write("in/c.rip", Picture);
+    fs::create_symlink("gone.rip", dir / "in" / "b.rip");
+    ASSERT_EQ(mkfifo((dir / "in" / "d.rip").c_str(), 0644), 0);
+    fs::create_symlink("gone", dir / "in" / "notes.txt"); // not a picture's name: not looked at
+    EXPECT_EQ(Run("in -o out"), 1);
+    EXPECT_EQ(err,
+              "rip2png: cannot read in/b.rip: it is a symbolic link to a file that does not exist\n"
+              "rip2png: cannot read in/d.rip: it is a FIFO; in a folder only regular files are "
+              "read\n");
+    EXPECT_TRUE(fs::exists(dir / "out" / "a.png"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "c.png"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "b.png"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "d.png"));
+}
+
+// -n keeps a file that holds something; a folder or a link to nothing in the image's place is
+// refused as without -n; an empty file holds nothing to keep and is replaced.
+TEST_F(Rip2PngTest, NoClobberRefusesAFolderOrADanglingLinkAndReplacesAnEmptyFile)
+{
+    Write("pic.rip", Picture);
+    fs::create_directories(dir / "folder.png");
+    fs::create_symlink("nowhere.png", dir / "dangling.png");
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+            {          "-n pic.rip folder.png","not writing over folder.png: it is a folder"                                               },
+            {        "-n pic.rip dangling.png",
+             "not writing over dangling.png: it is a symbolic link to a file that does not exist"},
+            {"--animate -n pic.rip folder.png",     "not writing over folder.png: it is a folder"},
+    };
+    const auto before = Tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(Run(c.arguments), 1);
+        EXPECT_TRUE(Has(err, c.message)) << err;
+        EXPECT_EQ(Tree(), before);
+        EXPECT_FALSE(fs::exists(dir / "nowhere.png"));
+    }
+    Write("empty.png", "");
+    EXPECT_EQ(Run("-n pic.rip empty.png"), 0) << err;
+    ASSERT_EQ(Run("pic.rip full.png"), 0) << err;
+    EXPECT_EQ(Slurp(dir / "empty.png"), Slurp(dir / "full.png"));
+}
+
+// Names come from the command line and from folders: control bytes and bytes that are not
+// UTF-8 reach the terminal as "?", in refusals, failures and warnings alike.
+TEST_F(Rip2PngTest, NamesWithControlBytesArePrintedPrintable)
+{
+    Write("pic.rip", Picture);
+    Write("text\x1b[2J.rip", "no commands\r\n");
+    fs::create_directories(dir / "f\x1b]0;title\x07.png");
+    EXPECT_EQ(
+            Bash(std::string(RIP2PNG_PATH) + " $'m\\x1b[31m\\xff\\xc2\\x9b\\xc3\\xa9.rip' x.png\n"),
+            1);
+    EXPECT_EQ(err, "rip2png: cannot read m?[31m???\xc3\xa9.rip: No such file or directory\n");
+    EXPECT_EQ(Run("pic.rip 'f\x1b]0;title\x07.png'"), 1);
+    EXPECT_TRUE(Has(err, "not writing over f?]0;title?.png: it is a folder")) << err;
+    EXPECT_EQ(Run("'text\x1b[2J.rip' text.png"), 0);
+    EXPECT_EQ(err,
+              "rip2png: warning: text?[2J.rip holds no RIPscrip command; its image is the empty "
+              "screen\n");
+}
+
+// Once, in the program's words: no line of the run time, no carriage return.
+TEST_F(Rip2PngTest, AnUnreadableInputSaysPermissionDeniedOnce)
+{
+    Write("pic.rip", Picture);
+    ASSERT_EQ(chmod((dir / "pic.rip").c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    // Root reads every file; the case runs as nobody then.
+    const std::string program =
+            geteuid() == 0 ? std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ") +
+                                     RIP2PNG_PATH
+                           : std::string(RIP2PNG_PATH);
+    EXPECT_EQ(Run("pic.rip " + (dir / "x.png").string(), program), 1);
+    EXPECT_EQ(err, "rip2png: cannot read pic.rip: Permission denied\n");
+}
+
+// The complete set's warnings (an icon not found) count for --strict as the others do, and come
+// in input order among them whatever the number of threads.
+TEST_F(Rip2PngTest, TheCompleteSetsWarningsCountForStrictInInputOrder)
+{
+    Write("in/a.rip", "!|1I162800010email.icn\r\n");
+    Write("in/b.rip", "no commands\r\n");
+    Write("in/c.rip", "!|1I162800010disk.icn|L00001111\r\n");
+    const std::string expected =
+            "rip2png: in/a.rip: icon email.icn not found; a box is drawn instead\n"
+            "rip2png: warning: in/b.rip holds no RIPscrip command; its image is the empty "
+            "screen\n"
+            "rip2png: in/c.rip: icon disk.icn not found; a box is drawn instead\n";
+    for (const char* jobs : {"-j1", "-j3"}) {
+        SCOPED_TRACE(jobs);
+        EXPECT_EQ(Run(std::string(jobs) + " --complete in -o out"), 0);
+        EXPECT_EQ(err, expected);
+        EXPECT_EQ(Run(std::string(jobs) + " --strict --complete in -o out"), 1);
+        EXPECT_EQ(err, expected);
+    }
+    EXPECT_EQ(Run("--strict --complete in/a.rip a.png"), 1);
+}
+
+// A replaced image is a new file: other hard links keep the old image, and set-ID bits are
+// never carried over to it.
+TEST_F(Rip2PngTest, AReplacedImageIsANewFileWithoutSetIdBits)
+{
+    const std::string old_image = GoodPng("old.png");
+    Write("pic.rip", Picture);
+    fs::create_hard_link(dir / "old.png", dir / "hard.png");
+    ASSERT_EQ(chmod((dir / "old.png").c_str(), 06755), 0);
+    EXPECT_EQ(Run("pic.rip old.png"), 0) << err;
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "old.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(Slurp(dir / "hard.png"), old_image);
+    EXPECT_NE(Slurp(dir / "old.png"), old_image);
+}
+
+TEST_F(Rip2PngTest, RootReplacingAnotherUsersImageGivesItTheOldOwnerAndGroup)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "runs as root only: only root can give a file to another user";
+    }
+    GoodPng("theirs.png");
+    Write("pic.rip", Picture);
+    ASSERT_EQ(chown((dir / "theirs.png").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((dir / "theirs.png").c_str(), 04755), 0);
+    GoodPng("group.png");
+    ASSERT_EQ(chown((dir / "group.png").c_str(), 0, 65534), 0);
+    ASSERT_EQ(chmod((dir / "group.png").c_str(), 02775), 0);
+    EXPECT_EQ(Run("pic.rip theirs.png"), 0) << err;
+    EXPECT_EQ(Run("pic.rip group.png"), 0) << err;
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        unsigned mode;
+    } cases[] = {
+            {"theirs.png", 65534, 65534, 0755},
+            { "group.png",     0, 65534, 0775},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat info {};
+        ASSERT_EQ(stat((dir / c.name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+    // A new image belongs to whoever writes it.
+    EXPECT_EQ(Run("pic.rip new.png"), 0) << err;
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "new.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
 }
 
 } // namespace
