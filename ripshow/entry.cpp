@@ -89,7 +89,7 @@ void BeginDrawingBytes(Viewer& viewer)
 {
     viewer.run_time.SetCommandLine({std::string()});
     viewer.console.InitConsole();
-    OpenGraphics(viewer, viewer.render_options.font_dir);
+    OpenGraphics(viewer, viewer.render_options.font_dir, viewer.render_options.fonts);
     viewer.complete.picture_dir = viewer.render_options.picture_dir;
 }
 

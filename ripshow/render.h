@@ -45,6 +45,9 @@ struct RenderFrame {
 // set1-holly.rip in the complete set), rounded up.
 inline constexpr uint64_t DefaultMaxWork = 280'000'000;
 
+// Stroked fonts read once for many pictures, by ReadFontFiles.
+struct FontFiles;
+
 // Choices that change what is drawn, shared by ripshow, rip2png, the tests and other programs.
 struct RenderOptions {
     CommandSet command_set = CommandSet::Viewer;
@@ -55,6 +58,9 @@ struct RenderOptions {
     std::string picture_dir;
     // Folder of the stroked fonts (NAME.CHR files); empty for the copy built into the library.
     std::string font_dir;
+    // Fonts read once by ReadFontFiles, for a batch of pictures; when set, used in place of
+    // font_dir.
+    std::shared_ptr<const FontFiles> fonts;
     // Paced playback: with a baud above 0 and an on_frame, the picture is read as it came over a
     // modem of that speed (10 bits a byte), and on_frame is called with the screen at every
     // frame_period_us of that time; it returns false to have the rest drawn at once.
@@ -118,5 +124,12 @@ private:
 // Draws the picture: a Renderer fed the whole picture at once. The icon folder and the
 // picture's own folder are the only files read besides the fonts; nothing is written.
 Rendering Render(std::span<const std::uint8_t> picture, const RenderOptions& options = {});
+
+// Reads the stroked fonts that Render reads with font_dir = folder (each NAME.CHR from the
+// folder, else from the current folder; from the copy built into the library when folder is
+// empty), once, for as many pictures as are drawn with them in any threads: the files are not
+// read again and each font is parsed once between all of them. A font that is not found is drawn
+// in the 8 x 8 bitmap font, as with font_dir.
+std::shared_ptr<const FontFiles> ReadFontFiles(const std::string& folder);
 
 } // namespace ripshow

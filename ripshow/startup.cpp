@@ -4,6 +4,7 @@
 
 #include "builtin_fonts.h"
 #include "clipboard.h"
+#include "font_files.h"
 #include "platform.h"
 #include "viewer.h"
 
@@ -126,7 +127,9 @@ void OpenPictureFile(Viewer& viewer, const std::string& name, PictureNameKind ki
     run_time.Reset(file);
 }
 
-void OpenGraphics(Viewer& viewer, const std::string& font_dir)
+void OpenGraphics(Viewer& viewer,
+                  const std::string& font_dir,
+                  const std::shared_ptr<const FontFiles>& fonts)
 {
     graph::Graph& graphics = viewer.graphics;
     const void* linked_driver = viewer.driver_override != nullptr ? viewer.driver_override
@@ -134,10 +137,13 @@ void OpenGraphics(Viewer& viewer, const std::string& font_dir)
     if (graphics.RegisterBGIdriver(linked_driver) < 0) {
         Fail(viewer, "Error: Graphic Driver not Registered.", ExitDriverNotRegistered);
     }
-    for (const char* font : {"SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"}) {
-        (void)graphics.InstallUserFont(font);
+    for (std::size_t i = FirstInstalledFont; i < StrokedFontNames.size(); ++i) {
+        (void)graphics.InstallUserFont(StrokedFontNames[i]);
     }
-    if (font_dir.empty()) {
+    if (fonts) {
+        graphics.SetFontSource(FontSourceOf(fonts));
+        graphics.SetFontCache(fonts->cache);
+    } else if (font_dir.empty()) {
         graphics.SetFontSource(BuiltInFonts());
     } else {
         // An installed copy keeps its fonts in its data folder, looked in after font_dir.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,14 @@ inline constexpr int ExitFileMissing = 255;
 inline constexpr int PictureBufferBytes = 4095;
 
 struct Viewer;
+
+// The stroked fonts the viewer draws with: the graphics library's own four (fonts 1 to 4), then
+// the six that OpenGraphics installs (fonts 5 to 10).
+inline constexpr std::array<std::string_view, 10> StrokedFontNames{
+        "TRIP", "LITT", "SANS", "GOTH", "SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"};
+inline constexpr std::size_t FirstInstalledFont = 4;
+
+struct FontFiles;
 
 // The palette that mode 10h shows: 0, 1, 2, 3, 4, 5, 20, 7, 56 to 63.
 extern const graph::PaletteType DefaultPalette;
@@ -63,7 +73,10 @@ void OpenPictureFile(Viewer& viewer,
                      PictureNameKind kind = PictureNameKind::Dos);
 // Registers the driver and the user fonts, enters graphics with the fonts looked for in
 // font_dir (then in an installed copy's data folder), and loads the default palette. An empty
-// font_dir reads the copy of the fonts built into the library.
-void OpenGraphics(Viewer& viewer, const std::string& font_dir);
+// font_dir reads the copy of the fonts built into the library. Fonts read by ReadFontFiles, when
+// given, are used in place of font_dir.
+void OpenGraphics(Viewer& viewer,
+                  const std::string& font_dir,
+                  const std::shared_ptr<const FontFiles>& fonts = nullptr);
 
 } // namespace ripshow

@@ -52,27 +52,18 @@ std::shared_ptr<const StrokedFont> ReadFont(detail::Context& c, const std::strin
         std::optional<std::vector<uint8_t>> bytes = c.fonts.source(file);
         return bytes ? cache.Parse(std::move(*bytes)) : nullptr;
     }
-    std::vector<std::string> candidates;
+    std::vector<std::string> folders;
     if (!c.state.font_path.empty()) {
-        candidates.push_back(InFolder(c.state.font_path, file));
+        folders.push_back(c.state.font_path);
     }
     for (const std::string& folder : c.fonts.folders) {
         if (!folder.empty()) {
-            candidates.push_back(InFolder(folder, file));
+            folders.push_back(folder);
         }
     }
-    candidates.push_back(file);
-    for (const std::string& candidate : candidates) {
-        std::optional<std::vector<uint8_t>> bytes =
-                StrokedFont::ReadFile(dos::ResolvePath(candidate));
-        if (!bytes) {
-            continue;
-        }
-        if (std::shared_ptr<const StrokedFont> font = cache.Parse(std::move(*bytes))) {
-            return font;
-        }
-    }
-    return nullptr;
+    folders.emplace_back();
+    std::optional<std::vector<uint8_t>> bytes = FindFontFile(folders, file, cache);
+    return bytes ? cache.Parse(std::move(*bytes)) : nullptr;
 }
 
 } // namespace
@@ -100,6 +91,21 @@ int FontCache::Size() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<int>(m_fonts.size());
+}
+
+std::optional<std::vector<uint8_t>> FindFontFile(const std::vector<std::string>& dos_folders,
+                                                 std::string_view file_name,
+                                                 FontCache& cache)
+{
+    const std::string file(file_name);
+    for (const std::string& folder : dos_folders) {
+        std::optional<std::vector<uint8_t>> bytes =
+                StrokedFont::ReadFile(dos::ResolvePath(InFolder(folder, file)));
+        if (bytes && cache.Parse(*bytes)) {
+            return bytes;
+        }
+    }
+    return std::nullopt;
 }
 
 namespace detail {

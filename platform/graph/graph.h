@@ -167,6 +167,13 @@ private:
     std::map<std::vector<uint8_t>, std::shared_ptr<const StrokedFont>> m_fonts;
 };
 
+// Looks for a font file as a context does: in each of the DOS folders in turn ("" is the
+// current folder), the name found as dos::FolderNames finds it. The bytes of the first file
+// that holds a font, which is parsed through the cache; nothing when none does.
+std::optional<std::vector<uint8_t>> FindFontFile(const std::vector<std::string>& dos_folders,
+                                                 std::string_view file_name,
+                                                 FontCache& cache);
+
 class Graph;
 
 namespace detail {

@@ -83,7 +83,9 @@ std::string FolderOf(const std::string& path)
 
 } // namespace
 
-JobResult ConvertJob(const Job& job, const Settings& settings, const std::string& font_dir)
+JobResult ConvertJob(const Job& job,
+                     const Settings& settings,
+                     const std::shared_ptr<const ripshow::FontFiles>& fonts)
 {
     JobResult result;
     if (job.error) {
@@ -107,7 +109,7 @@ JobResult ConvertJob(const Job& job, const Settings& settings, const std::string
     }
 
     ripshow::RenderOptions options = settings.render;
-    options.font_dir = font_dir;
+    options.fonts = fonts;
     // Standard input has no folder of its own: its icons come from the icon folder alone.
     options.picture_dir = job.standard_input ? std::string() : FolderOf(job.input);
     const ripshow::Rendering rendering = ripshow::Render(*picture, options);

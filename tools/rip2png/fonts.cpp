@@ -1,18 +1,16 @@
 #include "fonts.h"
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos.h"
 #include "graph/stroked_font.h"
+#include "ripshow/startup.h"
 
 namespace rip2png {
 
 namespace {
-
-// The four fonts of the graphics library and the six that the viewer installs.
-constexpr const char* FontNames[] = {
-        "TRIP", "LITT", "SANS", "GOTH", "SCRI", "SIMP", "TSCR", "LCOM", "EURO", "BOLD"};
 
 std::string Shown(const std::string& dos_folder)
 {
@@ -53,10 +51,10 @@ std::optional<std::string> MissingFontsWarning(const std::string& program_path)
     folders.emplace_back();
 
     std::vector<std::string> missing;
-    for (const char* name : FontNames) {
+    for (const std::string_view name : ripshow::StrokedFontNames) {
         bool found = false;
         for (const std::string& folder : folders) {
-            if (graph::StrokedFont::Load(dos::ResolvePath(folder + name + ".CHR"))) {
+            if (graph::StrokedFont::Load(dos::ResolvePath(folder + std::string(name) + ".CHR"))) {
                 found = true;
                 break;
             }
@@ -76,7 +74,7 @@ std::optional<std::string> MissingFontsWarning(const std::string& program_path)
     if (!installed.empty()) {
         places += ", " + Shown(installed);
     }
-    if (missing.size() == std::size(FontNames)) {
+    if (missing.size() == ripshow::StrokedFontNames.size()) {
         return "warning: no stroked font (*.CHR) was found in " + places +
                " or the current folder; all text is drawn in the 8 x 8 bitmap font";
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "output_file.h"
 #include "plan.h"
 #include "printable.h"
+#include "ripshow/render.h"
 #include "streams.h"
 
 namespace {
@@ -98,10 +100,12 @@ int Convert(const rip2png::Settings& settings, const rip2png::StandardStreams& s
     rip2png::Reporter reporter(stderr, plan.jobs.size(), progress);
     bool warned = false;
     const std::vector<Job>& jobs = plan.jobs;
-    const std::string font_dir = rip2png::FontFolder(program_path);
+    // Read once for every picture, before the workers start.
+    const std::shared_ptr<const ripshow::FontFiles> font_files =
+            ripshow::ReadFontFiles(rip2png::FontFolder(program_path));
     rip2png::BatchSteps steps;
     steps.convert = [&](std::size_t index) {
-        return rip2png::ConvertJob(jobs[index], settings, font_dir);
+        return rip2png::ConvertJob(jobs[index], settings, font_files);
     };
     // The fonts are checked while the workers draw; the warning still comes first.
     steps.started = [&] {
