@@ -41,6 +41,10 @@ constexpr int SymbolIntervalMs = 100;
 // At a normal end the last picture and the restoring bytes go out for as long as the terminal
 // reads them; a terminal that has read nothing for this long is given up.
 constexpr int EndIdleMs = 100;
+// How long the closing lines wait for a slow terminal that has stopped taking bytes. A
+// pseudo-terminal whose reader is slow gives room back only in large steps, seconds apart on a
+// 960 B/s line, and its driver's bytes cannot be taken back, so the closing waits that long.
+constexpr int ClosingIdleMs = 5000;
 // How long the way out waits for the answer to a query that came too late.
 constexpr int AnswerDrainMs = 300;
 // A cell of a terminal that tells nothing of its pixels.
@@ -136,10 +140,14 @@ public:
         }
         // A slow link still carrying the picture: the rest of it is given up, never the
         // closing (the cursor below the picture, the console's closing lines), which follows
-        // a cancel of whatever sequence was cut short.
-        if (m_closing_from && m_writer.DiscardBefore(*m_closing_from, "\030\033\\") &&
-            m_writer.Drain(EndIdleMs)) {
-            return;
+        // a cancel of whatever sequence was cut short. When the whole picture has gone to the
+        // terminal's driver already, the closing follows it. Either way the closing is waited
+        // for as long as the terminal goes on taking bytes, in bursts as slow links deliver.
+        if (m_closing_from) {
+            m_writer.DiscardBefore(*m_closing_from, "\030\033\\");
+            if (m_writer.Drain(ClosingIdleMs)) {
+                return;
+            }
         }
         // Whatever the terminal will still take: colours and cursor back.
         m_writer.Discard();

@@ -139,6 +139,18 @@ void TerminalWriter::DropQueued()
     Clear();
 }
 
+bool TerminalWriter::DriverHoldsBytesBefore(uint64_t written_after) const
+{
+    // The terminal's driver keeps the last bytes written until the terminal reads them; when it
+    // holds more than were written from position on, some of its bytes come before position.
+    int held = 0;
+    if (m_shared_fd < 0 || ::isatty(m_shared_fd) != 1 ||
+        ::ioctl(m_shared_fd, TIOCOUTQ, &held) != 0) {
+        return false;
+    }
+    return held > 0 && static_cast<uint64_t>(held) > written_after;
+}
+
 bool TerminalWriter::DiscardBefore(uint64_t position, std::string_view replacement)
 {
     if (m_broken || m_fd < 0 || position > m_queued_total) {
@@ -147,9 +159,13 @@ bool TerminalWriter::DiscardBefore(uint64_t position, std::string_view replaceme
     // Queue bytes before position that are still unsent: the queue ends at m_queued_total.
     const uint64_t kept = m_queued_total - position;
     const std::size_t unsent = m_queue.size() - m_sent;
-    if (kept >= unsent) {
+    if (kept >= unsent && !DriverHoldsBytesBefore(kept - unsent)) {
         return false; // every byte before position has gone out
     }
+    if (kept > m_queue.size()) {
+        return false; // bytes from position on have left the queue: they cannot be sent again
+    }
+    // The bytes from position on, also those written already: the driver's copy is flushed.
     std::string rest = m_queue.substr(m_queue.size() - static_cast<std::size_t>(kept));
     Clear();
     if (m_shared_fd >= 0 && ::isatty(m_shared_fd) == 1) {

@@ -55,6 +55,9 @@ public:
     uint64_t BytesWritten() const { return m_bytes_written; }
 
 private:
+    // True when the terminal's driver still holds bytes written before the last written_after
+    // bytes (a terminal only: its output queue).
+    bool DriverHoldsBytesBefore(uint64_t written_after) const;
     void Clear();
 
     int m_fd = -1;

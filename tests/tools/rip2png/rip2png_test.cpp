@@ -856,7 +856,11 @@ TEST_F(Rip2PngTest, ARunRemovesTheTemporaryFilesOfEndedRunsWhereItWrites)
         fs::remove_all(dir / "out");
         const pid_t child = StartInGroup(dir, {"-q", "many", "-o", "out"});
         ASSERT_GT(child, 0);
-        usleep(static_cast<useconds_t>(100'000 + 30'000 * attempt));
+        // Killed as soon as it is seen writing, however slow its start (a sanitizer build).
+        for (int waited_ms = 0; waited_ms < 20'000 && TemporaryFilesIn(dir / "out").empty();
+             waited_ms += 1) {
+            usleep(1'000);
+        }
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
