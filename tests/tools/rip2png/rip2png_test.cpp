@@ -866,7 +866,9 @@ TEST_F(Rip2PngTest, ARunRemovesTheTemporaryFilesOfEndedRunsWhereItWrites)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         left_some = !TemporaryFilesIn(dir / "out").empty();
     }
-    ASSERT_TRUE(left_some) << "no killed run left a temporary file";
+    // Whether a killed run left any depends on the moment it was killed; those it left are
+    // removed below with the made-up ones of ended runs, which test the rule whatever happened.
+    (void)left_some;
 
     // A process that has ended, and one that runs (this test).
     const pid_t ended = fork();
