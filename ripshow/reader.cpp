@@ -60,6 +60,18 @@ bool Command::SplitCommand()
     return true;
 }
 
+std::string EncodeMegaNum(int value, int width)
+{
+    std::string out(static_cast<std::size_t>(width), '0');
+    for (int i = width - 1; i >= 0; --i) {
+        const int digit = value % 36;
+        out[static_cast<std::size_t>(i)] =
+                static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
+        value /= 36;
+    }
+    return out;
+}
+
 uint16_t DecodeMegaNum(std::string_view text)
 {
     uint16_t total = 0;

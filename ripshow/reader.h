@@ -62,6 +62,9 @@ struct Command {
 // The text read as a base-36 number, most significant character first, modulo 65536. Any
 // character counts: digits by code - 48, everything else by its upper-cased code - 55.
 uint16_t DecodeMegaNum(std::string_view text);
+// value (0 or more) as width MegaNum characters, digits then capitals, most significant first:
+// numbers as pictures write them, read back by DecodeMegaNum when they fit.
+std::string EncodeMegaNum(int value, int width = 2);
 
 // How commands are found among the bytes.
 enum class Framing {

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "ripshow/options.h"
+#include "ripshow/reader.h"
 #include "ripshow/render.h"
 
 namespace {
@@ -29,14 +30,7 @@ constexpr std::size_t PictureBytes = 64 * 1024;
 
 std::string M(int value, int width = 2)
 {
-    std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i) {
-        const int digit = value % 36;
-        out[static_cast<std::size_t>(i)] =
-                static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
-        value /= 36;
-    }
-    return out;
+    return ripshow::EncodeMegaNum(value, width);
 }
 
 // head, then unit repeated up to 64 KB.

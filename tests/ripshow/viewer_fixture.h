@@ -21,14 +21,7 @@
 // A MegaNum (base 36, digits then capitals) of the given width, as pictures write numbers.
 inline std::string MegaNum(int value, int width = 2)
 {
-    std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i) {
-        const int digit = value % 36;
-        out[static_cast<std::size_t>(i)] =
-                static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
-        value /= 36;
-    }
-    return out;
+    return ripshow::EncodeMegaNum(value, width);
 }
 
 // Hands every command that a reader finds to a function.

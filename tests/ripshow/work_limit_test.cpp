@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ripshow/options.h"
+#include "ripshow/reader.h"
 #include "ripshow/render.h"
 
 namespace {
@@ -23,14 +24,7 @@ constexpr std::size_t PictureBytes = 64 * 1024;
 
 std::string M(int value, int width = 2)
 {
-    std::string out(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i) {
-        const int digit = value % 36;
-        out[static_cast<std::size_t>(i)] =
-                static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
-        value /= 36;
-    }
-    return out;
+    return ripshow::EncodeMegaNum(value, width);
 }
 
 std::vector<uint8_t> Bytes(const std::string& text)
