@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "rendering_checks.h"
 #include "ripshow/font_files.h"
 #include "ripshow/render.h"
 #include "support/golden.h"
@@ -56,14 +57,7 @@ ripshow::RenderOptions WithFonts(std::shared_ptr<const ripshow::FontFiles> fonts
     return options;
 }
 
-void ExpectSameRendering(const ripshow::Rendering& actual, const ripshow::Rendering& expected)
-{
-    EXPECT_TRUE(actual.pixels == expected.pixels);
-    EXPECT_EQ(actual.palette, expected.palette);
-    EXPECT_EQ(actual.warnings, expected.warnings);
-    EXPECT_EQ(actual.had_rip_commands, expected.had_rip_commands);
-    EXPECT_EQ(actual.error, expected.error);
-}
+using ripshow_test::ExpectSameRendering;
 
 // A folder of its own for a test, removed with it; the current folder is put back.
 class FontFolder : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rendering_checks.h"
 #include "ripshow/playback.h"
 #include "ripshow/render.h"
 #include "support/golden.h"
@@ -43,14 +44,7 @@ ripshow::RenderOptions CorpusOptions(ripshow::CommandSet set)
     return options;
 }
 
-void ExpectSameRendering(const ripshow::Rendering& actual, const ripshow::Rendering& expected)
-{
-    EXPECT_TRUE(actual.pixels == expected.pixels);
-    EXPECT_EQ(actual.palette, expected.palette);
-    EXPECT_EQ(actual.warnings, expected.warnings);
-    EXPECT_EQ(actual.had_rip_commands, expected.had_rip_commands);
-    EXPECT_EQ(actual.error, expected.error);
-}
+using ripshow_test::ExpectSameRendering;
 
 TEST(Render, CorpusPicturesDrawnByEightThreadsAtOnceEqualTheirRendersInOneThread)
 {
